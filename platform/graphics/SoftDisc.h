@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/graphics/GaussianBlur.h"
+#include "platform/graphics/Image.h"
+
+#include <memory>
+
+namespace quorbel::graphics {
+
+// A filled circle inscribed in side x side pixels, colour grey (0 = black ... 255 = white), fully
+// opaque inside, transparent outside, edge not antialiased (an aliased image context's fill).
+std::shared_ptr<const Image> filledDisc(int side, std::uint8_t grey);
+
+// A placed image resampled by `scale` about the plane's origin (CILanczosScaleTransform's role): the
+// extent's origin and size are multiplied by the scale; pixels are resampled with Lanczos.
+PlacedImage lanczosScaledPlaced(const PlacedImage& input, double scale);
+
+// The pixels of `input` inside the rectangle (x, y, width, height) of the plane; transparent where the
+// input has none. Nullptr for an empty rectangle.
+std::shared_ptr<const Image> renderRegion(const PlacedImage& input, int x, int y, int width, int height);
+
+// Which rectangle a soft brush disc is rendered over.
+enum class SoftDiscExtent {
+    scaled,  // the rescaled disc's own extent (mask brush)
+    blurred, // the blurred disc's extent; the rescaled disc lies inside it towards the origin
+             // (displacement brush)
+};
+
+// The brushes' soft disc: a filled circle of `side` pixels, blurred with radius (sigma)
+// feather·side·0.5, then rescaled by side / (blurred width + blurred origin x) so the visible disc keeps
+// about `side` pixels, rendered over the chosen extent. With feather 0 it is the sharp disc. Nullptr for
+// side < 1.
+std::shared_ptr<const Image> softDisc(int side, std::uint8_t grey, float feather, SoftDiscExtent extent);
+
+} // namespace quorbel::graphics
