@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quorbel::ui {
+
+class FontFace;
+
+// A rectangle in atlas pixels.
+struct AtlasRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const AtlasRect&) const = default;
+};
+
+// A rasterised glyph: where its coverage lies in the atlas and how it sits on the pen position
+// (bearingX right of the pen, bearingY above the baseline, both in pixels).
+struct AtlasGlyph {
+    AtlasRect rect;
+    int bearingX = 0;
+    int bearingY = 0;
+};
+
+// 8-bit coverage for glyphs, packed in shelves into one texture-sized image the compositor uploads when
+// dirty. When full, it grows (up to maxSize) and then starts over; generation() changes whenever glyphs
+// already handed out become invalid.
+class GlyphAtlas {
+public:
+    explicit GlyphAtlas(int initialSize = 512, int maxSize = 4096);
+
+    // The process-wide atlas the compositor draws from.
+    static GlyphAtlas& shared();
+
+    // Rasterises on first use. nullopt when the glyph cannot be rendered; a glyph without ink (space)
+    // gives an empty rect.
+    std::optional<AtlasGlyph> glyph(FontFace& face, std::uint32_t glyphIndex, double pixelSize);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    bool isDirty() const { return dirty_; }
+    void clearDirty() { dirty_ = false; }
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    struct Key {
+        const FontFace* face;
+        std::uint32_t glyph;
+        std::int64_t size64; // pixel size in 1/64 px
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    std::optional<AtlasRect> allocate(int w, int h);
+    void grow();
+    void reset();
+
+    int width_;
+    int height_;
+    int maxSize_;
+    std::vector<std::uint8_t> pixels_;
+    int shelfX_ = 0;
+    int shelfY_ = 0;
+    int shelfHeight_ = 0;
+    bool dirty_ = true;
+    std::uint64_t generation_ = 0;
+    std::unordered_map<Key, AtlasGlyph, KeyHash> glyphs_;
+};
+
+} // namespace quorbel::ui

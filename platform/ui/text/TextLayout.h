@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/text/GlyphAtlas.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorbel::ui {
+
+class Font;
+
+enum class TextAlignment : std::int64_t { left = 0, center = 1, right = 2, justified = 3, natural = 4 };
+
+// A shaped glyph at its pen position, in points from the layout's top-left corner (y is the baseline).
+struct PositionedGlyph {
+    std::uint32_t glyphIndex = 0;
+    Point position;
+};
+
+struct TextLine {
+    std::string text;    // UTF-8 of the line as drawn (with "…" when truncated)
+    Rect rect;           // line box in points; origin.x includes the alignment offset
+    double baseline = 0; // y of the baseline
+    std::vector<PositionedGlyph> glyphs;
+};
+
+// A glyph ready to draw: sample atlasRect of the atlas, draw it over screenRect (points, layout space).
+struct GlyphQuad {
+    AtlasRect atlasRect;
+    Rect screenRect;
+};
+
+// 8-bit coverage image, row-major, one byte per pixel.
+struct CoverageBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Lays out UTF-8 text in a width: breaks lines at spaces (inside a word only when the word alone is too
+// wide), keeps explicit newlines, limits the number of lines (0 = unlimited) and truncates the last one
+// with "…" at the tail, and aligns each line. Natural alignment is left for left-to-right text.
+class TextLayout {
+public:
+    struct Options {
+        double maxWidth = 0; // <= 0: unlimited
+        TextAlignment alignment = TextAlignment::natural;
+        int numberOfLines = 0;
+    };
+
+    TextLayout(const std::string& text, std::shared_ptr<const Font> font, Options options);
+
+    const std::vector<TextLine>& lines() const { return lines_; }
+    // The measured size: widest line and total line height, rounded up to whole points.
+    Size size() const { return size_; }
+    // Box of the laid-out lines, aligned within maxWidth when it is set.
+    Rect boundingRect() const { return boundingRect_; }
+    bool isTruncated() const { return truncated_; }
+
+    // Quads of every visible glyph, rasterised at pointSize × scale into the atlas.
+    std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale) const;
+    // The coverage of the text alone, at scale pixels per point (for snapshots and tests).
+    CoverageBitmap renderCoverage(double scale) const;
+
+    // The size text needs within size.width (<= 0: unlimited), as a label measures itself.
+    static Size sizeThatFits(const std::string& text, std::shared_ptr<const Font> font, Size size,
+                             int numberOfLines = 0);
+    static Rect boundingRect(const std::string& text, std::shared_ptr<const Font> font, double width,
+                             int numberOfLines = 0);
+
+private:
+    std::shared_ptr<const Font> font_;
+    Options options_;
+    std::vector<TextLine> lines_;
+    Size size_;
+    Rect boundingRect_;
+    bool truncated_ = false;
+};
+
+} // namespace quorbel::ui
