@@ -14,12 +14,12 @@ enum class Interpolation {
     high, // Lanczos (a = 3) when the drawing only scales and moves, else bilinear
 };
 
-// Every operation here returns a new image of scale 1 and orientation up, or nullptr when the
-// source is missing or the result would be empty or larger than Image::maxSide. They never change
-// their argument.
+// Every operation here returns a new image of orientation up (scale 1 unless said otherwise), or
+// nullptr when the source is missing or the result would be empty or larger than Image::maxSide. They
+// never change their argument.
 
-// Upright pixels: the orientation applied to the stored bitmap. An up image comes back as the same
-// object. The result's pixel size is size() at scale 1 (rotated orientations swap width and height).
+// Upright pixels: the orientation applied to the stored bitmap, pixel for pixel (no resampling), the
+// scale kept, so size() is unchanged. An up image (or nullptr) comes back as the same object.
 std::shared_ptr<const Image> fixedOrientation(const std::shared_ptr<const Image>& image);
 
 // The stored bitmap (orientation ignored) turned clockwise by quarterTurns·90°, then flipped left to

@@ -7,8 +7,9 @@
 
 namespace quorbel::graphics {
 
-// A filled circle inscribed in side x side pixels, colour grey (0 = black ... 255 = white), fully
-// opaque inside, transparent outside, edge not antialiased (an aliased image context's fill).
+// A filled circle inscribed in side x side pixels, colour grey (0 = black ... 255 = white), opaque
+// inside, transparent outside, its edge antialiased by pixel coverage (as a default drawing context
+// fills it).
 std::shared_ptr<const Image> filledDisc(int side, std::uint8_t grey);
 
 // A placed image resampled by `scale` about the plane's origin (CILanczosScaleTransform's role): the
@@ -29,7 +30,8 @@ enum class SoftDiscExtent {
 // The brushes' soft disc: a filled circle of `side` pixels, blurred with radius (sigma)
 // feather·side·0.5, then rescaled by side / (blurred width + blurred origin x) so the visible disc keeps
 // about `side` pixels, rendered over the chosen extent. With feather 0 it is the sharp disc. Nullptr for
-// side < 1.
+// side < 1. With SoftDiscExtent::blurred the disc sits in the lower-left of the bitmap, where a y-up
+// filter chain puts it.
 std::shared_ptr<const Image> softDisc(int side, std::uint8_t grey, float feather, SoftDiscExtent extent);
 
 } // namespace quorbel::graphics

@@ -1,0 +1,257 @@
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/TiffOrientation.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorbel::graphics {
+
+namespace {
+
+// libjpeg's own memory (coefficient buffers of progressive files) is capped; past it, it fails.
+constexpr long maxLibjpegMemory = 1l << 30;
+// Crafted progressive files can carry endless scans; real ones have a few dozen.
+constexpr int maxScans = 1000;
+
+// Error manager whose error_exit leaves libjpeg with longjmp. Warnings about damaged data are recorded
+// so damaged or cut-off files are refused rather than shown half grey.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    DecodeError warning = DecodeError::none;
+    int errorCode = 0;
+};
+
+void onJpegError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    manager->errorCode = info->err->msg_code;
+    std::longjmp(manager->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return; // trace messages
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+        manager->warning = DecodeError::truncated;
+        break;
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        if (manager->warning == DecodeError::none)
+            manager->warning = DecodeError::corrupt;
+        break;
+    default:
+        break; // harmless: extraneous bytes before a marker, unknown JFIF revision, ...
+    }
+}
+
+void limitScans(j_common_ptr info) {
+    if (info->is_decompressor) {
+        auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+        if (decompress->input_scan_number > maxScans)
+            ERREXIT(info, JERR_NOT_COMPILED); // any error code: the decode fails as corrupt
+    }
+}
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    bool created = false;
+    ~Decompressor() {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+};
+
+DecodeError errorFromCode(int code) {
+    switch (code) {
+    case JERR_EMPTY_IMAGE:
+        return DecodeError::zeroSize;
+    case JERR_IMAGE_TOO_BIG:
+        return DecodeError::tooLarge;
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+        return DecodeError::truncated;
+    default:
+        return DecodeError::corrupt;
+    }
+}
+
+int orientationFromMarkers(jpeg_saved_marker_ptr marker) {
+    for (; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 6)
+            continue;
+        if (std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        if (auto value = readTiffOrientation({marker->data + 6, marker->data_length - 6}))
+            return *value;
+    }
+    return 1;
+}
+
+// Inverted CMYK (as Adobe writes it) to RGB: R = C·K / 255 and likewise.
+void cmykRowToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgba += 4) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgba[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+        rgba[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        rgba[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+        rgba[3] = 255;
+    }
+}
+
+DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompressor,
+                     JpegErrorManager& errors, jpeg_progress_mgr& progress, std::vector<std::uint8_t>& pixels,
+                     int& width, int& height, int& orientation) {
+    jpeg_decompress_struct& info = decompressor.info;
+    if (setjmp(errors.jump)) {
+        if (errors.warning != DecodeError::none)
+            return errors.warning;
+        return errorFromCode(errors.errorCode);
+    }
+    jpeg_create_decompress(&info);
+    decompressor.created = true;
+    info.mem->max_memory_to_use = maxLibjpegMemory;
+    progress.progress_monitor = limitScans;
+    info.progress = &progress;
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return DecodeError::corrupt;
+    if (errors.warning != DecodeError::none)
+        return errors.warning;
+    if (info.image_width == 0 || info.image_height == 0)
+        return DecodeError::zeroSize;
+    if (info.image_width > static_cast<JDIMENSION>(Image::maxSide) ||
+        info.image_height > static_cast<JDIMENSION>(Image::maxSide))
+        return DecodeError::tooLarge;
+    orientation = orientationFromMarkers(info.marker_list);
+
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    if (info.output_components != 4)
+        return DecodeError::corrupt;
+
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            return DecodeError::truncated;
+        if (cmyk)
+            cmykRowToRgba(row, row, width, info.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&info);
+    return errors.warning;
+}
+
+} // namespace
+
+DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return {nullptr, DecodeError::empty};
+    if (bytes.size() < 3 || bytes[0] != 0xff || bytes[1] != 0xd8 || bytes[2] != 0xff)
+        return {nullptr, DecodeError::unknownFormat};
+
+    Decompressor decompressor;
+    JpegErrorManager errors;
+    decompressor.info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onJpegError;
+    errors.base.emit_message = onJpegMessage;
+    jpeg_progress_mgr progress{};
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0, orientation = 1;
+    const DecodeError error =
+        readJpeg(bytes, decompressor, errors, progress, pixels, width, height, orientation);
+    if (error != DecodeError::none)
+        return {nullptr, error};
+    auto image = Image::adopt(width, height, std::move(pixels), 1.0,
+                              imageOrientationFromExif(orientation).value_or(ImageOrientation::up));
+    if (!image)
+        return {nullptr, DecodeError::corrupt};
+    return {std::move(image), DecodeError::none};
+}
+
+namespace {
+
+struct Compressor {
+    jpeg_compress_struct info{};
+    bool created = false;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ~Compressor() {
+        if (created)
+            jpeg_destroy_compress(&info);
+        std::free(buffer);
+    }
+};
+
+bool writeJpeg(const Image& image, int quality, Compressor& compressor, JpegErrorManager& errors) {
+    jpeg_compress_struct& info = compressor.info;
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_compress(&info);
+    compressor.created = true;
+    jpeg_mem_dest(&info, &compressor.buffer, &compressor.size);
+    info.image_width = static_cast<JDIMENSION>(image.width());
+    info.image_height = static_cast<JDIMENSION>(image.height());
+    info.input_components = 4;
+    // Premultiplied colour is the picture composited over black; the alpha byte is skipped.
+    info.in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    if (image.orientation() != ImageOrientation::up) {
+        const auto exif = exifPayloadWithOrientation(exifValue(image.orientation()));
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+    }
+    const auto pixels = image.pixels();
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + image.bytesPerRow() * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality) {
+    if (!std::isfinite(quality))
+        quality = 1.0;
+    const int libjpegQuality =
+        std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
+    Compressor compressor;
+    JpegErrorManager errors;
+    compressor.info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onJpegError;
+    errors.base.emit_message = onJpegMessage;
+    if (!writeJpeg(image, libjpegQuality, compressor, errors) || compressor.buffer == nullptr)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(compressor.buffer, compressor.buffer + compressor.size);
+}
+
+} // namespace quorbel::graphics

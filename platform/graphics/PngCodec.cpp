@@ -1,0 +1,248 @@
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageTransform.h"
+#include "platform/graphics/Premultiply.h"
+#include "platform/graphics/TiffOrientation.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+namespace quorbel::graphics {
+
+namespace {
+
+constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// libpng reports errors by calling back; we leave its frames with longjmp, so the decoding state lives
+// in this plain struct and every C++ object that must survive a jump is created before setjmp.
+struct PngReadState {
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
+    bool ranOut = false;
+    std::jmp_buf jump;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* state = static_cast<PngReadState*>(png_get_io_ptr(png));
+    if (length > state->bytes.size() - state->position) {
+        state->ranOut = true;
+        png_error(png, "unexpected end of data");
+    }
+    std::memcpy(out, state->bytes.data() + state->position, length);
+    state->position += length;
+}
+
+void onPngError(png_structp png, png_const_charp) {
+    auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
+    std::longjmp(state->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Owns the libpng read structures.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// Runs the libpng calls; returns the error, filling pixels/size/orientation on success.
+DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uint8_t>& pixels,
+                    std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height, int& orientation) {
+    if (setjmp(state.jump))
+        return state.ranOut ? DecodeError::truncated : DecodeError::corrupt;
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    png_set_read_fn(png, &state, readFromMemory);
+    // Sides are checked against our own limit below; this only keeps libpng from refusing first.
+    png_set_user_limits(png, 1u << 20, 1u << 20);
+    png_read_info(png, info);
+
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    if (width == 0 || height == 0)
+        return DecodeError::zeroSize;
+    if (width > static_cast<png_uint_32>(Image::maxSide) || height > static_cast<png_uint_32>(Image::maxSide))
+        return DecodeError::tooLarge;
+
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(width))
+        return DecodeError::corrupt;
+
+    pixels.resize(4 * static_cast<std::size_t>(width) * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = pixels.data() + 4 * static_cast<std::size_t>(width) * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, info);
+
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) != 0 && exif != nullptr)
+        orientation = readTiffOrientation({exif, exifLength}).value_or(1);
+    return DecodeError::none;
+}
+
+} // namespace
+
+DecodeResult decodePNG(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return {nullptr, DecodeError::empty};
+    if (bytes.size() < sizeof pngSignature ||
+        std::memcmp(bytes.data(), pngSignature, sizeof pngSignature) != 0)
+        return {nullptr, DecodeError::unknownFormat};
+    // Read the header's size ourselves so zero and oversized images get their own answer.
+    if (bytes.size() < 24)
+        return {nullptr, DecodeError::truncated};
+    if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return {nullptr, DecodeError::corrupt};
+    const std::uint32_t headerWidth = bigEndian32(bytes.data() + 16);
+    const std::uint32_t headerHeight = bigEndian32(bytes.data() + 20);
+    if (headerWidth == 0 || headerHeight == 0)
+        return {nullptr, DecodeError::zeroSize};
+    if (headerWidth > static_cast<std::uint32_t>(Image::maxSide) ||
+        headerHeight > static_cast<std::uint32_t>(Image::maxSide))
+        return {nullptr, DecodeError::tooLarge};
+
+    PngReadState state;
+    state.bytes = bytes;
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
+    if (!reader.png)
+        return {nullptr, DecodeError::corrupt};
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info)
+        return {nullptr, DecodeError::corrupt};
+
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    int orientation = 1;
+    const DecodeError error = readPng(state, reader, pixels, rows, width, height, orientation);
+    if (error != DecodeError::none)
+        return {nullptr, error};
+
+    premultiplyInPlace(pixels);
+    auto image = Image::adopt(static_cast<int>(width), static_cast<int>(height), std::move(pixels), 1.0,
+                              imageOrientationFromExif(orientation).value_or(ImageOrientation::up));
+    if (!image)
+        return {nullptr, DecodeError::corrupt};
+    return {std::move(image), DecodeError::none};
+}
+
+namespace {
+
+struct PngWriteState {
+    std::vector<std::uint8_t>* out = nullptr;
+    std::jmp_buf jump;
+};
+
+void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+    state->out->insert(state->out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+void onPngWriteError(png_structp png, png_const_charp) {
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::longjmp(state->jump, 1);
+}
+
+int libpngFilter(PngEncodeOptions::Filter filter) {
+    switch (filter) {
+    case PngEncodeOptions::Filter::automatic:
+        return PNG_ALL_FILTERS;
+    case PngEncodeOptions::Filter::none:
+        return PNG_FILTER_NONE;
+    case PngEncodeOptions::Filter::sub:
+        return PNG_FILTER_SUB;
+    case PngEncodeOptions::Filter::up:
+        return PNG_FILTER_UP;
+    case PngEncodeOptions::Filter::average:
+        return PNG_FILTER_AVG;
+    case PngEncodeOptions::Filter::paeth:
+        return PNG_FILTER_PAETH;
+    }
+    return PNG_ALL_FILTERS;
+}
+
+bool writePng(PngWriteState& state, PngWriter& writer, const PngEncodeOptions& options, int width, int height,
+              bool opaque, std::vector<png_bytep>& rows) {
+    if (setjmp(state.jump))
+        return false;
+    png_structp png = writer.png;
+    png_infop info = writer.info;
+    png_set_write_fn(png, &state, writeToMemory, flushNothing);
+    png_set_compression_level(png, std::clamp(options.compressionLevel, 0, 9));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, libpngFilter(options.filter));
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    if (opaque)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // drop the fourth byte of every pixel
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image, const PngEncodeOptions& options) {
+    std::shared_ptr<const Image> upright;
+    const Image* source = &image;
+    if (image.orientation() != ImageOrientation::up) {
+        upright = fixedOrientation(image.withOrientation(image.orientation()));
+        if (!upright)
+            return std::nullopt;
+        source = upright.get();
+    }
+    const bool opaque = source->isOpaque();
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(source->height()));
+    if (opaque) {
+        // Alpha is 255 everywhere, so premultiplied and straight colour agree: write in place.
+        for (int y = 0; y < source->height(); ++y)
+            rows[y] = const_cast<png_bytep>(source->pixels().data() + source->bytesPerRow() * y);
+    } else {
+        pixels = source->straightAlphaPixels();
+        for (int y = 0; y < source->height(); ++y)
+            rows[y] = pixels.data() + source->bytesPerRow() * y;
+    }
+
+    std::vector<std::uint8_t> out;
+    out.reserve(source->bytesPerRow() * source->height() / 4 + 1024);
+    PngWriteState state;
+    state.out = &out;
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngWriteError, onPngWarning);
+    if (!writer.png)
+        return std::nullopt;
+    writer.info = png_create_info_struct(writer.png);
+    if (!writer.info)
+        return std::nullopt;
+    if (!writePng(state, writer, options, source->width(), source->height(), opaque, rows))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace quorbel::graphics
