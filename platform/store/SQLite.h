@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorbel::store::sqlite {
+
+// The outcome of one SQLite call: the result code and, on failure, SQLite's message.
+struct Status {
+    int code = 0;
+    std::string message;
+
+    bool ok() const { return code == 0 || code == 100 || code == 101; } // OK, ROW, DONE
+};
+
+// A prepared statement. Values are always bound, never spliced into the SQL text.
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+
+    // Parameters are numbered from 1, as in SQLite.
+    void bindNull(int index);
+    void bindInt64(int index, std::int64_t value);
+    void bindDouble(int index, double value);
+    void bindText(int index, std::string_view value);
+    void bindBlob(int index, std::span<const std::uint8_t> value);
+
+    // true while a row is available; false when done or on error (see status()).
+    bool step();
+    const Status& status() const { return status_; }
+    void reset();
+
+    bool isNull(int column) const;
+    std::int64_t columnInt64(int column) const;
+    double columnDouble(int column) const;
+    std::string columnText(int column) const;
+    std::vector<std::uint8_t> columnBlob(int column) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    Status status_;
+};
+
+// An open database connection, closed when the object goes.
+class Database {
+public:
+    enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+    static std::optional<Database> open(const std::string& path, Mode mode, Status* error);
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    ~Database();
+
+    // Runs SQL without parameters (schema statements, pragmas, transaction control).
+    Status exec(const std::string& sql);
+    std::optional<Statement> prepare(const std::string& sql, Status* error);
+    Status lastError() const;
+    bool isReadOnly() const;
+    std::int64_t lastInsertRowID() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit Database(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+// "name" with embedded quotes doubled: a safe SQL identifier for names that come from the model.
+std::string quoteIdentifier(std::string_view name);
+
+} // namespace quorbel::store::sqlite

@@ -1,0 +1,486 @@
+#include "platform/store/SQLiteStore.h"
+
+#include <sqlite3.h>
+
+#include <set>
+
+namespace quorbel::store {
+
+namespace {
+using sqlite::quoteIdentifier;
+constexpr const char* rowIDColumn = "_pk";
+
+const char* columnType(AttributeType type) {
+    switch (type) {
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+    case AttributeType::integer64:
+    case AttributeType::boolean:
+        return "INTEGER";
+    case AttributeType::floatType:
+    case AttributeType::doubleType:
+    case AttributeType::date:
+        return "REAL";
+    case AttributeType::string:
+        return "TEXT";
+    case AttributeType::uuid:
+    case AttributeType::binary:
+    case AttributeType::transformable:
+        return "BLOB";
+    }
+    return "BLOB";
+}
+
+std::string foreignKeyClause(const RelationshipDescription& r) {
+    return "INTEGER REFERENCES " + quoteIdentifier(r.destinationEntityName) + "(" +
+           quoteIdentifier(rowIDColumn) + ") DEFERRABLE INITIALLY DEFERRED";
+}
+
+void bindValue(sqlite::Statement& statement, int index, const Value& value) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                statement.bindNull(index);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                statement.bindInt64(index, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                statement.bindDouble(index, v);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                statement.bindInt64(index, v ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                statement.bindText(index, v);
+            } else if constexpr (std::is_same_v<T, foundation::UUID>) {
+                statement.bindBlob(index, v.bytes());
+            } else if constexpr (std::is_same_v<T, foundation::Date>) {
+                statement.bindDouble(index, v.timeIntervalSince1970());
+            } else if constexpr (std::is_same_v<T, Bytes>) {
+                statement.bindBlob(index, v);
+            } else {
+                statement.bindNull(index); // transformables are encoded before they get here
+            }
+        },
+        value);
+}
+
+Value readValue(const sqlite::Statement& statement, int column, AttributeType type) {
+    if (statement.isNull(column)) {
+        return std::monostate{};
+    }
+    switch (type) {
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+    case AttributeType::integer64:
+        return statement.columnInt64(column);
+    case AttributeType::boolean:
+        return statement.columnInt64(column) != 0;
+    case AttributeType::floatType:
+    case AttributeType::doubleType:
+        return statement.columnDouble(column);
+    case AttributeType::date:
+        return foundation::Date(statement.columnDouble(column));
+    case AttributeType::string:
+        return statement.columnText(column);
+    case AttributeType::uuid: {
+        auto bytes = statement.columnBlob(column);
+        if (bytes.size() != 16) {
+            return std::monostate{};
+        }
+        foundation::UUID::Bytes raw{};
+        std::copy(bytes.begin(), bytes.end(), raw.begin());
+        return foundation::UUID(raw);
+    }
+    case AttributeType::binary:
+    case AttributeType::transformable:
+        return statement.columnBlob(column);
+    }
+    return std::monostate{};
+}
+} // namespace
+
+SQLiteStore::SQLiteStore(std::filesystem::path path, sqlite::Database db,
+                         std::shared_ptr<const ManagedObjectModel> model)
+    : path_(std::move(path)), db_(std::move(db)), model_(std::move(model)) {}
+
+namespace {
+StoreError storeError(const std::filesystem::path& path, int code, const std::string& message,
+                      StoreError::Code fallback) {
+    StoreError error;
+    switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        error.code = StoreError::cannotOpen;
+        error.localizedDescription = "The file couldn't be opened.";
+        break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        error.code = StoreError::notADatabase;
+        error.localizedDescription = "The file couldn't be opened because it isn't in the correct format.";
+        break;
+    case SQLITE_READONLY:
+        error.code = StoreError::readOnly;
+        error.localizedDescription = "The file couldn't be saved because it is read-only.";
+        break;
+    default:
+        error.code = fallback;
+        error.localizedDescription = fallback == StoreError::saveFailed
+                                         ? "The operation couldn't be completed."
+                                         : "The store couldn't be read.";
+        break;
+    }
+    error.userInfo.emplace_back("NSSQLiteErrorDomain", std::to_string(code));
+    error.userInfo.emplace_back("reason", "\"" + message + "\"");
+    error.userInfo.emplace_back("NSFilePath", "\"" + path.string() + "\"");
+    return error;
+}
+} // namespace
+
+StoreError SQLiteStore::errorFrom(int code, const std::string& message, StoreError::Code fallback) const {
+    return storeError(path_, code, message, fallback);
+}
+
+std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path,
+                                               std::shared_ptr<const ManagedObjectModel> model,
+                                               std::optional<StoreError>* error) {
+    auto fail = [&](StoreError e) -> std::unique_ptr<SQLiteStore> {
+        if (error) {
+            *error = std::move(e);
+        }
+        return nullptr;
+    };
+    if (auto fault = model->validate(); !fault.empty()) {
+        return fail(
+            {StoreError::incompatibleVersion, "The model is not valid.", {{"reason", "\"" + fault + "\""}}});
+    }
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    sqlite::Status status;
+    auto db = sqlite::Database::open(path.string(), sqlite::Database::Mode::ReadWriteCreate, &status);
+    if (!db) {
+        return fail(storeError(path, status.code, status.message, StoreError::cannotOpen));
+    }
+    std::unique_ptr<SQLiteStore> store(new SQLiteStore(path, std::move(*db), std::move(model)));
+    if (store->db_.isReadOnly()) {
+        return fail(
+            store->errorFrom(SQLITE_READONLY, "attempt to write a readonly database", StoreError::readOnly));
+    }
+    // The first statements read the header: a file that is not a database fails here, before any write.
+    auto check = [&](const std::string& sql, const std::string& expected) -> std::optional<StoreError> {
+        sqlite::Status prepareStatus;
+        auto statement = store->db_.prepare(sql, &prepareStatus);
+        if (!statement) {
+            return store->errorFrom(prepareStatus.code, prepareStatus.message, StoreError::notADatabase);
+        }
+        if (!statement->step()) {
+            auto s = statement->status();
+            return store->errorFrom(s.code, s.message, StoreError::notADatabase);
+        }
+        auto answer = statement->columnText(0);
+        if (!expected.empty() && answer != expected) {
+            return store->errorFrom(SQLITE_CORRUPT, sql + ": " + answer, StoreError::notADatabase);
+        }
+        return std::nullopt;
+    };
+    if (auto e = check("PRAGMA quick_check", "ok")) {
+        return fail(*e);
+    }
+    if (auto e = check("PRAGMA journal_mode=WAL", "wal")) {
+        return fail(*e);
+    }
+    for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
+        if (auto s = store->db_.exec(pragma); !s.ok()) {
+            return fail(store->errorFrom(s.code, s.message, StoreError::cannotOpen));
+        }
+    }
+    if (auto e = store->prepareSchema()) {
+        return fail(*e);
+    }
+    return store;
+}
+
+std::optional<StoreError> SQLiteStore::prepareSchema() {
+    if (auto e = begin()) {
+        return e;
+    }
+    auto failed = [&](const sqlite::Status& s) {
+        rollback();
+        return errorFrom(s.code, s.message, StoreError::cannotOpen);
+    };
+    auto s = db_.exec(std::string("CREATE TABLE IF NOT EXISTS ") + quoteIdentifier(versionTableName) +
+                      " (version INTEGER NOT NULL)");
+    if (!s.ok()) {
+        return failed(s);
+    }
+    sqlite::Status status;
+    auto query =
+        db_.prepare(std::string("SELECT version FROM ") + quoteIdentifier(versionTableName), &status);
+    if (!query) {
+        return failed(status);
+    }
+    std::optional<std::int64_t> stored;
+    if (query->step()) {
+        stored = query->columnInt64(0);
+    }
+    query.reset();
+    if (stored && *stored > model_->version()) {
+        rollback();
+        return StoreError{
+            StoreError::incompatibleVersion,
+            "The model used to open the store is incompatible with the one used to create the store.",
+            {{"storeVersion", std::to_string(*stored)}, {"modelVersion", std::to_string(model_->version())}}};
+    }
+    // Tables and columns the model has and the file lacks are added: older stores move up in place.
+    for (const auto& entity : model_->entities()) {
+        std::string table = quoteIdentifier(entity->name());
+        std::string sql = "CREATE TABLE IF NOT EXISTS " + table + " (" + quoteIdentifier(rowIDColumn) +
+                          " INTEGER PRIMARY KEY";
+        for (const auto& a : entity->attributes()) {
+            sql += ", " + quoteIdentifier(a.name) + " " + columnType(a.type);
+        }
+        for (const auto& r : entity->relationships()) {
+            if (!r.isToMany) {
+                sql += ", " + quoteIdentifier(r.name) + " " + foreignKeyClause(r);
+            }
+        }
+        sql += ")";
+        if (s = db_.exec(sql); !s.ok()) {
+            return failed(s);
+        }
+        std::set<std::string> existing;
+        auto info = db_.prepare("SELECT name FROM pragma_table_info(?)", &status);
+        if (!info) {
+            return failed(status);
+        }
+        info->bindText(1, entity->name());
+        while (info->step()) {
+            existing.insert(info->columnText(0));
+        }
+        for (const auto& a : entity->attributes()) {
+            if (!existing.count(a.name)) {
+                if (s = db_.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(a.name) + " " +
+                                 columnType(a.type));
+                    !s.ok()) {
+                    return failed(s);
+                }
+            }
+        }
+        for (const auto& r : entity->relationships()) {
+            if (r.isToMany) {
+                continue;
+            }
+            if (!existing.count(r.name)) {
+                if (s = db_.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(r.name) + " " +
+                                 foreignKeyClause(r));
+                    !s.ok()) {
+                    return failed(s);
+                }
+            }
+            if (s = db_.exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(entity->name() + "_" + r.name) +
+                             " ON " + table + " (" + quoteIdentifier(r.name) + ")");
+                !s.ok()) {
+                return failed(s);
+            }
+        }
+    }
+    if (!stored || *stored != model_->version()) {
+        auto clear = db_.exec(std::string("DELETE FROM ") + quoteIdentifier(versionTableName));
+        if (!clear.ok()) {
+            return failed(clear);
+        }
+        auto insert = db_.prepare(std::string("INSERT INTO ") + quoteIdentifier(versionTableName) +
+                                      " (version) VALUES (?)",
+                                  &status);
+        if (!insert) {
+            return failed(status);
+        }
+        insert->bindInt64(1, model_->version());
+        insert->step();
+        if (!insert->status().ok()) {
+            return failed(insert->status());
+        }
+    }
+    return commit();
+}
+
+std::optional<std::vector<RowData>> SQLiteStore::fetchRows(const EntityDescription& entity,
+                                                           std::optional<std::int64_t> rowID,
+                                                           std::optional<StoreError>* error) {
+    std::string sql = std::string("SELECT ") + quoteIdentifier(rowIDColumn);
+    std::vector<std::size_t> attributeColumns;
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+        if (!entity.attributes()[i].isDeferred()) {
+            sql += ", " + quoteIdentifier(entity.attributes()[i].name);
+            attributeColumns.push_back(i);
+        }
+    }
+    std::vector<std::size_t> relationshipColumns;
+    for (std::size_t i = 0; i < entity.relationships().size(); ++i) {
+        if (!entity.relationships()[i].isToMany) {
+            sql += ", " + quoteIdentifier(entity.relationships()[i].name);
+            relationshipColumns.push_back(i);
+        }
+    }
+    sql += " FROM " + quoteIdentifier(entity.name());
+    if (rowID) {
+        sql += " WHERE " + quoteIdentifier(rowIDColumn) + " = ?";
+    }
+    sql += " ORDER BY " + quoteIdentifier(rowIDColumn);
+    sqlite::Status status;
+    auto statement = db_.prepare(sql, &status);
+    if (!statement) {
+        if (error) {
+            *error = errorFrom(status.code, status.message, StoreError::fetchFailed);
+        }
+        return std::nullopt;
+    }
+    if (rowID) {
+        statement->bindInt64(1, *rowID);
+    }
+    std::vector<RowData> rows;
+    while (statement->step()) {
+        RowData row;
+        row.rowID = statement->columnInt64(0);
+        row.attributes.resize(entity.attributes().size());
+        row.foreignKeys.resize(entity.relationships().size(), 0);
+        int column = 1;
+        for (auto i : attributeColumns) {
+            row.attributes[i] = readValue(*statement, column++, entity.attributes()[i].type);
+        }
+        for (auto i : relationshipColumns) {
+            row.foreignKeys[i] = statement->isNull(column) ? 0 : statement->columnInt64(column);
+            ++column;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (!statement->status().ok()) {
+        if (error) {
+            *error =
+                errorFrom(statement->status().code, statement->status().message, StoreError::fetchFailed);
+        }
+        return std::nullopt;
+    }
+    return rows;
+}
+
+std::optional<Bytes> SQLiteStore::fetchDeferred(const EntityDescription& entity, std::size_t attributeIndex,
+                                                std::int64_t rowID) {
+    auto statement =
+        db_.prepare("SELECT " + quoteIdentifier(entity.attributes()[attributeIndex].name) + " FROM " +
+                        quoteIdentifier(entity.name()) + " WHERE " + quoteIdentifier(rowIDColumn) + " = ?",
+                    nullptr);
+    if (!statement) {
+        return std::nullopt;
+    }
+    statement->bindInt64(1, rowID);
+    if (!statement->step() || statement->isNull(0)) {
+        return std::nullopt;
+    }
+    return statement->columnBlob(0);
+}
+
+std::vector<std::int64_t> SQLiteStore::rowsReferencing(const EntityDescription& entity,
+                                                       const std::string& relationshipName,
+                                                       std::int64_t target) {
+    std::vector<std::int64_t> rows;
+    auto statement = db_.prepare(
+        "SELECT " + quoteIdentifier(rowIDColumn) + " FROM " + quoteIdentifier(entity.name()) + " WHERE " +
+            quoteIdentifier(relationshipName) + " = ? ORDER BY " + quoteIdentifier(rowIDColumn),
+        nullptr);
+    if (!statement) {
+        return rows;
+    }
+    statement->bindInt64(1, target);
+    while (statement->step()) {
+        rows.push_back(statement->columnInt64(0));
+    }
+    return rows;
+}
+
+std::optional<StoreError> SQLiteStore::begin() {
+    auto s = db_.exec("BEGIN IMMEDIATE");
+    if (!s.ok()) {
+        return errorFrom(s.code, s.message, StoreError::saveFailed);
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> SQLiteStore::commit() {
+    auto s = db_.exec("COMMIT");
+    if (!s.ok()) {
+        auto error = errorFrom(s.code, s.message, StoreError::saveFailed);
+        rollback();
+        return error;
+    }
+    return std::nullopt;
+}
+
+void SQLiteStore::rollback() {
+    db_.exec("ROLLBACK");
+}
+
+std::optional<std::int64_t> SQLiteStore::maxRowID(const EntityDescription& entity) {
+    auto statement = db_.prepare("SELECT COALESCE(MAX(" + quoteIdentifier(rowIDColumn) + "), 0) FROM " +
+                                     quoteIdentifier(entity.name()),
+                                 nullptr);
+    if (!statement || !statement->step()) {
+        return std::nullopt;
+    }
+    return statement->columnInt64(0);
+}
+
+std::optional<StoreError> SQLiteStore::apply(const RowWrite& write) {
+    std::string table = quoteIdentifier(write.entity->name());
+    std::string sql;
+    switch (write.kind) {
+    case RowWrite::Kind::insert: {
+        sql = "INSERT INTO " + table + " (" + quoteIdentifier(rowIDColumn);
+        std::string placeholders = "?";
+        for (const auto& column : write.columns) {
+            sql += ", " + quoteIdentifier(column.first);
+            placeholders += ", ?";
+        }
+        sql += ") VALUES (" + placeholders + ")";
+        break;
+    }
+    case RowWrite::Kind::update: {
+        if (write.columns.empty()) {
+            return std::nullopt;
+        }
+        sql = "UPDATE " + table + " SET ";
+        for (std::size_t i = 0; i < write.columns.size(); ++i) {
+            sql += (i ? ", " : "") + quoteIdentifier(write.columns[i].first) + " = ?";
+        }
+        sql += " WHERE " + quoteIdentifier(rowIDColumn) + " = ?";
+        break;
+    }
+    case RowWrite::Kind::remove:
+        sql = "DELETE FROM " + table + " WHERE " + quoteIdentifier(rowIDColumn) + " = ?";
+        break;
+    }
+    sqlite::Status status;
+    auto statement = db_.prepare(sql, &status);
+    if (!statement) {
+        return errorFrom(status.code, status.message, StoreError::saveFailed);
+    }
+    int index = 1;
+    if (write.kind == RowWrite::Kind::insert) {
+        statement->bindInt64(index++, write.rowID);
+    }
+    if (write.kind != RowWrite::Kind::remove) {
+        for (const auto& column : write.columns) {
+            bindValue(*statement, index++, column.second);
+        }
+    }
+    if (write.kind != RowWrite::Kind::insert) {
+        statement->bindInt64(index++, write.rowID);
+    }
+    statement->step();
+    if (!statement->status().ok()) {
+        return errorFrom(statement->status().code, statement->status().message, StoreError::saveFailed);
+    }
+    return std::nullopt;
+}
+
+} // namespace quorbel::store

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/store/EntityDescription.h"
+#include "platform/store/SQLite.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/Value.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorbel::store {
+
+// The rows of one entity as the context reads them: scalar attributes loaded, deferred ones (blobs) not,
+// and the row ids of to-one relationships (0 for none).
+struct RowData {
+    std::int64_t rowID = 0;
+    std::vector<Value> attributes;         // by attribute index; none for deferred attributes
+    std::vector<std::int64_t> foreignKeys; // by relationship index; 0 for to-many and for none
+};
+
+// One change to write inside a save transaction. `columns` holds attribute and to-one values already
+// turned into SQL values (deferred values encoded).
+struct RowWrite {
+    enum class Kind { insert, update, remove } kind = Kind::update;
+    const EntityDescription* entity = nullptr;
+    std::int64_t rowID = 0;
+    std::vector<std::pair<std::string, Value>> columns;
+};
+
+// The SQLite file behind a container: schema, reads, and transactional writes. Every value is a bound
+// parameter; identifiers come only from the model and are quoted.
+class SQLiteStore {
+public:
+    static constexpr const char* versionTableName = "schema_version";
+
+    // Opens (creating when missing) the database at `path` for `model`: WAL journal, foreign keys on,
+    // full sync, an integrity check, and the schema created or brought up to the model's version. A file
+    // that is not a database, is damaged, is read-only or comes from a newer model is left untouched.
+    static std::unique_ptr<SQLiteStore> open(const std::filesystem::path& path,
+                                             std::shared_ptr<const ManagedObjectModel> model,
+                                             std::optional<StoreError>* error);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    std::optional<std::vector<RowData>> fetchRows(const EntityDescription& entity,
+                                                  std::optional<std::int64_t> rowID,
+                                                  std::optional<StoreError>* error);
+    // The stored bytes of a deferred attribute (none when NULL or on error).
+    std::optional<Bytes> fetchDeferred(const EntityDescription& entity, std::size_t attributeIndex,
+                                       std::int64_t rowID);
+    // Row ids of `entity` whose to-one `relationshipName` column holds `target`.
+    std::vector<std::int64_t> rowsReferencing(const EntityDescription& entity,
+                                              const std::string& relationshipName, std::int64_t target);
+
+    // A save is begin(), maxRowID() for the entities that get new rows, apply() per row, then commit();
+    // any failure is followed by rollback(), which leaves the file as it was before begin().
+    std::optional<StoreError> begin();
+    std::optional<std::int64_t> maxRowID(const EntityDescription& entity);
+    std::optional<StoreError> commit();
+    void rollback();
+    std::optional<StoreError> apply(const RowWrite& write);
+
+    sqlite::Database& database() { return db_; }
+
+private:
+    SQLiteStore(std::filesystem::path path, sqlite::Database db,
+                std::shared_ptr<const ManagedObjectModel> model);
+    std::optional<StoreError> prepareSchema();
+    StoreError errorFrom(int code, const std::string& message, StoreError::Code fallback) const;
+
+    std::filesystem::path path_;
+    sqlite::Database db_;
+    std::shared_ptr<const ManagedObjectModel> model_;
+};
+
+} // namespace quorbel::store
