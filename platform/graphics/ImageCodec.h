@@ -58,7 +58,8 @@ struct PngEncodeOptions {
 // what the image shows. Opaque images are written as RGB, others as straight-alpha RGBA.
 std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image, const PngEncodeOptions& options = {});
 
-// The pixels as baseline JPEG, quality 0...1 (clamped; 1 is the best). Alpha is dropped (colour stays
+// The pixels as baseline JPEG, quality 0...1 (clamped; 1 is the best; from 0.9 up colour is not
+// subsampled). Alpha is dropped (colour stays
 // premultiplied, i.e. composited over black). A non-up image keeps its pixels and gets an EXIF APP1
 // segment with its Orientation tag, so it decodes to the same image.
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality);

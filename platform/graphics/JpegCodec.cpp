@@ -22,6 +22,8 @@ namespace {
 constexpr long maxLibjpegMemory = 1l << 30;
 // Crafted progressive files can carry endless scans; real ones have a few dozen.
 constexpr int maxScans = 1000;
+// From this libjpeg quality up, colour is not subsampled.
+constexpr int fullChromaQuality = 90;
 
 // Error manager whose error_exit leaves libjpeg with longjmp. Warnings about damaged data are recorded
 // so damaged or cut-off files are refused rather than shown half grey.
@@ -222,6 +224,11 @@ bool writeJpeg(const Image& image, int quality, Compressor& compressor, JpegErro
     info.in_color_space = JCS_EXT_RGBX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (quality >= fullChromaQuality) {
+        // Keep colour at full resolution when the caller asks for (nearly) the best quality.
+        for (int i = 0; i < info.num_components; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    }
     info.optimize_coding = TRUE;
     jpeg_start_compress(&info, TRUE);
     if (image.orientation() != ImageOrientation::up) {
