@@ -19,7 +19,8 @@ std::vector<std::uint8_t> serializeAppleMakerNote(const AppleMakerNote& note);
 // `jpeg` with its EXIF replaced by `metadata`: any existing APP1 "Exif" segment is removed and the new
 // one goes right after SOI (after a leading JFIF APP0). The image data is copied unchanged. None when
 // `jpeg` is not a JPEG or the EXIF block would exceed one segment (65533 bytes).
-std::optional<std::vector<std::uint8_t>> writeExif(std::span<const std::uint8_t> jpeg, const ExifMetadata& metadata);
+std::optional<std::vector<std::uint8_t>> writeExif(std::span<const std::uint8_t> jpeg,
+                                                   const ExifMetadata& metadata);
 
 // The live-photo still's step: keep the JPEG's EXIF as encoded (orientation and all) and set its maker
 // note to `note`, replacing any maker note it had.
