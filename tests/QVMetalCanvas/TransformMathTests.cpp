@@ -1,3 +1,4 @@
+#include "QVMetalCanvas/KRAffineTransform.h"
 #include "QVMetalCanvas/KRMath.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,22 @@ TEST(TransformMath, VectorHelpers) {
     EXPECT_FLOAT_EQ(n.y, 0.8f);
     EXPECT_EQ(float3XY(float3{7, 8, 1}), (float2{7, 8}));
     EXPECT_EQ(float2FromCG(0.1, 1e40), (float2{0.1f, static_cast<float>(1e40)}));
+}
+
+TEST(TransformMath, AffineTransformRoundTripAndPointMapping) {
+    const auto t = quorbel::ui::AffineTransform::rotation(0.3).concatenating(
+        quorbel::ui::AffineTransform{1.5, 0.25, -0.5, 2.0, 12.5, -7.25});
+    const float3x3 m = float3x3FromAffineTransform(t);
+    const auto p = t.apply({3, -4});
+    const float3 q = m * float3{3, -4, 1};
+    EXPECT_NEAR(q.x, p.x, 1e-4);
+    EXPECT_NEAR(q.y, p.y, 1e-4);
+
+    const auto back = affineTransformFromFloat3x3(m);
+    for (auto [x, y] : {std::pair{back.a, t.a}, {back.b, t.b}, {back.c, t.c}, {back.d, t.d}, {back.tx, t.tx},
+                        {back.ty, t.ty}}) {
+        EXPECT_NEAR(x, y, 1e-5);
+    }
 }
 
 } // namespace

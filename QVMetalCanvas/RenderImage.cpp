@@ -1,0 +1,63 @@
+#include "QVMetalCanvas/RenderImage.h"
+
+#include "QVMetalCanvas/KRImage.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+
+namespace gpu = quorbel::gpu;
+
+RenderImage::RenderImage(const std::shared_ptr<KRImage>& image) : RenderQuad(image->context, image->size) {
+    filters = std::make_shared<KRFilterChain>(image->context);
+    filters->textureProvider = image;
+    textureProvider = filters;
+    setPremultipliedAlpha(image->premultipliedAlpha);
+    pipelineDescriptor = {"vertex_default", "fragment_texture", std::nullopt};
+}
+
+RenderImage::RenderImage(KRContext* context, float2 size) : RenderQuad(context, size) {
+    filters = std::make_shared<KRFilterChain>(context);
+    textureProvider = filters;
+    pipelineDescriptor = {"vertex_default", "fragment_texture", std::nullopt};
+}
+
+void RenderImage::update() {
+    if (textureProvider) {
+        textureProvider->willRender();
+    }
+    if (maskTextureProvider) {
+        maskTextureProvider->willRender();
+    }
+    RenderQuad::update();
+}
+
+void RenderImage::render(gpu::RenderCommandEncoder& encoder) {
+    if (!isVisible) {
+        return;
+    }
+    if (textureProvider) {
+        textureProvider->render();
+    }
+    if (maskTextureProvider) {
+        maskTextureProvider->render();
+    }
+    if (textureProvider) {
+        if (auto provided = textureProvider->provideTexture()) {
+            texture = provided;
+        }
+    }
+    if (maskTextureProvider) {
+        if (auto provided = maskTextureProvider->provideTexture()) {
+            maskTexture = provided;
+        }
+    }
+    RenderQuad::render(encoder);
+}
+
+void RenderImage::setPipelineDescriptor() {
+    pipelineDescriptor.fragmentFunction = maskTexture ? "fragment_texture_mask" : "fragment_texture";
+}
+
+void RenderImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
+    encoder.setFragmentTexture(texture, 0);
+    encoder.setFragmentTexture(maskTexture, 1);
+    RenderQuad::setFragmentResources(encoder);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "QVMetalCanvas/KRBlendingMode.h"
+#include "QVMetalCanvas/PipelineStates.h"
+#include "QVMetalCanvas/RenderNode.h"
+#include "QVMetalCanvas/Vertex.h"
+
+#include <array>
+#include <memory>
+
+namespace quorbel::gpu {
+class Buffer;
+}
+
+// A node that draws a rectangle of `size` local pixels, placed by its world matrix, with an opacity, a
+// blending mode and a premultiplied-alpha flag. Drawing runs six overridable steps in a fixed order, so a
+// subclass replaces single steps.
+class RenderQuad : public RenderNode {
+public:
+    RenderQuad(KRContext* context, float2 size);
+
+    std::array<Vertex, 4> vertices;
+    FragmentBlending fragmentBlending;
+    std::shared_ptr<quorbel::gpu::Buffer> vertexBuffer;
+    bool hasPendingFragmentUpdates = true;
+    // The GPU copy of the blending record for code that binds it as a buffer. It is replaced, not
+    // rewritten, when the record changes, because frames still in flight may be reading the old one.
+    std::shared_ptr<quorbel::gpu::Buffer> fragmentBuffer;
+    PipelineStates::RenderDescriptor pipelineDescriptor{"vertex_default", "fragment_default", std::nullopt};
+
+    float2 size() const { return size_; }
+    void setSize(float2 size);
+
+    KRBlendingMode blendingMode() const;
+    void setBlendingMode(KRBlendingMode mode);
+    float alpha() const { return fragmentBlending.alpha; }
+    void setAlpha(float alpha);
+    bool premultipliedAlpha() const { return fragmentBlending.premultipliedAlpha; }
+    void setPremultipliedAlpha(bool premultiplied);
+
+    void updateVertices();
+    void aspectFill(float2 target);
+    void aspectFit(float2 target);
+    // point is (x, y, 1) in viewport pixels; edges count as inside.
+    bool contains(float3 point) const;
+
+    void update() override;
+    void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
+
+    // The drawing steps, sent in this order by setupRender.
+    virtual void setupRender(quorbel::gpu::RenderCommandEncoder& encoder);
+    virtual void setPipelineDescriptor();
+    virtual void setPipelineState(quorbel::gpu::RenderCommandEncoder& encoder);
+    virtual void setVertexResources(quorbel::gpu::RenderCommandEncoder& encoder);
+    virtual void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder);
+    virtual void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder);
+    virtual void drawPrimitives(quorbel::gpu::RenderCommandEncoder& encoder);
+
+    // The blending record as last uploaded by update(): what this frame's draws use.
+    const FragmentBlending& uploadedFragmentBlending() const { return uploadedBlending_; }
+
+private:
+    void fit(float2 target, bool fill);
+    void markBlendingChanged() { hasPendingFragmentUpdates = true; }
+
+    float2 size_{0, 0};
+    FragmentBlending uploadedBlending_;
+};

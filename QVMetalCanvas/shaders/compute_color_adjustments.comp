@@ -1,0 +1,26 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "platform/gpu/shaders/bindings.glsl"
+#include "QVMetalCanvas/shaders/include/kernel.glsl"
+#include "QVMetalCanvas/shaders/include/adjustments.glsl"
+
+// Brightness, contrast, saturation and hue in one pass; (0.5, 0.5, 0.5, 0) leaves colours unchanged.
+layout(QV_COMPUTE_TEXTURE(0)) uniform texture2D inTexture;
+layout(QV_COMPUTE_IMAGE(1)) uniform writeonly image2D outTexture;
+layout(QV_COMPUTE_BUFFER(0), std430) readonly buffer Values {
+    float brightness;
+    float contrast;
+    float saturation;
+    float hue;
+} values;
+
+void main() {
+    ivec2 position = qvThreadPosition();
+    if (qvOutside(position, textureSize(sampler2D(inTexture, qvFetchSampler), 0))) return;
+    vec4 c = qvUnpremultiply(QV_FETCH(inTexture, position));
+    vec3 rgb = qvBrightness(c.rgb, values.brightness);
+    rgb = qvContrast(rgb, values.contrast);
+    rgb = qvSaturation(rgb, values.saturation);
+    rgb = qvHue(rgb, values.hue);
+    imageStore(outTexture, position, qvPremultiply(rgb, c.a));
+}

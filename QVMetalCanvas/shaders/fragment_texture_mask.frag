@@ -1,0 +1,22 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "platform/gpu/shaders/bindings.glsl"
+#include "QVMetalCanvas/shaders/include/quad.glsl"
+#include "QVMetalCanvas/shaders/include/composite.glsl"
+
+// The image limited by its mask: white shows, black hides. Masks are stored without alpha, so the
+// coverage comes from the colour channels.
+layout(QV_FRAGMENT_TEXTURE(0)) uniform texture2D image;
+layout(QV_FRAGMENT_TEXTURE(1)) uniform texture2D mask;
+layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler imageSampler;
+
+layout(location = 0) in vec2 texturePosition;
+layout(location = 1) in vec4 color;
+layout(location = 0) out vec4 outColor;
+
+void main() {
+    vec4 texel = texture(sampler2D(image, imageSampler), texturePosition);
+    vec3 m = texture(sampler2D(mask, imageSampler), texturePosition).rgb;
+    float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
+    outColor = qvComposite(qvSourceColor(texel) * coverage);
+}

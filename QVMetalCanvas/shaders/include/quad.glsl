@@ -1,0 +1,42 @@
+// Shared declarations of the quad shaders: the vertex record, the per-draw vertex constants and the
+// blending record, at the engine's binding indices.
+#ifndef QV_ENGINE_QUAD
+#define QV_ENGINE_QUAD
+
+struct Vertex {
+    vec2 position;
+    vec2 texturePosition;
+    vec4 color;
+};
+
+#if defined(QV_STAGE_VERTEX)
+layout(QV_VERTEX_BUFFER(0), std430) readonly buffer Vertices { Vertex v[]; } vertices;
+layout(QV_VERTEX_BUFFER(1), std430) readonly buffer TargetSize { vec2 size; } targetSize;
+
+// Viewport pixel (0, 0) is the top-left corner of the target and (width, height) the bottom-right one.
+vec4 qvClipPosition(vec3 p) {
+    vec2 size = targetSize.size;
+    return vec4(2.0 * p.x / size.x - 1.0, 1.0 - 2.0 * p.y / size.y, 0.0, 1.0);
+}
+#endif
+
+#if defined(QV_STAGE_FRAGMENT)
+// alpha at byte 0, the signed 16-bit mode at byte 4, the premultiplied flag at byte 6.
+layout(QV_FRAGMENT_BUFFER(0), std430) readonly buffer FragmentBlending {
+    float alpha;
+    uint packedModeAndFlag;
+} fragmentBlending;
+
+int qvBlendingMode() { return bitfieldExtract(int(fragmentBlending.packedModeAndFlag), 0, 16); }
+bool qvPremultipliedAlpha() { return ((fragmentBlending.packedModeAndFlag >> 16) & 0xFFu) != 0u; }
+
+// Applies the premultiplied flag and the opacity to a sampled or interpolated colour.
+vec4 qvSourceColor(vec4 color) {
+    if (!qvPremultipliedAlpha()) {
+        color.rgb *= color.a;
+    }
+    return color * fragmentBlending.alpha;
+}
+#endif
+
+#endif
