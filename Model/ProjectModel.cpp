@@ -1,0 +1,79 @@
+#include "Model/ProjectModel.h"
+
+#include "platform/foundation/Console.h"
+
+#include <cmath>
+
+using quorbel::foundation::Date;
+using quorbel::foundation::UUID;
+namespace console = quorbel::foundation::console;
+
+ProjectModel::ProjectModel(std::shared_ptr<quorbel::store::PersistentContainer> container,
+                           std::shared_ptr<ProjectМО> project)
+    : persistentContainer(std::move(container)), projectMO(std::move(project)), isNew(false) {}
+
+ProjectModel::ProjectModel(std::shared_ptr<quorbel::store::PersistentContainer> container,
+                           CropTemplate cropTemplate,
+                           const std::shared_ptr<const quorbel::graphics::Image>& image, double width,
+                           double height)
+    : persistentContainer(std::move(container)), isNew(true) {
+    projectMO = ProjectМО::make(persistentContainer->viewContext());
+    projectMO->setId(UUID());
+    projectMO->setCanvasWidth(canvasSide(width));
+    projectMO->setCanvasHeight(canvasSide(height));
+    projectMO->setTemplate(CropTemplates::storedCode(cropTemplate));
+    projectMO->setDateCreated(Date::now());
+    projectMO->setDateLastOpened(Date::now());
+    projectMO->setDateLastUpdate(Date::now());
+    if (image) {
+        projectMO->addLayer(image);
+    }
+}
+
+std::int16_t ProjectModel::canvasSide(double pixels) {
+    if (std::isnan(pixels) || pixels < 1) {
+        return 1;
+    }
+    if (pixels >= 32767) {
+        return 32767;
+    }
+    return static_cast<std::int16_t>(pixels);
+}
+
+std::vector<std::shared_ptr<LayerМО>> ProjectModel::layers() const {
+    std::vector<std::shared_ptr<LayerМО>> result;
+    if (!projectMO) {
+        return result;
+    }
+    for (const auto& record : projectMO->sortedLayerOrders()) {
+        if (auto layer = record->layer()) {
+            result.push_back(std::move(layer));
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<LayerМО> ProjectModel::layer(const std::optional<UUID>& id) const {
+    for (const auto& layer : layers()) {
+        if (layer->id() == id) {
+            return layer;
+        }
+    }
+    return nullptr;
+}
+
+bool ProjectModel::save() {
+    const auto& context = persistentContainer->viewContext();
+    if (!context->hasChanges()) {
+        return true;
+    }
+    if (projectMO) {
+        projectMO->setDateLastUpdate(Date::now());
+    }
+    if (auto error = context->save()) {
+        console::print("ERROR!");
+        console::print(error->localizedDescription);
+        return false;
+    }
+    return true;
+}
