@@ -157,5 +157,40 @@ TEST(JpegCodec, GreyscaleFileComesOutAsOpaqueRgba) {
         EXPECT_EQ(word, 0x5a5a5affu);
 }
 
+TEST(Codecs, DecodeEveryStorageLayout) {
+    // Small files of each layout the decoders handle: bit depths, interlacing, palettes with
+    // transparency, grey with alpha, progressive, restart markers, CMYK, arithmetic coding, EXIF.
+    struct Case {
+        const char* file;
+        int width, height;
+        ImageOrientation orientation;
+    };
+    for (const Case& c :
+         {Case{"rgb8.png", 9, 7, ImageOrientation::up},
+          Case{"rgba16-interlaced.png", 11, 9, ImageOrientation::up},
+          Case{"grey2.png", 13, 5, ImageOrientation::up}, Case{"grey-alpha.png", 6, 6, ImageOrientation::up},
+          Case{"palette-trns.png", 8, 8, ImageOrientation::up},
+          Case{"palette4-interlaced.png", 10, 10, ImageOrientation::up},
+          Case{"rgb-exif.png", 5, 3, ImageOrientation::right},
+          Case{"baseline.jpg", 24, 16, ImageOrientation::up},
+          Case{"progressive.jpg", 17, 33, ImageOrientation::up},
+          Case{"grey-restart.jpg", 40, 24, ImageOrientation::up},
+          Case{"cmyk.jpg", 16, 16, ImageOrientation::up}, Case{"arithmetic.jpg", 16, 8, ImageOrientation::up},
+          Case{"exif-orientation.jpg", 16, 24, ImageOrientation::right}}) {
+        const auto path =
+            std::filesystem::path(QUORBEL_SOURCE_DIR) / "tests/fixtures/graphics/fuzz-seeds" / c.file;
+        auto result = decodeImageFile(path);
+        ASSERT_TRUE(result) << c.file << ": " << describe(result.error);
+        EXPECT_EQ(result.image->width(), c.width) << c.file;
+        EXPECT_EQ(result.image->height(), c.height) << c.file;
+        EXPECT_EQ(result.image->orientation(), c.orientation) << c.file;
+    }
+    // The palette's first entry is fully transparent, the second half transparent.
+    auto palette = imageWithContentsOfFile(std::filesystem::path(QUORBEL_SOURCE_DIR) /
+                                           "tests/fixtures/graphics/fuzz-seeds/palette-trns.png");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_FALSE(palette->isOpaque());
+}
+
 } // namespace
 } // namespace quorbel::graphics
