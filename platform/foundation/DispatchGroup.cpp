@@ -25,8 +25,8 @@ void leaveGroup(DispatchGroup::State& state) {
         if (--state.count == 0) {
             ready.swap(state.notifications);
         }
+        state.condition.notify_all();
     }
-    state.condition.notify_all();
     for (auto& [queue, work] : ready) {
         queue->async(std::move(work));
     }

@@ -5,10 +5,9 @@ namespace quorbel::foundation {
 DispatchSemaphore::DispatchSemaphore(long value) : value_(value) {}
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Notify while holding the lock: a waiter that wakes may destroy the semaphore as soon as it returns.
+    std::lock_guard lock(mutex_);
+    ++value_;
     condition_.notify_one();
 }
 

@@ -50,8 +50,9 @@ TEST_F(DispatchTest, QueuesKnowWhetherTheCallerRunsOnThem) {
     EXPECT_TRUE(DispatchQueue::isMainThread());
     EXPECT_TRUE(DispatchQueue::main()->isCurrent());
     EXPECT_FALSE(queue->isCurrent());
-    auto [onQueue, label, mainThread] = queue->sync(
-        [&] { return std::tuple(queue->isCurrent(), DispatchQueue::currentLabel(), DispatchQueue::isMainThread()); });
+    auto [onQueue, label, mainThread] = queue->sync([&] {
+        return std::tuple(queue->isCurrent(), DispatchQueue::currentLabel(), DispatchQueue::isMainThread());
+    });
     EXPECT_TRUE(onQueue);
     EXPECT_EQ(label, "labelled");
     EXPECT_FALSE(mainThread);

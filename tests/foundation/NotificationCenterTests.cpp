@@ -31,7 +31,8 @@ TEST_F(NotificationCenterTest, DeliversByNameInRegistrationOrderWithTheObjectRea
 
     center->post("A", 7);
     center->post("A");
-    EXPECT_EQ(log, (std::vector<std::string>{"first 7", "second A", "any A", "first none", "second A", "any A"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first 7", "second A", "any A", "first none", "second A", "any A"}));
 }
 
 TEST_F(NotificationCenterTest, APostWithoutObserversIsDroppedNotKept) {

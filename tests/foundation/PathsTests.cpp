@@ -57,7 +57,8 @@ TEST(PathsTest, PicturesFolderComesFromUserDirsWhenTheVariableIsUnset) {
     home.setVariable("HOME", home.path().string());
     home.setVariable("XDG_CONFIG_HOME", (home.path() / "conf").string());
     fs::create_directories(home.path() / "conf");
-    std::ofstream(home.path() / "conf" / "user-dirs.dirs") << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    std::ofstream(home.path() / "conf" / "user-dirs.dirs")
+        << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     EXPECT_EQ(paths::picturesDirectory(), home.path() / "Bilder");
 }
 

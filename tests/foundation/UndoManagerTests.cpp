@@ -133,7 +133,8 @@ TEST_F(UndoManagerTest, UndoingAndRedoingAreSetOnlyWhileTheActionsRun) {
     std::vector<std::string> seen;
     auto target = std::make_shared<int>(0);
     manager->registerUndo(target, [&](const std::shared_ptr<int>&) {
-        seen.push_back(std::string(manager->isUndoing() ? "undoing" : "-") + (manager->isRedoing() ? "redoing" : "-"));
+        seen.push_back(std::string(manager->isUndoing() ? "undoing" : "-") +
+                       (manager->isRedoing() ? "redoing" : "-"));
         manager->registerUndo(target, [&](const std::shared_ptr<int>&) {
             seen.push_back(std::string(manager->isUndoing() ? "undoing" : "-") +
                            (manager->isRedoing() ? "redoing" : "-"));
