@@ -1,0 +1,152 @@
+// Saving: one transaction, failures that keep pending changes, only changed rows and columns written,
+// and transformable values that come back exactly.
+#include "StoreTestSupport.h"
+
+#include "platform/store/SQLite.h"
+#include "platform/store/SQLiteStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace quorbel::store;
+using namespace storetest;
+using Object = std::shared_ptr<ManagedObject>;
+using ImageRef = std::shared_ptr<const quorbel::graphics::Image>;
+using quorbel::graphics::AffineTransform;
+
+namespace {
+
+class StoreSave : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "test.sqlite";
+    std::shared_ptr<PersistentContainer> container = openContainer(file);
+    std::shared_ptr<ManagedObjectContext> context = container->viewContext();
+
+    std::string count(const std::string& table) {
+        return rawQuery(file, "SELECT COUNT(*) FROM \"" + table + "\"");
+    }
+    void exec(const std::string& sql) { ASSERT_TRUE(context->store()->database().exec(sql).ok()) << sql; }
+    Object reloadOnly(const std::string& entity) {
+        context->reset();
+        auto objects = context->fetch(FetchRequest(entity)).objects;
+        EXPECT_EQ(objects.size(), 1u);
+        return objects.empty() ? nullptr : objects[0];
+    }
+};
+
+TEST_F(StoreSave, AFailedSaveWritesNothingAndKeepsEveryChangeForTheNextSave) {
+    auto saved = context->insertNewObject("Album");
+    ASSERT_FALSE(context->save());
+    saved->setValue("title", std::string("renamed"));
+    auto album = context->insertNewObject("Album");
+    for (int i = 0; i < 3; ++i) {
+        auto photo = context->insertNewObject("Photo");
+        photo->setToOne("album", album);
+    }
+    // The Photo rows are written after the Album row in the same transaction; the trigger fails the third.
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON Photo WHEN (SELECT COUNT(*) FROM Photo) >= 2 "
+         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+
+    auto error = context->save();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, StoreError::saveFailed);
+    EXPECT_EQ(count("Album"), "1");
+    EXPECT_EQ(count("Photo"), "0");
+    EXPECT_EQ(rawQuery(file, "SELECT title IS NULL FROM Album"), "1");
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(album->isInserted());
+    EXPECT_EQ(album->rowID(), 0);
+
+    exec("DROP TRIGGER refuse");
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(count("Album"), "2");
+    EXPECT_EQ(count("Photo"), "3");
+    EXPECT_EQ(rawQuery(file, "SELECT title FROM Album WHERE title IS NOT NULL"), "renamed");
+    EXPECT_EQ(rawQuery(file, "SELECT COUNT(*) FROM Photo WHERE album = " + std::to_string(album->rowID())),
+              "3");
+}
+
+TEST_F(StoreSave, AMissingRequiredValueFailsValidationBeforeAnyWrite) {
+    auto album = context->insertNewObject("Album");
+    album->setValue("count", std::monostate{});
+    auto error = context->save();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, StoreError::validation);
+    EXPECT_EQ(count("Album"), "0");
+    album->setValue("count", std::int64_t{1});
+    EXPECT_FALSE(context->save());
+    EXPECT_EQ(count("Album"), "1");
+}
+
+TEST_F(StoreSave, OnlyChangedRowsAndColumnsAreWritten) {
+    std::vector<Object> albums;
+    for (int i = 0; i < 3; ++i) {
+        albums.push_back(context->insertNewObject("Album"));
+        albums.back()->setValue("cover", std::any(patternImage(32, 32, i)));
+    }
+    ASSERT_FALSE(context->save());
+    exec("CREATE TABLE writes (what TEXT)");
+    exec("CREATE TRIGGER cover_written AFTER UPDATE OF cover ON Album BEGIN INSERT INTO writes VALUES "
+         "('cover'); END");
+    exec("CREATE TRIGGER row_written AFTER UPDATE ON Album BEGIN INSERT INTO writes VALUES ('row'); END");
+
+    albums[1]->setValue("title", std::string("only this"));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(rawQuery(file, "SELECT group_concat(what) FROM writes"), "row");
+
+    exec("DELETE FROM writes");
+    albums[2]->setValue("cover", std::any(patternImage(32, 32, 9)));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(rawQuery(file, "SELECT group_concat(what) FROM (SELECT what FROM writes ORDER BY what)"), "cover,row");
+
+    // Nothing changed: no transaction at all.
+    exec("DELETE FROM writes");
+    albums[0]->setValue("title", std::monostate{});
+    EXPECT_FALSE(context->hasChanges());
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(rawQuery(file, "SELECT COUNT(*) FROM writes"), "0");
+}
+
+TEST_F(StoreSave, TransformableValuesComeBackExactly) {
+    auto image = patternImage(67, 41, 3);
+    const AffineTransform transform{0.1,  -2.5e-300, std::numeric_limits<double>::max(),
+                                    -0.0, 1.0 / 3.0, 1e-310};
+    auto album = context->insertNewObject("Album");
+    album->setValue("cover", std::any(image));
+    album->setValue("placement", std::any(transform));
+    auto uuid = quorbel::foundation::UUID();
+    album->setValue("uuid", uuid);
+    album->setValue("created", quorbel::foundation::Date(1765700000.123456));
+    ASSERT_FALSE(context->save());
+
+    auto loaded = reloadOnly("Album");
+    auto cover = loaded->transformable<ImageRef>("cover");
+    ASSERT_TRUE(cover && *cover);
+    EXPECT_TRUE(samePixels(**cover, *image));
+    auto placement = loaded->transformable<AffineTransform>("placement");
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(std::memcmp(&*placement, &transform, sizeof transform), 0); // all six doubles, bit for bit
+    EXPECT_EQ(loaded->uuidValue("uuid"), uuid);
+    EXPECT_EQ(loaded->dateValue("created")->timeIntervalSince1970(), 1765700000.123456);
+    // Read as another type, a transformable is absent.
+    EXPECT_FALSE(loaded->transformable<AffineTransform>("cover"));
+}
+
+TEST_F(StoreSave, WrongTypedOrDamagedTransformablesReadAsAbsent) {
+    auto album = context->insertNewObject("Album");
+    album->setValue("cover", std::any(std::string("not an image")));
+    album->setValue("placement", std::any(42));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(rawQuery(file, "SELECT cover IS NULL AND placement IS NULL FROM Album"), "1");
+
+    exec("UPDATE Album SET cover = x'89504E470D0A1A0A0000', placement = x'0102'");
+    auto loaded = reloadOnly("Album");
+    EXPECT_FALSE(loaded->transformableValue("cover").has_value());
+    EXPECT_FALSE(loaded->transformableValue("placement").has_value());
+}
+
+} // namespace
