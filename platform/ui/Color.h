@@ -2,7 +2,8 @@
 
 namespace quorbel::ui {
 
-// A straight (not premultiplied) RGBA colour with components in 0...1; the compositor premultiplies when it draws.
+// A straight (not premultiplied) RGBA colour with components in 0...1; the compositor premultiplies when it
+// draws.
 struct Color {
     double r = 0;
     double g = 0;
@@ -24,4 +25,4 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-}  // namespace quorbel::ui
+} // namespace quorbel::ui

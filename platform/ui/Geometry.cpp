@@ -5,8 +5,10 @@
 namespace quorbel::ui {
 
 Rect Rect::unionWith(const Rect& o) const {
-    if (isEmpty()) return o;
-    if (o.isEmpty()) return *this;
+    if (isEmpty())
+        return o;
+    if (o.isEmpty())
+        return *this;
     double x0 = std::min(minX(), o.minX()), y0 = std::min(minY(), o.minY());
     double x1 = std::max(maxX(), o.maxX()), y1 = std::max(maxY(), o.maxY());
     return {x0, y0, x1 - x0, y1 - y0};
@@ -15,23 +17,22 @@ Rect Rect::unionWith(const Rect& o) const {
 Rect Rect::intersection(const Rect& o) const {
     double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
     double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
-    if (x1 <= x0 || y1 <= y0) return {};
+    if (x1 <= x0 || y1 <= y0)
+        return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
 AffineTransform AffineTransform::concatenating(const AffineTransform& t2) const {
     const AffineTransform& t1 = *this;
-    return {t1.a * t2.a + t1.b * t2.c,
-            t1.a * t2.b + t1.b * t2.d,
-            t1.c * t2.a + t1.d * t2.c,
-            t1.c * t2.b + t1.d * t2.d,
-            t1.tx * t2.a + t1.ty * t2.c + t2.tx,
-            t1.tx * t2.b + t1.ty * t2.d + t2.ty};
+    return {t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+            t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
+            t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
 AffineTransform AffineTransform::inverted() const {
     double det = a * d - b * c;
-    if (det == 0) return identity();
+    if (det == 0)
+        return identity();
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     return {ia, ib, ic, id, -(tx * ia + ty * ic), -(tx * ib + ty * id)};
 }
@@ -49,4 +50,4 @@ Rect AffineTransform::applyToRect(const Rect& r) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-}  // namespace quorbel::ui
+} // namespace quorbel::ui

@@ -46,8 +46,12 @@ struct Rect {
 
     // Half-open like the phone toolkit: the max edges are outside.
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    Rect insetBy(double dx, double dy) const { return {minX() + dx, minY() + dy, width() - 2 * dx, height() - 2 * dy}; }
-    Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
+    Rect insetBy(double dx, double dy) const {
+        return {minX() + dx, minY() + dy, width() - 2 * dx, height() - 2 * dy};
+    }
+    Rect offsetBy(double dx, double dy) const {
+        return {origin.x + dx, origin.y + dy, size.width, size.height};
+    }
     Rect unionWith(const Rect& o) const;
     Rect intersection(const Rect& o) const;
     bool intersects(const Rect& o) const { return !intersection(o).isEmpty(); }
@@ -62,7 +66,8 @@ struct EdgeInsets {
 
     static EdgeInsets zero() { return {}; }
     Rect inset(const Rect& r) const {
-        return {r.origin.x + left, r.origin.y + top, r.size.width - left - right, r.size.height - top - bottom};
+        return {r.origin.x + left, r.origin.y + top, r.size.width - left - right,
+                r.size.height - top - bottom};
     }
     bool operator==(const EdgeInsets&) const = default;
 };
@@ -100,6 +105,8 @@ struct AffineTransform {
     bool operator==(const AffineTransform&) const = default;
 };
 
-inline Point operator*(Point p, const AffineTransform& t) { return t.apply(p); }
+inline Point operator*(Point p, const AffineTransform& t) {
+    return t.apply(p);
+}
 
-}  // namespace quorbel::ui
+} // namespace quorbel::ui

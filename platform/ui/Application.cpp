@@ -1,0 +1,155 @@
+#include "platform/ui/Application.h"
+
+#include <SDL2/SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
+
+namespace quorbel::ui {
+
+namespace {
+
+std::atomic<bool> gTerminationSignal{false};
+
+void onTerminationSignal(int) {
+    gTerminationSignal = true;
+}
+
+} // namespace
+
+Application& Application::shared() {
+    static Application app;
+    return app;
+}
+
+std::shared_ptr<Window> Application::keyWindow() const {
+    return window_.lock();
+}
+
+void Application::hookWindow(const std::shared_ptr<Window>& window) {
+    window_ = window;
+    if (!window)
+        return;
+    window->onCloseRequest = [this] { terminate(); };
+    window->onMinimize = [this] { enterBackground(); };
+    window->onRestore = [this] { enterForeground(); };
+}
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
+                         const std::vector<std::string>& urls) {
+    delegate_ = std::move(delegate);
+    terminating_ = false;
+    if (delegate_ && !delegate_->didFinishLaunching(*this))
+        return false;
+    if (delegate_) {
+        if (auto window = delegate_->window()) {
+            hookWindow(window);
+            window->makeKeyAndVisible();
+        }
+    }
+    state_ = ApplicationState::active;
+    if (delegate_)
+        delegate_->didBecomeActive(*this);
+    for (const auto& url : urls)
+        openURLRequest(url);
+    return true;
+}
+
+int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls) {
+    std::signal(SIGTERM, onTerminationSignal);
+    std::signal(SIGINT, onTerminationSignal);
+    if (!launch(std::move(delegate), urls))
+        return 1;
+    // Signals only set a flag; the loop notices it within a tenth of a second and terminates cleanly.
+    auto watcher = foundation::Timer::scheduledTimer(0.1, true, [this](foundation::Timer&) {
+        if (gTerminationSignal.exchange(false))
+            terminate();
+    });
+    if (!terminating_)
+        foundation::RunLoop::main().run();
+    watcher->invalidate();
+    return 0;
+}
+
+void Application::terminate() {
+    if (terminating_)
+        return;
+    terminating_ = true;
+    // Closing the window backgrounds the app first, as a phone does before ending it, so work is saved.
+    if (state_ != ApplicationState::background)
+        enterBackground();
+    if (delegate_)
+        delegate_->willTerminate(*this);
+    foundation::RunLoop::main().stop();
+}
+
+bool Application::openURLRequest(const std::string& url) {
+    if (!delegate_)
+        return false;
+    return delegate_->openURL(*this, url);
+}
+
+void Application::enterBackground() {
+    if (state_ == ApplicationState::background)
+        return;
+    if (state_ == ApplicationState::active && delegate_)
+        delegate_->willResignActive(*this);
+    state_ = ApplicationState::background;
+    if (delegate_)
+        delegate_->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    if (state_ != ApplicationState::background)
+        return;
+    if (delegate_)
+        delegate_->willEnterForeground(*this);
+    state_ = ApplicationState::active;
+    if (delegate_)
+        delegate_->didBecomeActive(*this);
+}
+
+bool Application::open(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return false;
+    const char* opener = "xdg-open";
+    std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    // Reap it in the background so no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+void Application::setIdleTimerDisabled(bool disabled) {
+    idleTimerDisabled_ = disabled;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (disabled)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+}
+
+void Application::resetForTesting() {
+    delegate_.reset();
+    state_ = ApplicationState::inactive;
+    terminating_ = false;
+    idleTimerDisabled_ = false;
+    window_.reset();
+}
+
+} // namespace quorbel::ui

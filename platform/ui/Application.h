@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorbel::ui {
+
+class Application;
+class Window;
+
+// The app's answers to life-cycle events; every method is optional.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(Application&) { return true; }
+    virtual void willResignActive(Application&) {}
+    virtual void didEnterBackground(Application&) {}
+    virtual void willEnterForeground(Application&) {}
+    virtual void didBecomeActive(Application&) {}
+    virtual void willTerminate(Application&) {}
+    // A request to open a URL with the app; true when it was handled.
+    virtual bool openURL(Application&, const std::string& /*url*/) { return false; }
+    // The window the app shows; the application makes it visible after launch.
+    virtual std::shared_ptr<Window> window() const { return nullptr; }
+};
+
+enum class ApplicationState : int { active = 0, inactive = 1, background = 2 };
+
+// The process's application: owns the delegate, runs the main run loop, and turns window events into
+// life-cycle calls. Closing the window (or SIGTERM/SIGINT) sends did-enter-background and then
+// will-terminate before the loop stops, so the delegate can save.
+class Application {
+public:
+    static Application& shared();
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    ApplicationState applicationState() const { return state_; }
+
+    // Launches: didFinishLaunching, shows the delegate's window, delivers `urls` as open-URL requests, then
+    // runs the main loop until terminate(). Returns the process exit code.
+    int run(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls = {});
+    // Launch steps without running the loop (tests and headless drivers run the loop themselves).
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls = {});
+    // The background and terminate sequence, then stops the loop. Safe to call twice (the second does
+    // nothing).
+    void terminate();
+    bool isTerminating() const { return terminating_; }
+    // An open-URL request from outside (command line, desktop file).
+    bool openURLRequest(const std::string& url);
+    // Window minimised / restored.
+    void enterBackground();
+    void enterForeground();
+
+    // Opens an http(s) URL with the desktop's handler (xdg-open, given as an argument, never through a
+    // shell).
+    bool open(const std::string& url);
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled);
+
+    std::shared_ptr<Window> keyWindow() const;
+
+    // For tests sharing a process.
+    void resetForTesting();
+
+private:
+    Application() = default;
+    void hookWindow(const std::shared_ptr<Window>& window);
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    ApplicationState state_ = ApplicationState::inactive;
+    bool terminating_ = false;
+    bool idleTimerDisabled_ = false;
+    std::weak_ptr<Window> window_;
+};
+
+} // namespace quorbel::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/View.h"
+#include "platform/ui/text/TextLayout.h"
+
+namespace quorbel::ui {
+
+class Font;
+
+// One or more lines of text, vertically centred in the bounds as the toolkit's label draws it.
+class Label : public View {
+public:
+    explicit Label(Rect frame = {});
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    std::shared_ptr<const Font> font() const { return font_; }
+    void setFont(std::shared_ptr<const Font> font);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    // 0: as many lines as the text needs.
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines);
+    // The width multi-line labels wrap at when measuring themselves (0: unlimited).
+    double preferredMaxLayoutWidth = 0;
+
+    Size intrinsicContentSize() const override;
+    Size sizeThatFits(Size size) const override;
+    Color presentationTextColor() const;
+
+protected:
+    void drawContent(Canvas& canvas) const override;
+
+private:
+    static constexpr auto kTextColorKey =
+        static_cast<AnimatableKey>(static_cast<int>(AnimatableKey::firstCustom) + 1);
+    std::string text_;
+    std::shared_ptr<const Font> font_;
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::natural;
+    int numberOfLines_ = 1;
+};
+
+} // namespace quorbel::ui

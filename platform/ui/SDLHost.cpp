@@ -1,0 +1,202 @@
+#include "platform/ui/SDLHost.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gpu/Device.h"
+#include "platform/gpu/SwapchainSurface.h"
+#include "platform/ui/Window.h"
+
+namespace quorbel::ui {
+
+namespace {
+
+constexpr long kMouseFinger = 1;
+constexpr long kMouseSecondFinger = 2;
+constexpr long kTouchScreenBase = 100;
+// Distance of each simulated finger from the press point.
+constexpr double kTwoFingerRadius = 50;
+constexpr double kPointsPerRadian = 100;
+
+} // namespace
+
+bool SDLHost::displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title, Size points, double scale) {
+    if (!displayAvailable())
+        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return nullptr;
+    std::unique_ptr<SDLHost> host(new SDLHost(window));
+    // Pixels per point on the desktop: the screen's scale, reduced so the window fits the display.
+    double factor = scale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        factor = std::min(factor, 0.92 * usable.h / points.height);
+        factor = std::min(factor, 0.92 * usable.w / points.width);
+    }
+    factor = std::max(factor, 0.25);
+    host->pixelsPerPoint_ = factor;
+    int w = static_cast<int>(std::lround(points.width * factor)),
+        h = static_cast<int>(std::lround(points.height * factor));
+    host->sdlWindow_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!host->sdlWindow_)
+        return nullptr;
+    unsigned count = 0;
+    SDL_Vulkan_GetInstanceExtensions(host->sdlWindow_, &count, nullptr);
+    std::vector<const char*> names(count);
+    SDL_Vulkan_GetInstanceExtensions(host->sdlWindow_, &count, names.data());
+    gpu::Device::setRequiredInstanceExtensions({names.begin(), names.end()});
+    auto device = gpu::Device::systemDefault();
+    if (!device)
+        return nullptr;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (!SDL_Vulkan_CreateSurface(host->sdlWindow_, device->vkInstance(), &surface))
+        return nullptr;
+    int dw = w, dh = h;
+    SDL_Vulkan_GetDrawableSize(host->sdlWindow_, &dw, &dh);
+    host->surface_ =
+        gpu::SwapchainSurface::make(device, surface, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+    if (!host->surface_)
+        return nullptr;
+    host->wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    return host;
+}
+
+SDLHost::~SDLHost() {
+    surface_.reset();
+    if (sdlWindow_)
+        SDL_DestroyWindow(sdlWindow_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::shared_ptr<gpu::PresentationSurface> SDLHost::surface() const {
+    return surface_;
+}
+
+void SDLHost::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle(event);
+}
+
+void SDLHost::waitForEvents(std::optional<foundation::Duration> timeout) {
+    SDL_Event event;
+    int ms = timeout ? static_cast<int>(std::max<std::int64_t>(
+                           0, std::chrono::duration_cast<std::chrono::milliseconds>(*timeout).count()))
+                     : -1;
+    int got = ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
+    if (got)
+        handle(event);
+}
+
+void SDLHost::wakeUp() {
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+void SDLHost::setScreenSaverEnabled(bool enabled) {
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+Point SDLHost::toPoints(double x, double y) const {
+    // Mouse coordinates are in window units; the window is pixelsPerPoint_ units per point.
+    return {x / pixelsPerPoint_, y / pixelsPerPoint_};
+}
+
+void SDLHost::sendMouseFingers(int phase, Point at) {
+    auto p = static_cast<TouchPhase>(phase);
+    if (mode_ == MouseMode::finger) {
+        window_.sendTouches({{kMouseFinger, p, at}});
+        return;
+    }
+    double dx = at.x - anchor_.x;
+    Point offset{kTwoFingerRadius, 0};
+    if (mode_ == MouseMode::pinch) {
+        offset.x = std::max(4.0, kTwoFingerRadius * std::exp(dx / kPointsPerRadian));
+    } else {
+        double angle = dx / kPointsPerRadian;
+        offset = {kTwoFingerRadius * std::cos(angle), kTwoFingerRadius * std::sin(angle)};
+    }
+    window_.sendTouches({{kMouseFinger, p, anchor_ - offset}, {kMouseSecondFinger, p, anchor_ + offset}});
+}
+
+void SDLHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        if (window_.onCloseRequest)
+            window_.onCloseRequest();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE && window_.onCloseRequest)
+            window_.onCloseRequest();
+        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && window_.onMinimize)
+            window_.onMinimize();
+        if (event.window.event == SDL_WINDOWEVENT_RESTORED && window_.onRestore)
+            window_.onRestore();
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && surface_) {
+            int dw = 0, dh = 0;
+            SDL_Vulkan_GetDrawableSize(sdlWindow_, &dw, &dh);
+            surface_->resize(static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+            window_.setNeedsRedraw();
+        }
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            window_.setNeedsRedraw();
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        if (event.button.which == SDL_TOUCH_MOUSEID || mode_ != MouseMode::none)
+            break;
+        Point at = toPoints(event.button.x, event.button.y);
+        bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            mode_ = shift ? MouseMode::rotate : MouseMode::finger;
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            mode_ = MouseMode::pinch;
+        else
+            break;
+        anchor_ = at;
+        sendMouseFingers(static_cast<int>(TouchPhase::began), at);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID || mode_ == MouseMode::none)
+            break;
+        sendMouseFingers(static_cast<int>(TouchPhase::moved), toPoints(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which == SDL_TOUCH_MOUSEID || mode_ == MouseMode::none)
+            break;
+        sendMouseFingers(static_cast<int>(TouchPhase::ended), toPoints(event.button.x, event.button.y));
+        mode_ = MouseMode::none;
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        Rect b = window_.bounds();
+        Point at{event.tfinger.x * b.size.width, event.tfinger.y * b.size.height};
+        TouchPhase phase = event.type == SDL_FINGERDOWN ? TouchPhase::began
+                           : event.type == SDL_FINGERUP ? TouchPhase::ended
+                                                        : TouchPhase::moved;
+        window_.sendTouches({{kTouchScreenBase + static_cast<long>(event.tfinger.fingerId), phase, at}});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace quorbel::ui

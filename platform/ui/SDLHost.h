@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Geometry.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace quorbel::gpu {
+class Device;
+class PresentationSurface;
+class SwapchainSurface;
+} // namespace quorbel::gpu
+
+namespace quorbel::ui {
+
+class Window;
+
+// The desktop side of a window: an SDL2 window with a Vulkan swapchain, its events turned into touches and
+// life-cycle calls. Mouse: the left button is one finger; the right button drags two fingers apart or
+// together (pinch); shift with the left button turns two fingers about the press point (rotation).
+class SDLHost : public foundation::EventPump {
+public:
+    // True when an X11 or Wayland display is reachable.
+    static bool displayAvailable();
+    // Nil when SDL cannot open a window or Vulkan cannot present to it.
+    static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale);
+    ~SDLHost() override;
+
+    std::shared_ptr<gpu::PresentationSurface> surface() const;
+    void pumpEvents() override;
+    void waitForEvents(std::optional<foundation::Duration> timeout) override;
+    void wakeUp() override;
+    void setScreenSaverEnabled(bool enabled);
+
+private:
+    explicit SDLHost(Window& window) : window_(window) {}
+    void handle(const SDL_Event& event);
+    Point toPoints(double x, double y) const;
+    void sendMouseFingers(int phase, Point at);
+
+    Window& window_;
+    SDL_Window* sdlWindow_ = nullptr;
+    std::shared_ptr<gpu::SwapchainSurface> surface_;
+    double pixelsPerPoint_ = 1;
+    enum class MouseMode { none, finger, pinch, rotate } mode_ = MouseMode::none;
+    Point anchor_;
+    std::uint32_t wakeEvent_ = 0;
+};
+
+} // namespace quorbel::ui

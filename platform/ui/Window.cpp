@@ -1,0 +1,172 @@
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+#include "platform/foundation/DisplayLink.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Drawable.h"
+#include "platform/gpu/Texture.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AnimationSystem.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ModalQueue.h"
+#include "platform/ui/SDLHost.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+
+namespace quorbel::ui {
+
+struct WindowFrameState {
+    std::shared_ptr<gpu::MetalLayer> layer;
+    std::shared_ptr<gpu::Texture> lastFrame;
+    std::shared_ptr<gpu::CommandBuffer> lastCommandBuffer;
+    std::shared_ptr<foundation::DisplayLink> link;
+};
+
+namespace {
+WindowFrameState& frameState(std::shared_ptr<void>& slot) {
+    if (!slot)
+        slot = std::make_shared<WindowFrameState>();
+    return *static_cast<WindowFrameState*>(slot.get());
+}
+} // namespace
+
+std::shared_ptr<Window> Window::make(const WindowOptions& options) {
+    Screen& screen = Screen::main();
+    Size size = options.size.value_or(screen.bounds().size);
+    double scale = options.scale.value_or(screen.scale());
+    bool headless = options.headless || !SDLHost::displayAvailable();
+    auto window = std::make_shared<Window>(Rect{0, 0, size.width, size.height}, scale, headless);
+    if (!headless) {
+        window->sdl_ = SDLHost::open(*window, options.title, size, scale);
+        if (!window->sdl_)
+            window->headless_ = true;
+    }
+    return window;
+}
+
+Window::Window(Rect frame, double scale, bool headless)
+    : View(frame), headless_(headless), scale_(scale), dispatcher_(*this),
+      modalQueue_(std::make_unique<ModalQueue>(*this)) {
+    window_ = this;
+    setBackgroundColor(Color::black());
+}
+
+Window::~Window() {
+    auto& state = frameState(displayLink_);
+    if (state.link)
+        state.link->invalidate();
+    if (state.lastCommandBuffer)
+        state.lastCommandBuffer->waitUntilCompleted();
+    if (sdl_)
+        foundation::RunLoop::main().setEventPump(nullptr);
+    // Views still attached must not call back into a window being destroyed.
+    auto children = subviews();
+    for (auto& s : children)
+        s->removeFromSuperview();
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& vc) {
+    if (root_ == vc)
+        return;
+    if (root_ && root_->isViewLoaded())
+        root_->view()->removeFromSuperview();
+    root_ = vc;
+    if (!vc)
+        return;
+    auto view = vc->view();
+    view->setFrame(bounds());
+    view->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    insertSubview(view, 0);
+    setNeedsRedraw();
+}
+
+void Window::makeKeyAndVisible() {
+    visible_ = true;
+    if (sdl_)
+        foundation::RunLoop::main().setEventPump(
+            std::shared_ptr<foundation::EventPump>(sdl_.get(), [](auto*) {}));
+    startDisplayLink();
+    setNeedsRedraw();
+}
+
+void Window::startDisplayLink() {
+    auto& state = frameState(displayLink_);
+    if (state.link && state.link->isValid())
+        return;
+    state.link = foundation::DisplayLink::make([this](foundation::DisplayLink&) {
+        if (needsRedraw_ || AnimationSystem::shared().hasRunningAnimations())
+            renderFrame();
+    });
+    state.link->addToMainRunLoop();
+}
+
+void Window::sendTouches(const std::vector<TouchInput>& changes) {
+    dispatcher_.dispatch(changes, foundation::toSeconds(foundation::RunLoop::main().now()));
+}
+
+Compositor* Window::compositor() {
+    if (!compositor_) {
+        auto device = gpu::Device::systemDefault();
+        if (device)
+            compositor_ = Compositor::make(device);
+    }
+    return compositor_.get();
+}
+
+void Window::renderFrame() {
+    layoutIfNeeded();
+    Compositor* comp = compositor();
+    if (!comp)
+        return;
+    auto& state = frameState(displayLink_);
+    // One frame in flight: a slow device shows fewer frames instead of queueing them up.
+    if (state.lastCommandBuffer)
+        state.lastCommandBuffer->waitUntilCompleted();
+    if (!state.layer) {
+        state.layer = gpu::MetalLayer::make(comp->device());
+        if (sdl_)
+            state.layer->presentationSurface = sdl_->surface();
+    }
+    Rect b = bounds();
+    state.layer->drawableSize = {static_cast<size_t>(std::lround(b.size.width * scale_)),
+                                 static_cast<size_t>(std::lround(b.size.height * scale_)), 1};
+    auto drawable = state.layer->nextDrawable();
+    if (!drawable)
+        return;
+    needsRedraw_ = false;
+    auto commandBuffer = comp->encodeFrame(*this, drawable->texture(), scale_, Color::black());
+    if (!commandBuffer)
+        return;
+    commandBuffer->present(drawable);
+    commandBuffer->commit();
+    state.lastFrame = drawable->texture();
+    state.lastCommandBuffer = commandBuffer;
+    ++framesRendered_;
+}
+
+std::shared_ptr<const graphics::Image> Window::snapshot() {
+    auto& state = frameState(displayLink_);
+    if (needsRedraw_ || !state.lastFrame || AnimationSystem::shared().hasRunningAnimations())
+        renderFrame();
+    if (!state.lastFrame)
+        return nullptr;
+    if (state.lastCommandBuffer)
+        state.lastCommandBuffer->waitUntilCompleted();
+    auto& tex = *state.lastFrame;
+    size_t w = tex.width(), h = tex.height();
+    std::vector<std::uint8_t> pixels(w * h * 4);
+    tex.getBytes(pixels.data(), w * 4, gpu::Region::make2D(0, 0, w, h), 0);
+    for (size_t i = 0; i < w * h; ++i)
+        std::swap(pixels[i * 4], pixels[i * 4 + 2]); // BGRA -> RGBA
+    return graphics::Image::adopt(static_cast<int>(w), static_cast<int>(h), std::move(pixels), scale_);
+}
+
+void Window::pumpEvents() {
+    if (sdl_)
+        sdl_->pumpEvents();
+}
+
+} // namespace quorbel::ui
