@@ -59,6 +59,7 @@ TEST_F(DispatchTest, QueuesKnowWhetherTheCallerRunsOnThem) {
 }
 
 TEST_F(DispatchTest, SyncOntoTheSerialQueueRunningTheCallerIsReportedNotHung) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // worker threads of earlier tests are running
     EXPECT_DEATH(
         {
             auto queue = DispatchQueue::makeSerial("self");

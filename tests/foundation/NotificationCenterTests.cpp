@@ -94,6 +94,21 @@ TEST_F(NotificationCenterTest, ObjectObserverReleasedDuringItsOwnCallLivesUntilT
     EXPECT_TRUE(log.empty()) << "an observer that is gone is skipped";
 }
 
+TEST_F(NotificationCenterTest, ObjectObserverReleasedByAnEarlierObserverIsSkippedInTheSamePost) {
+    struct Panel {
+        std::vector<std::string>* log;
+        void onSave(const Notification&) { log->push_back("panel called"); }
+    };
+    auto panel = std::make_shared<Panel>(Panel{&log});
+    center->addObserver("save", [&](const Notification&) {
+        log.push_back("closing");
+        panel.reset(); // released without removing its registration
+    });
+    center->addObserver(panel, &Panel::onSave, "save");
+    center->post("save");
+    EXPECT_EQ(log, (std::vector<std::string>{"closing"}));
+}
+
 struct Listener {
     int heard = 0;
     void onAny(const Notification&) { ++heard; }
