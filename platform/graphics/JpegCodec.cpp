@@ -147,6 +147,16 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
         info.image_height > static_cast<JDIMENSION>(Image::maxSide))
         return DecodeError::tooLarge;
     orientation = orientationFromMarkers(info.marker_list);
+    // Every 8x8 block costs at least one Huffman code in a progressive file's DC scan and two (DC and
+    // end of block) in a sequential one; data shorter than that cannot hold the image, so it is refused
+    // before the pixels are reserved. Arithmetic coding has no such floor.
+    if (!info.arith_code) {
+        const std::uint64_t blocks =
+            ((info.image_width + 7) / 8) * static_cast<std::uint64_t>((info.image_height + 7) / 8);
+        const std::uint64_t minimumBits = info.progressive_mode ? blocks : 2 * blocks;
+        if (bytes.size() * std::uint64_t{8} < minimumBits)
+            return DecodeError::truncated;
+    }
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;

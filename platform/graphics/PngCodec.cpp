@@ -14,10 +14,28 @@ namespace quorbel::graphics {
 namespace {
 
 constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t maxDeflateRatio = 1032;
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The Orientation of the first eXIf chunk, walking the chunk list with every length checked; 1 when
+// there is none.
+int readExifOrientation(std::span<const std::uint8_t> bytes) {
+    std::size_t at = sizeof pngSignature;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = bigEndian32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        if (std::memcmp(bytes.data() + at + 4, "eXIf", 4) == 0)
+            return readTiffOrientation(bytes.subspan(at + 8, length)).value_or(1);
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return 1;
 }
 
 // libpng reports errors by calling back; we leave its frames with longjmp, so the decoding state lives
@@ -69,6 +87,11 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
     png_set_read_fn(png, &state, readFromMemory);
     // Sides are checked against our own limit below; this only keeps libpng from refusing first.
     png_set_user_limits(png, 1u << 20, 1u << 20);
+    // Chunks whose claimed length libpng would reserve before reading are skipped unread: none of
+    // them affects the pixels, and a forged length must not cost memory. EXIF is read from the bytes
+    // directly (readExifOrientation).
+    static constexpr png_byte ignoredChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignoredChunks, 8);
     png_read_info(png, info);
 
     int bitDepth = 0, colourType = 0, interlace = 0;
@@ -77,6 +100,14 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
         return DecodeError::zeroSize;
     if (width > static_cast<png_uint_32>(Image::maxSide) || height > static_cast<png_uint_32>(Image::maxSide))
         return DecodeError::tooLarge;
+    // Deflate shrinks at most about 1032:1, so data this short cannot hold the rows it declares; refuse
+    // it before reserving memory for them.
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(width) * png_get_channels(png, info) * static_cast<std::size_t>(bitDepth) +
+         7) /
+        8;
+    if (state.bytes.size() * maxDeflateRatio < (rowBytes + 1) * height)
+        return DecodeError::truncated;
 
     png_set_expand(png);
     png_set_scale_16(png);
@@ -93,11 +124,7 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
         rows[y] = pixels.data() + 4 * static_cast<std::size_t>(width) * y;
     png_read_image(png, rows.data());
     png_read_end(png, info);
-
-    png_uint_32 exifLength = 0;
-    png_bytep exif = nullptr;
-    if (png_get_eXIf_1(png, info, &exifLength, &exif) != 0 && exif != nullptr)
-        orientation = readTiffOrientation({exif, exifLength}).value_or(1);
+    orientation = readExifOrientation(state.bytes);
     return DecodeError::none;
 }
 

@@ -40,10 +40,22 @@ std::vector<std::uint8_t> jpegWithSize(unsigned width, unsigned height) {
     return bytes;
 }
 
+std::uint32_t crc32(const std::uint8_t* data, std::size_t length) {
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small valid PNG whose header is rewritten (with a matching checksum) to declare another size.
 std::vector<std::uint8_t> pngWithSize(std::uint32_t width, std::uint32_t height) {
     auto bytes = *encodePNG(*test::asymmetricImage(4, 4));
     putBigEndian32(bytes, 16, width);
     putBigEndian32(bytes, 20, height);
+    putBigEndian32(bytes, 29, crc32(bytes.data() + 12, 17));
     return bytes;
 }
 
@@ -76,6 +88,10 @@ TEST(BadInput, DecodersRefuseWithAReason) {
         {"png without its end chunk", prefix(png, png.size() - 12), DecodeError::truncated},
         {"png zero width", pngWithSize(0, 4), DecodeError::zeroSize},
         {"png 20000 x 20000", pngWithSize(20000, 20000), DecodeError::tooLarge},
+        // Sizes within the limit whose data is far too short: refused before any pixel memory.
+        {"png 16000 x 16000 in a few bytes", pngWithSize(16000, 16000), DecodeError::truncated},
+        {"jpeg 16000 x 16000 in 8 KB", jpegWithSize(16000, 16000), DecodeError::truncated},
+        {"png 5 x 4 from 4 x 4 data", pngWithSize(5, 4), DecodeError::corrupt},
     };
     for (const Case& c : cases) {
         const DecodeResult result = decodeImage(c.bytes);
@@ -90,6 +106,19 @@ TEST(BadInput, CorruptedPhotoIsRefused) {
     EXPECT_EQ(result.image, nullptr);
     EXPECT_TRUE(result.error == DecodeError::corrupt || result.error == DecodeError::truncated)
         << describe(result.error);
+}
+
+TEST(BadInput, FuzzerFindingsAreRefused) {
+    // Inputs that once made a decoder reserve huge buffers for data that was not there.
+    const auto folder = std::filesystem::path(QUORBEL_SOURCE_DIR) / "tests/fixtures/graphics/fuzz-crashes";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const DecodeResult result = decodeImageFile(entry.path());
+        EXPECT_EQ(result.image, nullptr) << entry.path().filename();
+        EXPECT_NE(result.error, DecodeError::none) << entry.path().filename();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST(BadInput, FlippedBytesNeverCrash) {
