@@ -63,7 +63,7 @@ std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::si
     return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size()))};
 }
 
-TEST(BadInput, DecodersRefuseWithAReason) {
+TEST(GraphicsBadInput, DecodersRefuseWithAReason) {
     const auto jpeg = readFile(fixture("photos/DSCN0010.jpg"));
     const auto png = *encodePNG(*test::randomImage(64, 64, 3, false));
     ASSERT_GT(jpeg.size(), 1000u);
@@ -101,14 +101,14 @@ TEST(BadInput, DecodersRefuseWithAReason) {
     }
 }
 
-TEST(BadInput, CorruptedPhotoIsRefused) {
+TEST(GraphicsBadInput, CorruptedPhotoIsRefused) {
     const auto result = decodeImageFile(fixture("photos/invalid/corrupted.jpg"));
     EXPECT_EQ(result.image, nullptr);
     EXPECT_TRUE(result.error == DecodeError::corrupt || result.error == DecodeError::truncated)
         << describe(result.error);
 }
 
-TEST(BadInput, FuzzerFindingsAreRefused) {
+TEST(GraphicsBadInput, FuzzerFindingsAreRefused) {
     // Inputs that once made a decoder reserve huge buffers for data that was not there.
     const auto folder = std::filesystem::path(QUORBEL_SOURCE_DIR) / "tests/fixtures/graphics/fuzz-crashes";
     int files = 0;
@@ -121,7 +121,7 @@ TEST(BadInput, FuzzerFindingsAreRefused) {
     EXPECT_GT(files, 0);
 }
 
-TEST(BadInput, FlippedBytesNeverCrash) {
+TEST(GraphicsBadInput, FlippedBytesNeverCrash) {
     // Damage a valid file at many places; each decode either fails with a reason or yields an image.
     const auto original = readFile(fixture("photos/Canon_40D.jpg"));
     const auto png = *encodePNG(*test::asymmetricImage(40, 30));

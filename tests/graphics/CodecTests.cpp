@@ -15,7 +15,7 @@ namespace {
 using test::fixture;
 using test::readFile;
 
-TEST(PngCodec, RoundTripIsExactForOpaqueAndTranslucentPixels) {
+TEST(GraphicsPngCodec, RoundTripIsExactForOpaqueAndTranslucentPixels) {
     for (bool opaque : {true, false}) {
         auto image = test::randomImage(37, 23, 11, opaque);
         for (const PngEncodeOptions& options :
@@ -31,7 +31,7 @@ TEST(PngCodec, RoundTripIsExactForOpaqueAndTranslucentPixels) {
     }
 }
 
-TEST(PngCodec, WritesAnOrientedImageUpright) {
+TEST(GraphicsPngCodec, WritesAnOrientedImageUpright) {
     auto image = test::asymmetricImage(6, 4)->withOrientation(ImageOrientation::right);
     auto decoded = imageWithData(*pngData(*image));
     ASSERT_NE(decoded, nullptr);
@@ -39,7 +39,7 @@ TEST(PngCodec, WritesAnOrientedImageUpright) {
     EXPECT_EQ(test::wordsOf(*decoded), test::wordsOf(*fixedOrientation(image)));
 }
 
-TEST(JpegCodec, RoundTripStaysCloseAndQualityMatters) {
+TEST(GraphicsJpegCodec, RoundTripStaysCloseAndQualityMatters) {
     auto image = test::asymmetricImage(64, 48);
     auto best = decodeJPEG(*jpegData(*image, 1.0));
     ASSERT_TRUE(best) << describe(best.error);
@@ -64,7 +64,7 @@ TEST(JpegCodec, RoundTripStaysCloseAndQualityMatters) {
     EXPECT_TRUE(jpegData(*image, 7));
 }
 
-TEST(JpegCodec, KeepsOrientationThroughAnExifSegment) {
+TEST(GraphicsJpegCodec, KeepsOrientationThroughAnExifSegment) {
     auto image = test::asymmetricImage(32, 16)->withOrientation(ImageOrientation::leftMirrored);
     auto decoded = decodeJPEG(*jpegData(*image, 0.9));
     ASSERT_TRUE(decoded);
@@ -73,7 +73,7 @@ TEST(JpegCodec, KeepsOrientationThroughAnExifSegment) {
     EXPECT_EQ(decoded.image->size().width, 16);
 }
 
-TEST(JpegCodec, DecodesRealPhotosWithTheirSizes) {
+TEST(GraphicsJpegCodec, DecodesRealPhotosWithTheirSizes) {
     struct Case {
         const char* file;
         int width, height;
@@ -91,7 +91,7 @@ TEST(JpegCodec, DecodesRealPhotosWithTheirSizes) {
     EXPECT_EQ(decodeImageFile(fixture("photos/no-such-file.jpg")).error, DecodeError::unreadableFile);
 }
 
-TEST(PngCodec, GreyAndPaletteFilesComeOutAsPremultipliedRgba) {
+TEST(GraphicsPngCodec, GreyAndPaletteFilesComeOutAsPremultipliedRgba) {
     // Two pixels: grey 40 and grey 200.
     const std::uint8_t grey[] = {40, 200};
     png_image greyImage{};
@@ -126,7 +126,7 @@ TEST(PngCodec, GreyAndPaletteFilesComeOutAsPremultipliedRgba) {
     EXPECT_EQ(test::wordsOf(*decodedPalette.image), (std::vector<std::uint32_t>{0x80000080, 0x0000ffff}));
 }
 
-TEST(JpegCodec, GreyscaleFileComesOutAsOpaqueRgba) {
+TEST(GraphicsJpegCodec, GreyscaleFileComesOutAsOpaqueRgba) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -157,7 +157,7 @@ TEST(JpegCodec, GreyscaleFileComesOutAsOpaqueRgba) {
         EXPECT_EQ(word, 0x5a5a5affu);
 }
 
-TEST(Codecs, DecodeEveryStorageLayout) {
+TEST(GraphicsCodecs, DecodeEveryStorageLayout) {
     // Small files of each layout the decoders handle: bit depths, interlacing, palettes with
     // transparency, grey with alpha, progressive, restart markers, CMYK, arithmetic coding, EXIF.
     struct Case {

@@ -35,7 +35,7 @@ int largestDifference(const Image& a, const Image& b) {
     return largest;
 }
 
-TEST(GaussianBlur, GrowsByThreeSigmaKeepsMassAndSymmetry) {
+TEST(GraphicsGaussianBlur, GrowsByThreeSigmaKeepsMassAndSymmetry) {
     auto square = centredSquare(45, 41);
     // 0.8 and 2.5 use the true kernel, 12 the three-box stand-in.
     for (double sigma : {0.8, 2.5, 12.0}) {
@@ -57,7 +57,7 @@ TEST(GaussianBlur, GrowsByThreeSigmaKeepsMassAndSymmetry) {
     EXPECT_EQ(unchanged.originX, 3);
 }
 
-TEST(GaussianBlur, EdgeWidthFollowsSigma) {
+TEST(GraphicsGaussianBlur, EdgeWidthFollowsSigma) {
     // Across a blurred step, the 16 % and 84 % levels lie 2 sigma apart.
     for (double sigma : {2.0, 6.0, 12.0}) {
         SCOPED_TRACE(sigma);
@@ -78,7 +78,7 @@ TEST(GaussianBlur, EdgeWidthFollowsSigma) {
     }
 }
 
-TEST(Lanczos, FlatPicturesStayFlat) {
+TEST(GraphicsLanczos, FlatPicturesStayFlat) {
     struct Case {
         int fromWidth, fromHeight, toWidth, toHeight;
     };
@@ -97,7 +97,7 @@ TEST(Lanczos, FlatPicturesStayFlat) {
     }
 }
 
-TEST(Lanczos, DownscaleMatchesBoxAverageAndDoesNotAlias) {
+TEST(GraphicsLanczos, DownscaleMatchesBoxAverageAndDoesNotAlias) {
     // A smooth picture shrunk 4x agrees with averaging each 4x4 block.
     std::vector<std::uint8_t> smooth(4 * 64 * 64);
     for (int y = 0; y < 64; ++y)
@@ -135,7 +135,7 @@ TEST(Lanczos, DownscaleMatchesBoxAverageAndDoesNotAlias) {
             EXPECT_NEAR(grey->pixel(x, y).r, 127.5, 12) << x << "," << y;
 }
 
-TEST(Lanczos, RingingNeverLeavesColourAboveAlpha) {
+TEST(GraphicsLanczos, RingingNeverLeavesColourAboveAlpha) {
     auto sharp = test::randomImage(40, 40, 5, false);
     for (auto [w, h] : {std::pair{13, 17}, std::pair{97, 71}}) {
         auto scaled = lanczosScaled(*sharp, w, h);
@@ -147,7 +147,7 @@ TEST(Lanczos, RingingNeverLeavesColourAboveAlpha) {
     EXPECT_FALSE(lanczosScale({nullptr, 4, 4, 16}, {out.data(), 1, 1, 4}));
 }
 
-TEST(SoftDisc, FeatherZeroIsTheSharpDisc) {
+TEST(GraphicsSoftDisc, FeatherZeroIsTheSharpDisc) {
     auto sharp = softDisc(30, 0, 0.0f, SoftDiscExtent::scaled);
     ASSERT_NE(sharp, nullptr);
     EXPECT_EQ(test::wordsOf(*sharp), test::wordsOf(*filledDisc(30, 0)));
@@ -157,7 +157,7 @@ TEST(SoftDisc, FeatherZeroIsTheSharpDisc) {
     EXPECT_EQ(softDisc(0, 0, 0.5f, SoftDiscExtent::scaled), nullptr);
 }
 
-TEST(SoftDisc, FeatheredDiscFollowsTheFilterExtents) {
+TEST(GraphicsSoftDisc, FeatheredDiscFollowsTheFilterExtents) {
     // side 40, feather 0.5: sigma 10, reach 30, blurred extent (-30, -30, 100, 100), scale 40 / 70.
     auto scaled = softDisc(40, 255, 0.5f, SoftDiscExtent::scaled);
     ASSERT_NE(scaled, nullptr);

@@ -5,7 +5,7 @@
 namespace quorbel::graphics {
 namespace {
 
-TEST(Image, CreateRefusesEmptyOversizedAndShortBuffers) {
+TEST(GraphicsImage, CreateRefusesEmptyOversizedAndShortBuffers) {
     const std::vector<std::uint8_t> bytes(4 * 4 * 4, 7);
     struct Case {
         int width, height;
@@ -22,7 +22,7 @@ TEST(Image, CreateRefusesEmptyOversizedAndShortBuffers) {
     EXPECT_EQ(Image::adopt(2, 2, std::vector<std::uint8_t>(15)), nullptr);
 }
 
-TEST(Image, CreateConvertsAlphaFormatsAndDropsRowPadding) {
+TEST(GraphicsImage, CreateConvertsAlphaFormatsAndDropsRowPadding) {
     // Two rows of one pixel, 8 bytes apart.
     const std::vector<std::uint8_t> bytes{200, 100, 50, 128, 9, 9, 9, 9, 255, 255, 255, 0, 9, 9, 9, 9};
     auto straight = Image::create(1, 2, bytes, 8, AlphaFormat::straightLast);
@@ -41,7 +41,7 @@ TEST(Image, CreateConvertsAlphaFormatsAndDropsRowPadding) {
     EXPECT_EQ(straight->straightAlphaPixels()[1], 100);
 }
 
-TEST(Image, SizeIsInPointsAndTurnedByOrientation) {
+TEST(GraphicsImage, SizeIsInPointsAndTurnedByOrientation) {
     auto image = Image::filled(400, 300, {0, 0, 0, 255});
     ASSERT_NE(image, nullptr);
     struct Case {
@@ -61,7 +61,7 @@ TEST(Image, SizeIsInPointsAndTurnedByOrientation) {
     }
 }
 
-TEST(ImageOrientation, ExifValuesMapBothWays) {
+TEST(GraphicsImageOrientation, ExifValuesMapBothWays) {
     const std::pair<int, ImageOrientation> table[] = {
         {1, ImageOrientation::up},
         {2, ImageOrientation::upMirrored},

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t a = 0x010000ff, b = 0x020000ff, c = 0x030000ff, d = 0x040000ff, e = 0x050000ff,
                         f = 0x060000ff;
 
-TEST(FixedOrientation, TurnsEachOrientationUpright) {
+TEST(GraphicsFixedOrientation, TurnsEachOrientationUpright) {
     auto stored = test::imageFromWords(3, 2, {a, b, c, d, e, f});
     struct Case {
         ImageOrientation orientation;
@@ -43,7 +43,7 @@ TEST(FixedOrientation, TurnsEachOrientationUpright) {
     }
 }
 
-TEST(FixedOrientation, UpIsTheSameObjectAndRightPhotoKeepsReportedSize) {
+TEST(GraphicsFixedOrientation, UpIsTheSameObjectAndRightPhotoKeepsReportedSize) {
     auto up = test::asymmetricImage(4, 3);
     EXPECT_EQ(fixedOrientation(up), up);
     EXPECT_EQ(fixedOrientation(nullptr), nullptr);
@@ -89,7 +89,7 @@ std::shared_ptr<const Image> storedFor(const Image& upright, ImageOrientation or
     return Image::adopt(w, h, std::move(pixels));
 }
 
-TEST(FixedOrientation, PhotosTaggedWithEachExifOrientationLookTheSameUpright) {
+TEST(GraphicsFixedOrientation, PhotosTaggedWithEachExifOrientationLookTheSameUpright) {
     auto upright = fixedOrientation(imageWithContentsOfFile(test::fixture("photos/Canon_40D.jpg")));
     ASSERT_NE(upright, nullptr);
     for (int exif = 1; exif <= 8; ++exif) {

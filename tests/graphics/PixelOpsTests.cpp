@@ -17,7 +17,7 @@ std::vector<std::uint8_t> paddedPixels() {
     return bytes;
 }
 
-TEST(PixelOps, PermuteSwapsRedAndBlueInPlaceOrIntoAnotherBuffer) {
+TEST(GraphicsPixelOps, PermuteSwapsRedAndBlueInPlaceOrIntoAnotherBuffer) {
     for (bool inPlace : {true, false}) {
         auto source = paddedPixels();
         std::vector<std::uint8_t> other(36, 0xee);
@@ -37,7 +37,7 @@ TEST(PixelOps, PermuteSwapsRedAndBlueInPlaceOrIntoAnotherBuffer) {
     EXPECT_EQ(bytes[3], 2);
 }
 
-TEST(PixelOps, VerticalReflectReversesRowsOfTheRegionOnly) {
+TEST(GraphicsPixelOps, VerticalReflectReversesRowsOfTheRegionOnly) {
     for (bool inPlace : {true, false}) {
         auto source = paddedPixels();
         std::vector<std::uint8_t> other(36, 0xee);
@@ -55,7 +55,7 @@ TEST(PixelOps, VerticalReflectReversesRowsOfTheRegionOnly) {
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{2, 2, 2, 2, 9, 9, 9, 9, 1, 1, 1, 1, 8, 8, 8, 8}));
 }
 
-TEST(PixelOps, RefusesInvalidBuffers) {
+TEST(GraphicsPixelOps, RefusesInvalidBuffers) {
     std::vector<std::uint8_t> bytes(64);
     const PixelBuffer good{bytes.data(), 2, 2, 8};
     EXPECT_EQ(permuteChannels({nullptr, 2, 2, 8}, good, swapRedBlue), PixelOpResult::invalidBuffer);

@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t a = 0x010000ff, b = 0x020000ff, c = 0x030000ff, d = 0x040000ff, e = 0x050000ff,
                         f = 0x060000ff;
 
-TEST(Rotate, QuarterTurnsClockwiseThenMirror) {
+TEST(GraphicsRotate, QuarterTurnsClockwiseThenMirror) {
     auto image = test::imageFromWords(3, 2, {a, b, c, d, e, f});
     struct Case {
         int turns;
@@ -38,7 +38,7 @@ TEST(Rotate, QuarterTurnsClockwiseThenMirror) {
     EXPECT_EQ(test::wordsOf(*flippedVertically(*image)), (std::vector<std::uint32_t>{d, e, f, a, b, c}));
 }
 
-TEST(Crop, ClampsToTheBitmapAndRefusesEmptyResults) {
+TEST(GraphicsCrop, ClampsToTheBitmapAndRefusesEmptyResults) {
     auto image = test::imageFromWords(3, 2, {a, b, c, d, e, f})->withOrientation(ImageOrientation::down);
     struct Case {
         PixelRect rect;
@@ -69,7 +69,7 @@ TEST(Crop, ClampsToTheBitmapAndRefusesEmptyResults) {
     }
 }
 
-TEST(Scale, FitKeepsAspectAndEnlargesSmallImages) {
+TEST(GraphicsScale, FitKeepsAspectAndEnlargesSmallImages) {
     struct Case {
         int width, height, maxWidth, maxHeight, expectedWidth, expectedHeight;
     };
@@ -90,14 +90,14 @@ TEST(Scale, FitKeepsAspectAndEnlargesSmallImages) {
     EXPECT_EQ(scaledToSize(*source, Image::maxSide + 1, 10), nullptr);
 }
 
-TEST(Draw, NearestDoublingRepeatsPixels) {
+TEST(GraphicsDraw, NearestDoublingRepeatsPixels) {
     auto image = test::imageFromWords(2, 1, {a, b});
     auto doubled = scaledToSize(*image, 4, 2, Interpolation::none);
     ASSERT_NE(doubled, nullptr);
     EXPECT_EQ(test::wordsOf(*doubled), (std::vector<std::uint32_t>{a, a, b, b, a, a, b, b}));
 }
 
-TEST(Draw, RotationAboutTheCentreMatchesAQuarterTurn) {
+TEST(GraphicsDraw, RotationAboutTheCentreMatchesAQuarterTurn) {
     // The rotate-about-centre recipe of an image context (translate, rotate, draw at -w/2, -h/2).
     auto image = test::asymmetricImage(20, 10);
     const auto t = AffineTransform::translation(-10, -5)
@@ -108,7 +108,7 @@ TEST(Draw, RotationAboutTheCentreMatchesAQuarterTurn) {
     EXPECT_EQ(test::wordsOf(*drawn), test::wordsOf(*rotatedQuarterTurns(*image, 1, false)));
 }
 
-TEST(Draw, InRectLeavesTheRestTransparentOrBlack) {
+TEST(GraphicsDraw, InRectLeavesTheRestTransparentOrBlack) {
     auto image = Image::filled(4, 4, {200, 100, 0, 255});
     for (bool opaque : {false, true}) {
         auto canvas = drawImageInRect(*image, 10, 6, Rect{2, 1, 5, 3}, Interpolation::high, opaque);
@@ -127,7 +127,7 @@ TEST(Draw, InRectLeavesTheRestTransparentOrBlack) {
     EXPECT_EQ(drawImageInRect(*glass, 0, 2, Rect{0, 0, 2, 2}, Interpolation::low), nullptr);
 }
 
-TEST(Draw, AffineHelpersConcatenateInDrawingOrder) {
+TEST(GraphicsDraw, AffineHelpersConcatenateInDrawingOrder) {
     // Context style: translate then scale means points are scaled first, then moved.
     const auto t = AffineTransform::identity().translatedBy(10, 0).scaledBy(2, 3);
     double x = 0, y = 0;
