@@ -28,19 +28,6 @@ void setError(std::string* error, std::string text) {
         *error = std::move(text);
 }
 
-// Repeats the last column and row of a plane into the padding of an even-sized plane.
-void padPlane(std::uint8_t* data, int stride, int width, int height, int paddedWidth, int paddedHeight) {
-    if (paddedWidth > width) {
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* row = data + std::ptrdiff_t(y) * stride;
-            std::fill(row + width, row + paddedWidth, row[width - 1]);
-        }
-    }
-    for (int y = height; y < paddedHeight; ++y)
-        std::memcpy(data + std::ptrdiff_t(y) * stride, data + std::ptrdiff_t(height - 1) * stride,
-                    paddedWidth);
-}
-
 } // namespace
 
 YuvFrame::YuvFrame(AVFrame* frame) : frame_(frame) {}
@@ -59,8 +46,11 @@ BgraToYuvConverter::~BgraToYuvConverter() {
 std::unique_ptr<BgraToYuvConverter> BgraToYuvConverter::make(int width, int height) {
     if (width <= 0 || height <= 0)
         return nullptr;
-    SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const int paddedWidth = evenCeil(width);
+    const int paddedHeight = evenCeil(height);
+    SwsContext* context =
+        sws_getContext(paddedWidth, paddedHeight, AV_PIX_FMT_BGRA, paddedWidth, paddedHeight,
+                       AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!context)
         return nullptr;
     // Full-range RGB in, BT.709 limited-range YUV out (the default matrix would be BT.601).
@@ -69,8 +59,7 @@ std::unique_ptr<BgraToYuvConverter> BgraToYuvConverter::make(int width, int heig
     return std::unique_ptr<BgraToYuvConverter>(new BgraToYuvConverter(width, height, context));
 }
 
-std::unique_ptr<YuvFrame> BgraToYuvConverter::convert(const std::uint8_t* bgra,
-                                                      std::size_t bytesPerRow) const {
+std::unique_ptr<YuvFrame> BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
     AVFrame* frame = av_frame_alloc();
     if (!frame)
         return nullptr;
@@ -80,12 +69,26 @@ std::unique_ptr<YuvFrame> BgraToYuvConverter::convert(const std::uint8_t* bgra,
     frame->height = evenCeil(height_);
     if (av_frame_get_buffer(frame, 0) < 0)
         return nullptr;
-    const std::uint8_t* source[1] = {bgra};
-    const int sourceStride[1] = {int(bytesPerRow)};
-    if (sws_scale(context_, source, sourceStride, 0, height_, frame->data, frame->linesize) != height_)
+    const std::uint8_t* source = bgra;
+    std::size_t sourceStride = bytesPerRow;
+    if (frame->width != width_ || frame->height != height_) {
+        // 4:2:0 needs even sides: pad the picture by repeating its last column and row, so the hidden
+        // edge continues the picture instead of bleeding a foreign colour into the visible one.
+        sourceStride = std::size_t(frame->width) * 4;
+        padded_.resize(sourceStride * std::size_t(frame->height));
+        for (int y = 0; y < frame->height; ++y) {
+            const std::uint8_t* from = bgra + std::size_t(std::min(y, height_ - 1)) * bytesPerRow;
+            std::uint8_t* to = padded_.data() + std::size_t(y) * sourceStride;
+            std::memcpy(to, from, std::size_t(width_) * 4);
+            for (int x = width_; x < frame->width; ++x)
+                std::memcpy(to + x * 4, from + (width_ - 1) * 4, 4);
+        }
+        source = padded_.data();
+    }
+    const std::uint8_t* planes[1] = {source};
+    const int strides[1] = {int(sourceStride)};
+    if (sws_scale(context_, planes, strides, 0, frame->height, frame->data, frame->linesize) != frame->height)
         return nullptr;
-    padPlane(frame->data[0], frame->linesize[0], width_, height_, frame->width, frame->height);
-    // Chroma planes already cover ceil(side / 2) samples, which is the padded size / 2.
     return result;
 }
 

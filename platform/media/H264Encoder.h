@@ -47,8 +47,7 @@ private:
     AVFrame* frame_;
 };
 
-// BGRA → YUV 4:2:0 (BT.709 matrix, limited range) with libswscale. Odd sides are padded by repeating the
-// last column and row, so the encoder's hidden edge matches the picture.
+// BGRA → YUV 4:2:0 (BT.709 matrix, limited range) with libswscale, at the even size the encoder needs.
 class BgraToYuvConverter {
 public:
     static std::unique_ptr<BgraToYuvConverter> make(int width, int height);
@@ -56,13 +55,15 @@ public:
     BgraToYuvConverter(const BgraToYuvConverter&) = delete;
     BgraToYuvConverter& operator=(const BgraToYuvConverter&) = delete;
 
-    std::unique_ptr<YuvFrame> convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
+    // Not thread-safe: one conversion at a time (it reuses a padding buffer for odd sizes).
+    std::unique_ptr<YuvFrame> convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
 
 private:
     BgraToYuvConverter(int width, int height, SwsContext* context);
     int width_;
     int height_;
     SwsContext* context_;
+    std::vector<std::uint8_t> padded_;
 };
 
 // H.264 through libavcodec's libx264 encoder. Timestamps are in `timeUnitsPerSecond` units and must
