@@ -46,6 +46,14 @@ std::shared_ptr<gpu::Texture> KRImage::load(const graphics::Image& image, gpu::T
     const size_t h = static_cast<size_t>(heightPoints);
     const size_t rowBytes = 4 * w;
 
+    // Ask for the texture first: a size the device refuses fails before any pixel work.
+    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(context->options->colorPixelFormat, w, h, false);
+    descriptor.usage = useDefaultUsage ? gpu::TextureUsage::unknown : usage;
+    auto result = context->device->makeTexture(descriptor);
+    if (!result) {
+        return nullptr;
+    }
+
     // The image is drawn into exactly w x h pixels: stored pixels of another size are resampled.
     std::shared_ptr<const graphics::Image> scaled;
     const graphics::Image* source = &image;
@@ -54,7 +62,8 @@ std::shared_ptr<gpu::Texture> KRImage::load(const graphics::Image& image, gpu::T
         source = scaled.get();
     }
 
-    // RGBA premultiplied rows, top row first, become BGRA; the flip uploads the bottom row first.
+    // RGBA premultiplied rows, top row first, become BGRA; the flip uploads the bottom row first. Without
+    // pixels to draw the texture is uploaded as transparent black.
     std::vector<uint8_t> upload(h * rowBytes, 0);
     if (source) {
         const auto pixels = source->pixels();
@@ -69,13 +78,6 @@ std::shared_ptr<gpu::Texture> KRImage::load(const graphics::Image& image, gpu::T
             }
         }
     }
-
-    auto descriptor =
-        gpu::TextureDescriptor::texture2DDescriptor(context->options->colorPixelFormat, w, h, false);
-    descriptor.usage = useDefaultUsage ? gpu::TextureUsage::unknown : usage;
-    auto result = context->device->makeTexture(descriptor);
-    if (result) {
-        result->replace(gpu::Region::make2D(0, 0, w, h), 0, upload.data(), rowBytes);
-    }
+    result->replace(gpu::Region::make2D(0, 0, w, h), 0, upload.data(), rowBytes);
     return result;
 }
