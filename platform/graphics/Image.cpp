@@ -28,7 +28,7 @@ std::shared_ptr<const Image> Image::create(int width, int height, std::span<cons
     const std::size_t packed = 4 * static_cast<std::size_t>(width);
     if (rowBytes == 0)
         rowBytes = packed;
-    if (rowBytes < packed)
+    if (rowBytes < packed || (height > 1 && rowBytes > bytes.size()))
         return nullptr;
     // The last row needs only its pixels, not its padding.
     if (bytes.size() < rowBytes * static_cast<std::size_t>(height - 1) + packed)
