@@ -1,0 +1,197 @@
+#include "platform/gpu/BlitCommandEncoder.h"
+
+#include <algorithm>
+
+#include "platform/gpu/vulkan/Encoders.h"
+#include "platform/gpu/vulkan/Impl.h"
+
+namespace quorbel::gpu {
+
+struct BlitCommandEncoder::Impl {
+    std::shared_ptr<CommandBuffer> owner;
+    CommandBuffer::Impl* commands = nullptr;
+    VkCommandBuffer vk = VK_NULL_HANDLE;
+    bool ended = false;
+
+    void end() {
+        if (ended)
+            return;
+        ended = true;
+        commands->encoderOpen = false;
+        commands->endOpenEncoder = nullptr;
+    }
+};
+
+namespace {
+
+bool fits(const ImageResource& image, size_t level, const Origin& origin, const Size& size) {
+    if (level >= image.levels || size.depth != 1 || origin.z != 0)
+        return false;
+    const size_t width = std::max<size_t>(image.width >> level, 1);
+    const size_t height = std::max<size_t>(image.height >> level, 1);
+    return origin.x + size.width <= width && origin.y + size.height <= height;
+}
+
+} // namespace
+
+std::shared_ptr<BlitCommandEncoder> makeBlitEncoder(std::shared_ptr<CommandBuffer> owner) {
+    auto& commands = owner->impl();
+    auto impl = std::make_unique<BlitCommandEncoder::Impl>();
+    impl->commands = &commands;
+    impl->vk = commands.lease.commandBuffer;
+    impl->owner = std::move(owner);
+    fullBarrier(impl->vk);
+    auto encoder = std::make_shared<BlitCommandEncoder>(std::move(impl));
+    commands.encoderOpen = true;
+    std::weak_ptr<BlitCommandEncoder> weak = encoder;
+    commands.endOpenEncoder = [weak] {
+        if (auto open = weak.lock())
+            open->endEncoding();
+    };
+    return encoder;
+}
+
+BlitCommandEncoder::BlitCommandEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+BlitCommandEncoder::~BlitCommandEncoder() {
+    if (impl_->commands->recording)
+        impl_->end();
+}
+
+void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source,
+                                         const std::shared_ptr<Texture>& destination) {
+    if (!source || !destination || impl_->ended)
+        return;
+    const auto& from = *source->impl().image;
+    const auto& to = *destination->impl().image;
+    if (from.width != to.width || from.height != to.height || from.format != to.format ||
+        from.samples != to.samples)
+        return;
+    impl_->commands->retain(source);
+    impl_->commands->retain(destination);
+    std::vector<VkImageCopy> regions;
+    for (uint32_t level = 0; level < std::min(from.levels, to.levels); ++level) {
+        VkImageCopy region{};
+        region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+        region.dstSubresource = region.srcSubresource;
+        region.extent = {std::max(from.width >> level, 1u), std::max(from.height >> level, 1u), 1};
+        regions.push_back(region);
+    }
+    vkCmdCopyImage(impl_->vk, from.image, VK_IMAGE_LAYOUT_GENERAL, to.image, VK_IMAGE_LAYOUT_GENERAL,
+                   uint32_t(regions.size()), regions.data());
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source, size_t sourceSlice,
+                                         size_t sourceLevel, const Origin& sourceOrigin,
+                                         const Size& sourceSize, const std::shared_ptr<Texture>& destination,
+                                         size_t destinationSlice, size_t destinationLevel,
+                                         const Origin& destinationOrigin) {
+    if (!source || !destination || impl_->ended || sourceSlice != 0 || destinationSlice != 0)
+        return;
+    const auto& from = *source->impl().image;
+    const auto& to = *destination->impl().image;
+    if (from.format != to.format || from.samples != to.samples ||
+        !fits(from, sourceLevel, sourceOrigin, sourceSize) ||
+        !fits(to, destinationLevel, destinationOrigin, sourceSize) || sourceSize.width == 0 ||
+        sourceSize.height == 0)
+        return;
+    impl_->commands->retain(source);
+    impl_->commands->retain(destination);
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(sourceLevel), 0, 1};
+    region.srcOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
+    region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(destinationLevel), 0, 1};
+    region.dstOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y), 0};
+    region.extent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
+    vkCmdCopyImage(impl_->vk, from.image, VK_IMAGE_LAYOUT_GENERAL, to.image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                   &region);
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source, size_t sourceSlice,
+                                         size_t sourceLevel, const Origin& sourceOrigin,
+                                         const Size& sourceSize, const std::shared_ptr<Buffer>& destination,
+                                         size_t destinationOffset, size_t destinationBytesPerRow,
+                                         size_t /*destinationBytesPerImage*/) {
+    if (!source || !destination || impl_->ended || sourceSlice != 0)
+        return;
+    const auto& from = *source->impl().image;
+    const size_t pixelBytes = bytesPerPixel(source->pixelFormat());
+    if (from.samples != VK_SAMPLE_COUNT_1_BIT || !fits(from, sourceLevel, sourceOrigin, sourceSize) ||
+        pixelBytes == 0 || destinationBytesPerRow % pixelBytes != 0 ||
+        destinationBytesPerRow < sourceSize.width * pixelBytes || sourceSize.height == 0 ||
+        destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes >
+            destination->length())
+        return;
+    impl_->commands->retain(source);
+    impl_->commands->retain(destination);
+    VkBufferImageCopy region{};
+    region.bufferOffset = destinationOffset;
+    region.bufferRowLength = uint32_t(destinationBytesPerRow / pixelBytes);
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(sourceLevel), 0, 1};
+    region.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
+    region.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
+    vkCmdCopyImageToBuffer(impl_->vk, from.image, VK_IMAGE_LAYOUT_GENERAL,
+                           destination->impl().resource->buffer, 1, &region);
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::copyFromBuffer(const std::shared_ptr<Buffer>& source, size_t sourceOffset,
+                                        size_t sourceBytesPerRow, size_t /*sourceBytesPerImage*/,
+                                        const Size& sourceSize, const std::shared_ptr<Texture>& destination,
+                                        size_t destinationSlice, size_t destinationLevel,
+                                        const Origin& destinationOrigin) {
+    if (!source || !destination || impl_->ended || destinationSlice != 0)
+        return;
+    const auto& to = *destination->impl().image;
+    const size_t pixelBytes = bytesPerPixel(destination->pixelFormat());
+    if (to.samples != VK_SAMPLE_COUNT_1_BIT || !fits(to, destinationLevel, destinationOrigin, sourceSize) ||
+        pixelBytes == 0 || sourceBytesPerRow % pixelBytes != 0 ||
+        sourceBytesPerRow < sourceSize.width * pixelBytes || sourceSize.height == 0 ||
+        sourceOffset + sourceBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes >
+            source->length())
+        return;
+    impl_->commands->retain(source);
+    impl_->commands->retain(destination);
+    VkBufferImageCopy region{};
+    region.bufferOffset = sourceOffset;
+    region.bufferRowLength = uint32_t(sourceBytesPerRow / pixelBytes);
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(destinationLevel), 0, 1};
+    region.imageOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y), 0};
+    region.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
+    vkCmdCopyBufferToImage(impl_->vk, source->impl().resource->buffer, to.image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                           &region);
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::copyFromBuffer(const std::shared_ptr<Buffer>& source, size_t sourceOffset,
+                                        const std::shared_ptr<Buffer>& destination, size_t destinationOffset,
+                                        size_t size) {
+    if (!source || !destination || impl_->ended || size == 0 || sourceOffset + size > source->length() ||
+        destinationOffset + size > destination->length())
+        return;
+    impl_->commands->retain(source);
+    impl_->commands->retain(destination);
+    VkBufferCopy region{sourceOffset, destinationOffset, size};
+    vkCmdCopyBuffer(impl_->vk, source->impl().resource->buffer, destination->impl().resource->buffer, 1,
+                    &region);
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::fillBuffer(const std::shared_ptr<Buffer>& buffer, const Range& range,
+                                    uint8_t value) {
+    // The GPU fills whole 32-bit words: the range must start and end on a multiple of 4.
+    if (!buffer || impl_->ended || range.length == 0 || range.location % 4 != 0 || range.length % 4 != 0 ||
+        range.location + range.length > buffer->length())
+        return;
+    impl_->commands->retain(buffer);
+    const uint32_t word = uint32_t(value) * 0x01010101u;
+    vkCmdFillBuffer(impl_->vk, buffer->impl().resource->buffer, range.location, range.length, word);
+    fullBarrier(impl_->vk);
+}
+
+void BlitCommandEncoder::endEncoding() {
+    impl_->end();
+}
+
+} // namespace quorbel::gpu
