@@ -7,7 +7,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(AvcBitstream, AnnexBBecomesLengthPrefixedWithEitherStartCodeAndNoTrailingZeros) {
+TEST(MediaAvcBitstream, AnnexBBecomesLengthPrefixedWithEitherStartCodeAndNoTrailingZeros) {
     // 4-byte start code, a unit with trailing zero bytes, then a 3-byte start code.
     const Bytes stream = {0, 0, 0, 1, 0x65, 0xAA, 0xBB, 0, 0, 0, 0, 1, 0x41, 0xCC, 0, 0, 1, 0x06, 0x05};
     EXPECT_EQ(annexBToLengthPrefixed(stream),
@@ -15,7 +15,7 @@ TEST(AvcBitstream, AnnexBBecomesLengthPrefixedWithEitherStartCodeAndNoTrailingZe
     EXPECT_TRUE(annexBToLengthPrefixed(Bytes{}).empty());
 }
 
-TEST(AvcBitstream, DecoderConfigurationCarriesParameterSetsAndHighProfileFields) {
+TEST(MediaAvcBitstream, DecoderConfigurationCarriesParameterSetsAndHighProfileFields) {
     const Bytes sps = {0x67, 100, 0x00, 31, 0xAC, 0xD9};
     const Bytes pps = {0x68, 0xEB, 0xE3};
     Bytes headers = {0, 0, 0, 1};

@@ -37,7 +37,7 @@ int countExifSegments(const Bytes& jpeg) {
 
 // The block metadata readers expect: "Apple iOS\0", version 1, "MM", one entry (tag 17, ASCII, 37
 // values at offset 32 from the block's start), no next directory, the text, padded to an even size.
-TEST(LivePhotoStill, MakerNoteBlockHasTheByteLayoutReadersExpect) {
+TEST(MediaLivePhotoStill, MakerNoteBlockHasTheByteLayoutReadersExpect) {
     AppleMakerNote note;
     note.entries[AppleMakerNote::kContentIdentifierKey] = std::string(kIdentifier);
     const Bytes block = serializeAppleMakerNote(note);
@@ -51,7 +51,7 @@ TEST(LivePhotoStill, MakerNoteBlockHasTheByteLayoutReadersExpect) {
 }
 
 // A maker note written by a phone camera reads back with offsets counted from the block's start.
-TEST(LivePhotoStill, ReadsTheMakerNoteOfARealPhoneJpeg) {
+TEST(MediaLivePhotoStill, ReadsTheMakerNoteOfARealPhoneJpeg) {
     const Bytes jpeg =
         readFile(std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "iphone_hdr_YES.jpg");
     const auto exif = readExif(jpeg);
@@ -61,7 +61,7 @@ TEST(LivePhotoStill, ReadsTheMakerNoteOfARealPhoneJpeg) {
     EXPECT_GT(note->entries.size(), 3u);
 }
 
-TEST(LivePhotoStill, RewritingKeepsOtherPropertiesAndReplacesTheMakerNote) {
+TEST(MediaLivePhotoStill, RewritingKeepsOtherPropertiesAndReplacesTheMakerNote) {
     // Little-endian camera EXIF with GPS and a foreign maker note; and a phone JPEG with its own note.
     for (const char* name : {"DSCN0010.jpg", "iphone_hdr_YES.jpg", "Canon_40D.jpg"}) {
         SCOPED_TRACE(name);
@@ -88,7 +88,7 @@ TEST(LivePhotoStill, RewritingKeepsOtherPropertiesAndReplacesTheMakerNote) {
     }
 }
 
-TEST(LivePhotoStill, DamagedInputIsRefusedInsteadOfMisread) {
+TEST(MediaLivePhotoStill, DamagedInputIsRefusedInsteadOfMisread) {
     Bytes goodTiff = serializeExifTiff([] {
         ExifMetadata m;
         m.setOrientation(4);
@@ -117,7 +117,7 @@ TEST(LivePhotoStill, DamagedInputIsRefusedInsteadOfMisread) {
 
 // The pair as the export makes it: the still is frame 0 stored upside down and tagged "bottom-left"
 // (EXIF orientation 4); it must display as the movie's first frame and carry the movie's identifier.
-TEST(LivePhotoStill, StillAndMoviePairByIdentifierAndShowTheSameFirstFrame) {
+TEST(MediaLivePhotoStill, StillAndMoviePairByIdentifierAndShowTheSameFirstFrame) {
     const int width = 96;
     const int height = 160;
     media::testing::MovieRequest request;

@@ -20,9 +20,9 @@ struct MovieCase {
     bool live;
 };
 
-class MovieWriterTest : public ::testing::TestWithParam<MovieCase> {};
+class MediaMovieWriter : public ::testing::TestWithParam<MovieCase> {};
 
-TEST_P(MovieWriterTest, WritesAPlayableH264MovieWithTheRightFramesAndMetadata) {
+TEST_P(MediaMovieWriter, WritesAPlayableH264MovieWithTheRightFramesAndMetadata) {
     const MovieCase c = GetParam();
     MovieRequest request;
     request.path = outputPath(std::string(c.name) + ".mov");
@@ -118,7 +118,7 @@ TEST_P(MovieWriterTest, WritesAPlayableH264MovieWithTheRightFramesAndMetadata) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MovieWriterTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, MediaMovieWriter,
                          ::testing::Values(MovieCase{"video_5s_96x160", 96, 160, 150, false},
                                            MovieCase{"video_10s_97x161", 97, 161, 300, false},
                                            MovieCase{"live_96x160", 96, 160, 150, true},

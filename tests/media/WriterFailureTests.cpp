@@ -45,7 +45,7 @@ bool finishCallsBack(AssetWriter& writer) {
     return future.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 }
 
-TEST(AssetWriterFailure, FileThatCannotBeCreatedFailsAtStart) {
+TEST(MediaWriterFailure, FileThatCannotBeCreatedFailsAtStart) {
     const auto folder = outputPath("failure-start");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "plain-file") << "x";
@@ -74,7 +74,7 @@ TEST(AssetWriterFailure, FileThatCannotBeCreatedFailsAtStart) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(existing), {}), "keep me");
 }
 
-TEST(AssetWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
+TEST(MediaWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
     const struct {
         const char* name;
         std::function<bool(Writer&)> badAppend; // after two good frames at 0 and 1/30 s
@@ -111,7 +111,7 @@ TEST(AssetWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
     }
 }
 
-TEST(AssetWriterFailure, FramesBeforeTheSessionOrWritingAreRefused) {
+TEST(MediaWriterFailure, FramesBeforeTheSessionOrWritingAreRefused) {
     Writer notStarted = makeWriter(outputPath("not-started.mov"));
     EXPECT_FALSE(notStarted.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));
     EXPECT_TRUE(finishCallsBack(*notStarted.writer)); // finishing before starting fails, but calls back
@@ -126,7 +126,7 @@ TEST(AssetWriterFailure, FramesBeforeTheSessionOrWritingAreRefused) {
 
 // The disk refusing data in the middle of a movie (here: a file size limit) ends the run with an error:
 // the frame loop is called once more, sees the failure and finishes; nothing hangs.
-TEST(AssetWriterFailure, DiskRefusingDataMidMovieEndsWithAnErrorInsteadOfHanging) {
+TEST(MediaWriterFailure, DiskRefusingDataMidMovieEndsWithAnErrorInsteadOfHanging) {
     struct LimitFileSize {
         rlimit saved{};
         LimitFileSize() {
@@ -155,7 +155,7 @@ TEST(AssetWriterFailure, DiskRefusingDataMidMovieEndsWithAnErrorInsteadOfHanging
     EXPECT_FALSE(std::filesystem::exists(request.path));
 }
 
-TEST(AssetWriterFailure, CancellingRemovesThePartialFile) {
+TEST(MediaWriterFailure, CancellingRemovesThePartialFile) {
     const auto path = outputPath("cancelled.mov");
     Writer w = makeWriter(path);
     ASSERT_TRUE(w.writer->startWriting());
