@@ -47,7 +47,8 @@ std::shared_ptr<gpu::Texture> KRImage::load(const graphics::Image& image, gpu::T
     const size_t rowBytes = 4 * w;
 
     // Ask for the texture first: a size the device refuses fails before any pixel work.
-    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(context->options->colorPixelFormat, w, h, false);
+    auto descriptor =
+        gpu::TextureDescriptor::texture2DDescriptor(context->options->colorPixelFormat, w, h, false);
     descriptor.usage = useDefaultUsage ? gpu::TextureUsage::unknown : usage;
     auto result = context->device->makeTexture(descriptor);
     if (!result) {

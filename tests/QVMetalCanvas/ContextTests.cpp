@@ -17,7 +17,8 @@ TEST(DeviceFeatureSupport, MaxSampleCountIsLargestSupportedUpToEleven) {
         std::set<size_t> supported;
         int expected;
     };
-    for (const auto& c : {Case{{1, 2, 4}, 4}, Case{{1}, 1}, Case{{1, 2, 4, 16}, 4}, Case{{}, 1}, Case{{1, 11, 12}, 11}}) {
+    for (const auto& c :
+         {Case{{1, 2, 4}, 4}, Case{{1}, 1}, Case{{1, 2, 4, 16}, 4}, Case{{}, 1}, Case{{1, 11, 12}, 11}}) {
         std::vector<size_t> asked;
         DeviceFeatureSupport probe([](gpu::GPUFamily f) { return f == gpu::GPUFamily::common3; },
                                    [&](size_t count) {
@@ -134,9 +135,10 @@ TEST_F(ContextTest, ComputePipelinesAreCachedAndFunctionsResolvedOnce) {
 TEST_F(ContextTest, EveryNamedShaderFunctionExists) {
     for (const char* name :
          {"vertex_default", "vertex_default_instanced", "vertex_brush_displace_instanced", "fragment_default",
-          "fragment_texture", "fragment_texture_mask", "fragment_texture_displace", "fragment_texture_mask_displace",
-          "fragment_brush_displace", "compute_saturation", "compute_contrast", "compute_hue", "compute_brightness",
-          "compute_color_adjustments", "compute_fill", "compute_merge", "compute_merge2"}) {
+          "fragment_texture", "fragment_texture_mask", "fragment_texture_displace",
+          "fragment_texture_mask_displace", "fragment_brush_displace", "compute_saturation",
+          "compute_contrast", "compute_hue", "compute_brightness", "compute_color_adjustments",
+          "compute_fill", "compute_merge", "compute_merge2"}) {
         EXPECT_TRUE(context->device->makeDefaultLibrary()->findFunction(name)) << name;
     }
 }

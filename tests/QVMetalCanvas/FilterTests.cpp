@@ -20,8 +20,8 @@ TEST(KRFilterThreadgroups, PartialGroupsCoverTheEdges) {
     struct Case {
         size_t width, height, w, h, groupsX, groupsY;
     };
-    for (const auto& c : {Case{1000, 7, 32, 16, 32, 1}, Case{32, 16, 32, 16, 1, 1}, Case{33, 17, 32, 16, 2, 2},
-                          Case{1, 1, 8, 32, 1, 1}, Case{10, 10, 0, 0, 0, 0}}) {
+    for (const auto& c : {Case{1000, 7, 32, 16, 32, 1}, Case{32, 16, 32, 16, 1, 1},
+                          Case{33, 17, 32, 16, 2, 2}, Case{1, 1, 8, 32, 1, 1}, Case{10, 10, 0, 0, 0, 0}}) {
         const auto groups = KRFilter::threadgroupsFor(c.width, c.height, {c.w, c.h, 1});
         EXPECT_EQ(groups.width, c.groupsX);
         EXPECT_EQ(groups.height, c.groupsY);
@@ -42,7 +42,9 @@ protected:
         return pixels;
     }
 
-    std::shared_ptr<gpu::Texture> pictureTexture() { return enginetest::makeTexture(*context, 5, 3, picture()); }
+    std::shared_ptr<gpu::Texture> pictureTexture() {
+        return enginetest::makeTexture(*context, 5, 3, picture());
+    }
 
     // Runs one pass of the filter in its own command buffer and waits; returns whether it dispatched.
     bool run(const std::function<bool(gpu::ComputeCommandEncoder&)>& pass) {
@@ -161,7 +163,8 @@ TEST_F(FilterTest, MergeWeighsTheStrokeOverTheBase) {
         float alpha;
         Bgra first;
     };
-    for (const auto& c : {Case{0.0f, {255, 255, 255, 255}}, Case{1.0f, {0, 0, 255, 255}}, Case{0.5f, {128, 128, 255, 255}}}) {
+    for (const auto& c :
+         {Case{0.0f, {255, 255, 255, 255}}, Case{1.0f, {0, 0, 255, 255}}, Case{0.5f, {128, 128, 255, 255}}}) {
         auto out = enginetest::makeTexture(*context, 2, 1, {Bgra{}, Bgra{}}, usage);
         EXPECT_TRUE(run([&](auto& encoder) { return merge.merge(encoder, stroke, base, out, c.alpha); }));
         const auto pixels = enginetest::readPixels(*out);
@@ -264,9 +267,10 @@ TEST_F(FilterChainTest, FiltersRunInOrderOnOneAnother) {
     EXPECT_FALSE(first->pendingChanges);
     EXPECT_FALSE(second->pendingChanges);
 
-    EXPECT_TRUE(chain->findFilters([](const KRFilter& f) { return dynamic_cast<const HueFilter*>(&f); }).empty());
-    const auto found =
-        chain->findFilters([](const KRFilter& f) { return dynamic_cast<const SaturationFilter*>(&f) != nullptr; });
+    EXPECT_TRUE(
+        chain->findFilters([](const KRFilter& f) { return dynamic_cast<const HueFilter*>(&f); }).empty());
+    const auto found = chain->findFilters(
+        [](const KRFilter& f) { return dynamic_cast<const SaturationFilter*>(&f) != nullptr; });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], second);
     EXPECT_EQ(chain->firstFilter(), first);
@@ -285,7 +289,8 @@ TEST_F(FilterChainTest, SourceOfAnotherSizeGetsANewOutput) {
     ASSERT_TRUE(chain->output);
     EXPECT_EQ(chain->output->width(), 2u);
     EXPECT_EQ(chain->output->height(), 2u);
-    expectNear(enginetest::readPixels(*chain->provideTexture()), std::vector<Bgra>(4, Bgra{10, 10, 10, 255}), 1);
+    expectNear(enginetest::readPixels(*chain->provideTexture()), std::vector<Bgra>(4, Bgra{10, 10, 10, 255}),
+               1);
 }
 
 TEST_F(FilterChainTest, FilterThatCannotRunPassesItsInputOn) {

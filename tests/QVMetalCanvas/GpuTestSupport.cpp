@@ -10,7 +10,9 @@ namespace gpu = quorbel::gpu;
 
 namespace enginetest {
 
-void enableValidation() { setenv("QUORBEL_GPU_VALIDATION", "1", 0); }
+void enableValidation() {
+    setenv("QUORBEL_GPU_VALIDATION", "1", 0);
+}
 
 namespace {
 const bool kValidationRequested = (enableValidation(), true);
@@ -19,6 +21,7 @@ const bool kValidationRequested = (enableValidation(), true);
 void GpuTest::SetUp() {
     (void)kValidationRequested;
     context = std::make_shared<KRContext>();
+    ASSERT_TRUE(context->device->isValidationEnabled());
     validationMessagesAtStart_ = context->device->validationMessageCount();
 }
 
@@ -30,8 +33,10 @@ void GpuTest::TearDown() {
     }
 }
 
-std::shared_ptr<gpu::Texture> makeTarget(KRContext& context, size_t width, size_t height, size_t sampleCount) {
-    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, width, height, false);
+std::shared_ptr<gpu::Texture> makeTarget(KRContext& context, size_t width, size_t height,
+                                         size_t sampleCount) {
+    auto descriptor =
+        gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, width, height, false);
     descriptor.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
     if (sampleCount > 1) {
         descriptor.textureType = gpu::TextureType::type2DMultisample;
@@ -43,7 +48,8 @@ std::shared_ptr<gpu::Texture> makeTarget(KRContext& context, size_t width, size_
 
 std::shared_ptr<gpu::Texture> makeTexture(KRContext& context, size_t width, size_t height,
                                           const std::vector<Bgra>& pixels, gpu::TextureUsage usage) {
-    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, width, height, false);
+    auto descriptor =
+        gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, width, height, false);
     descriptor.usage = usage;
     auto texture = context.device->makeTexture(descriptor);
     texture->replace(gpu::Region::make2D(0, 0, width, height), 0, pixels.data(), 4 * width);
@@ -52,8 +58,8 @@ std::shared_ptr<gpu::Texture> makeTexture(KRContext& context, size_t width, size
 
 std::vector<Bgra> readPixels(const gpu::Texture& texture) {
     std::vector<Bgra> pixels(texture.width() * texture.height());
-    texture.getBytes(pixels.data(), 4 * texture.width(), gpu::Region::make2D(0, 0, texture.width(), texture.height()),
-                     0);
+    texture.getBytes(pixels.data(), 4 * texture.width(),
+                     gpu::Region::make2D(0, 0, texture.width(), texture.height()), 0);
     return pixels;
 }
 

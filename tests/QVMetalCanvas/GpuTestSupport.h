@@ -37,17 +37,17 @@ private:
 std::shared_ptr<quorbel::gpu::Texture> makeTarget(KRContext& context, size_t width, size_t height,
                                                   size_t sampleCount = 1);
 // A texture holding the given BGRA pixels, row by row.
-std::shared_ptr<quorbel::gpu::Texture> makeTexture(KRContext& context, size_t width, size_t height,
-                                                   const std::vector<Bgra>& pixels,
-                                                   quorbel::gpu::TextureUsage usage = quorbel::gpu::TextureUsage::unknown);
+std::shared_ptr<quorbel::gpu::Texture>
+makeTexture(KRContext& context, size_t width, size_t height, const std::vector<Bgra>& pixels,
+            quorbel::gpu::TextureUsage usage = quorbel::gpu::TextureUsage::unknown);
 std::vector<Bgra> readPixels(const quorbel::gpu::Texture& texture);
 
 // An image from premultiplied RGBA pixels, rows top to bottom.
 std::shared_ptr<const quorbel::graphics::Image> makeImage(int width, int height,
                                                           const std::vector<std::array<uint8_t, 4>>& rgba);
 
-// Runs update, render (into `target`, cleared to `clear`) and didRender over the root, then waits for the GPU.
-// With a multisample target, `resolve` receives the resolved pixels.
+// Runs update, render (into `target`, cleared to `clear`) and didRender over the root, then waits for the
+// GPU. With a multisample target, `resolve` receives the resolved pixels.
 void renderFrame(KRContext& context, RenderNode& root, const std::shared_ptr<quorbel::gpu::Texture>& target,
                  quorbel::gpu::ClearColor clear = {0, 0, 0, 0},
                  const std::shared_ptr<quorbel::gpu::Texture>& resolve = nullptr);

@@ -14,10 +14,12 @@ namespace {
 class ImageTest : public GpuTest {};
 
 TEST_F(ImageTest, UploadsPremultipliedBgraTopRowFirst) {
-    auto image = KRImage::make(context.get(), enginetest::makeImage(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}),
-                               gpu::TextureUsage::unknown, true);
+    auto image =
+        KRImage::make(context.get(), enginetest::makeImage(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}),
+                      gpu::TextureUsage::unknown, true);
     ASSERT_TRUE(image);
-    EXPECT_EQ(enginetest::readPixels(*image->texture), (std::vector<Bgra>{{0, 0, 255, 255}, {255, 0, 0, 255}}));
+    EXPECT_EQ(enginetest::readPixels(*image->texture),
+              (std::vector<Bgra>{{0, 0, 255, 255}, {255, 0, 0, 255}}));
     EXPECT_EQ(image->size, (float2{2, 1}));
     EXPECT_TRUE(image->premultipliedAlpha);
     EXPECT_EQ(image->provideTexture(), image->texture);
@@ -38,14 +40,16 @@ TEST_F(ImageTest, FlipPutsTheBottomRowFirst) {
 
 TEST_F(ImageTest, UsageIsTheDefaultOrTheGivenFlags) {
     const auto picture = enginetest::makeImage(1, 1, {{1, 2, 3, 255}});
-    const auto all = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
+    const auto all =
+        gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
     EXPECT_EQ(KRImage::make(context.get(), picture, all, true)->texture->usage(), gpu::TextureUsage::unknown);
     EXPECT_EQ(KRImage::make(context.get(), picture, all, false)->texture->usage(), all);
 }
 
 TEST_F(ImageTest, PointSizeDecidesThePixelSize) {
     // Two pixels per point: the 4x2 stored pixels become a 2x1 texture.
-    auto dense = enginetest::makeImage(4, 2, std::vector<std::array<uint8_t, 4>>(8, {10, 20, 30, 255}))->withScale(2);
+    auto dense =
+        enginetest::makeImage(4, 2, std::vector<std::array<uint8_t, 4>>(8, {10, 20, 30, 255}))->withScale(2);
     auto image = KRImage::make(context.get(), dense, gpu::TextureUsage::unknown, true);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size, (float2{2, 1}));
@@ -60,7 +64,8 @@ TEST_F(ImageTest, ImagesWithoutAUsableSizeFailCleanly) {
     auto tiny = enginetest::makeImage(1, 1, {{1, 2, 3, 255}})->withScale(4);
     EXPECT_EQ(KRImage::make(context.get(), tiny, gpu::TextureUsage::unknown, true), nullptr);
     EXPECT_EQ(KRImage::make(context.get(), nullptr, gpu::TextureUsage::unknown, true), nullptr);
-    auto wide = enginetest::makeImage(8192, 1, std::vector<std::array<uint8_t, 4>>(8192, {1, 2, 3, 255}))->withScale(0.25);
+    auto wide = enginetest::makeImage(8192, 1, std::vector<std::array<uint8_t, 4>>(8192, {1, 2, 3, 255}))
+                    ->withScale(0.25);
     EXPECT_EQ(KRImage::make(context.get(), wide, gpu::TextureUsage::unknown, true), nullptr);
 }
 
@@ -90,9 +95,10 @@ protected:
 };
 
 TEST_F(ImageNodeTest, NodeFromImageDrawsItThroughItsChain) {
-    auto picture = KRImage::make(context.get(),
-                                 enginetest::makeImage(640, 480, std::vector<std::array<uint8_t, 4>>(640 * 480, {0, 255, 0, 255})),
-                                 gpu::TextureUsage::unknown, true);
+    auto picture = KRImage::make(
+        context.get(),
+        enginetest::makeImage(640, 480, std::vector<std::array<uint8_t, 4>>(640 * 480, {0, 255, 0, 255})),
+        gpu::TextureUsage::unknown, true);
     auto node = std::make_shared<RenderImage>(picture);
     EXPECT_EQ(node->size(), (float2{640, 480}));
     EXPECT_TRUE(node->premultipliedAlpha());
@@ -118,7 +124,8 @@ TEST_F(ImageNodeTest, MaskSelectsTheMaskedFunctionAndHidesWhereBlack) {
     root->addChild(node);
 
     // Left half of the mask black (hidden), right half white (shown).
-    node->maskTexture = enginetest::makeTexture(*context, 2, 1, {Bgra{0, 0, 0, 255}, Bgra{255, 255, 255, 255}});
+    node->maskTexture =
+        enginetest::makeTexture(*context, 2, 1, {Bgra{0, 0, 0, 255}, Bgra{255, 255, 255, 255}});
     enginetest::renderFrame(*context, *root, target);
     EXPECT_EQ(node->pipelineDescriptor.fragmentFunction, "fragment_texture_mask");
     const auto masked = enginetest::readPixels(*target);

@@ -20,7 +20,9 @@ namespace {
 
 class QuadTest : public GpuTest {
 protected:
-    std::shared_ptr<RenderQuad> makeQuad(float2 size) { return std::make_shared<RenderQuad>(context.get(), size); }
+    std::shared_ptr<RenderQuad> makeQuad(float2 size) {
+        return std::make_shared<RenderQuad>(context.get(), size);
+    }
 
     std::shared_ptr<RenderNode> makeRoot(float2 viewport) {
         auto root = std::make_shared<RenderNode>(context.get());
@@ -106,8 +108,8 @@ TEST_F(QuadTest, ContainsIncludesEdges) {
         float x, y;
         bool inside;
     };
-    for (const auto& c : {Case{100, 50, true}, Case{0, 0, true}, Case{100.01f, 10, false}, Case{-0.01f, 10, false},
-                          Case{50, 50.01f, false}}) {
+    for (const auto& c : {Case{100, 50, true}, Case{0, 0, true}, Case{100.01f, 10, false},
+                          Case{-0.01f, 10, false}, Case{50, 50.01f, false}}) {
         EXPECT_EQ(quad->contains({c.x, c.y, 1}), c.inside) << c.x << "," << c.y;
     }
     quad->setTransform(float3x3Translation(100, 50));
@@ -136,7 +138,10 @@ public:
         steps.push_back("sampler");
         RenderQuad::setSamplerState(e);
     }
-    void setFragmentResources(gpu::RenderCommandEncoder& e) override { steps.push_back("own fragment"); RenderQuad::setFragmentResources(e); }
+    void setFragmentResources(gpu::RenderCommandEncoder& e) override {
+        steps.push_back("own fragment");
+        RenderQuad::setFragmentResources(e);
+    }
     void drawPrimitives(gpu::RenderCommandEncoder& e) override {
         steps.push_back("draw");
         RenderQuad::drawPrimitives(e);
@@ -151,7 +156,8 @@ TEST_F(QuadTest, StepsRunInFixedOrderAndInvisibleQuadsSkipThem) {
     quad->addChild(child);
     auto target = enginetest::makeTarget(*context, 4, 4);
     enginetest::renderFrame(*context, *root, target);
-    const std::vector<std::string> expected{"descriptor", "pipeline", "vertex", "sampler", "own fragment", "draw"};
+    const std::vector<std::string> expected{"descriptor", "pipeline",     "vertex",
+                                            "sampler",    "own fragment", "draw"};
     EXPECT_EQ(quad->steps, expected);
     EXPECT_EQ(child->steps, expected);
 
@@ -239,8 +245,8 @@ TEST_P(BlendingModePixels, MatchCpuReference) {
     }
     const float opacity = mode % 2 == 0 ? 1.0f : 0.7f;
     auto root = makeRoot({static_cast<float>(n), 1});
-    auto below = std::make_shared<RenderImage>(KRImage::make(context.get(), enginetest::makeImage(n, 1, backdrop),
-                                                             gpu::TextureUsage::unknown, true));
+    auto below = std::make_shared<RenderImage>(KRImage::make(
+        context.get(), enginetest::makeImage(n, 1, backdrop), gpu::TextureUsage::unknown, true));
     auto above = std::make_shared<RenderImage>(
         KRImage::make(context.get(), enginetest::makeImage(n, 1, source), gpu::TextureUsage::unknown, true));
     above->setBlendingMode(*KRBlendingModeFromRaw(mode));
@@ -291,7 +297,8 @@ TEST_F(QuadTest, OpacityScalesTheCornerColours) {
 }
 
 TEST_F(QuadTest, NonPremultipliedTextureIsMultipliedByItsAlpha) {
-    // Stored straight (not premultiplied): white at alpha 0.5 over transparent black gives premultiplied grey.
+    // Stored straight (not premultiplied): white at alpha 0.5 over transparent black gives premultiplied
+    // grey.
     auto root = makeRoot({1, 1});
     auto image = std::make_shared<RenderImage>(context.get(), float2{1, 1});
     image->texture = enginetest::makeTexture(*context, 1, 1, {Bgra{255, 255, 255, 128}});

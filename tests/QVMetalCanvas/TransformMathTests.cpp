@@ -86,7 +86,11 @@ TEST(TransformMath, AffineTransformRoundTripAndPointMapping) {
     EXPECT_NEAR(q.y, p.y, 1e-4);
 
     const auto back = affineTransformFromFloat3x3(m);
-    for (auto [x, y] : {std::pair{back.a, t.a}, {back.b, t.b}, {back.c, t.c}, {back.d, t.d}, {back.tx, t.tx},
+    for (auto [x, y] : {std::pair{back.a, t.a},
+                        {back.b, t.b},
+                        {back.c, t.c},
+                        {back.d, t.d},
+                        {back.tx, t.tx},
                         {back.ty, t.ty}}) {
         EXPECT_NEAR(x, y, 1e-5);
     }
