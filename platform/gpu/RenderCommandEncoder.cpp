@@ -83,8 +83,8 @@ void RenderCommandEncoder::Impl::beginPass(bool clear, const VkClearValue& clear
 // The backdrop path: the pass is split so that the colour so far can be copied into a texture.
 void RenderCommandEncoder::Impl::copyBackdrop() {
     if (!backdrop) {
-        backdrop = context->createImage(format, width, height, 1, samples,
-                                        VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+        backdrop = context->acquireScratchImage(format, width, height, samples,
+                                                VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
         if (!backdrop)
             return;
         commands->retain(backdrop);

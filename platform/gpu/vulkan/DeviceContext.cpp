@@ -513,6 +513,28 @@ std::shared_ptr<ImageResource> DeviceContext::createImage(VkFormat format, uint3
     return resource;
 }
 
+std::shared_ptr<ImageResource> DeviceContext::acquireScratchImage(VkFormat format, uint32_t width,
+                                                                  uint32_t height,
+                                                                  VkSampleCountFlagBits samples,
+                                                                  VkImageUsageFlags usage) {
+    constexpr size_t kPoolSize = 4;
+    std::lock_guard lock(scratchMutex_);
+    for (const auto& image : scratchImages_) {
+        if (image.use_count() == 1 && image->format == format && image->width == width &&
+            image->height == height && image->samples == samples && (image->usage & usage) == usage)
+            return image;
+    }
+    auto image = createImage(format, width, height, 1, samples, usage);
+    if (!image)
+        return nullptr;
+    // Pooled by the context itself: no reference back to it.
+    image->context.reset();
+    if (scratchImages_.size() >= kPoolSize)
+        scratchImages_.erase(scratchImages_.begin());
+    scratchImages_.push_back(image);
+    return image;
+}
+
 VkRenderPass DeviceContext::renderPass(VkFormat format, VkSampleCountFlagBits samples, bool clear,
                                        bool resolve) {
     std::lock_guard lock(renderPassMutex_);

@@ -79,6 +79,11 @@ public:
                                                uint32_t levels, VkSampleCountFlagBits samples,
                                                VkImageUsageFlags usage);
     VkFormatFeatureFlags formatFeatures(VkFormat format) const;
+    // A scratch image (contents undefined) from a small pool; it goes back to the pool when nobody holds
+    // it any more, i.e. once the command buffers that used it have completed.
+    std::shared_ptr<ImageResource> acquireScratchImage(VkFormat format, uint32_t width, uint32_t height,
+                                                       VkSampleCountFlagBits samples,
+                                                       VkImageUsageFlags usage);
 
     // Render passes with one colour attachment (also an input attachment when rasterization-order access
     // is on) and an optional resolve attachment. All with the same format and samples are compatible.
@@ -122,6 +127,9 @@ private:
     std::vector<CommandLease> freeLeases_;
     std::vector<VkFence> freeFences_;
     std::vector<std::shared_ptr<BufferResource>> freeUploadChunks_;
+
+    std::mutex scratchMutex_;
+    std::vector<std::shared_ptr<ImageResource>> scratchImages_;
 
     std::mutex renderPassMutex_;
     std::map<std::tuple<VkFormat, VkSampleCountFlagBits, bool, bool>, VkRenderPass> renderPasses_;
