@@ -31,6 +31,12 @@ const char* columnType(AttributeType type) {
     return "BLOB";
 }
 
+// Large values live in a table of their own per attribute, one row per object that has a value, so that a
+// save rewrites only the values that changed (SQLite rewrites a whole row, blobs included, on any update).
+std::string valueTable(const EntityDescription& entity, const AttributeDescription& attribute) {
+    return quoteIdentifier(entity.name() + "." + attribute.name);
+}
+
 std::string foreignKeyClause(const RelationshipDescription& r) {
     return "INTEGER REFERENCES " + quoteIdentifier(r.destinationEntityName) + "(" +
            quoteIdentifier(rowIDColumn) + ") DEFERRABLE INITIALLY DEFERRED";
@@ -237,7 +243,9 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
         std::string sql = "CREATE TABLE IF NOT EXISTS " + table + " (" + quoteIdentifier(rowIDColumn) +
                           " INTEGER PRIMARY KEY";
         for (const auto& a : entity->attributes()) {
-            sql += ", " + quoteIdentifier(a.name) + " " + columnType(a.type);
+            if (!a.isDeferred()) {
+                sql += ", " + quoteIdentifier(a.name) + " " + columnType(a.type);
+            }
         }
         for (const auto& r : entity->relationships()) {
             if (!r.isToMany) {
@@ -247,6 +255,18 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
         sql += ")";
         if (s = db_.exec(sql); !s.ok()) {
             return failed(s);
+        }
+        for (const auto& a : entity->attributes()) {
+            if (a.isDeferred()) {
+                if (s = db_.exec("CREATE TABLE IF NOT EXISTS " + valueTable(*entity, a) + " (" +
+                                 quoteIdentifier(rowIDColumn) + " INTEGER PRIMARY KEY REFERENCES " + table +
+                                 "(" + quoteIdentifier(rowIDColumn) +
+                                 ") ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, " + "value " +
+                                 columnType(a.type) + ")");
+                    !s.ok()) {
+                    return failed(s);
+                }
+            }
         }
         std::set<std::string> existing;
         auto info = db_.prepare("SELECT name FROM pragma_table_info(?)", &status);
@@ -258,7 +278,7 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
             existing.insert(info->columnText(0));
         }
         for (const auto& a : entity->attributes()) {
-            if (!existing.count(a.name)) {
+            if (!a.isDeferred() && !existing.count(a.name)) {
                 if (s = db_.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(a.name) + " " +
                                  columnType(a.type));
                     !s.ok()) {
@@ -367,8 +387,8 @@ std::optional<std::vector<RowData>> SQLiteStore::fetchRows(const EntityDescripti
 std::optional<Bytes> SQLiteStore::fetchDeferred(const EntityDescription& entity, std::size_t attributeIndex,
                                                 std::int64_t rowID) {
     auto statement =
-        db_.prepare("SELECT " + quoteIdentifier(entity.attributes()[attributeIndex].name) + " FROM " +
-                        quoteIdentifier(entity.name()) + " WHERE " + quoteIdentifier(rowIDColumn) + " = ?",
+        db_.prepare("SELECT value FROM " + valueTable(entity, entity.attributes()[attributeIndex]) +
+                        " WHERE " + quoteIdentifier(rowIDColumn) + " = ?",
                     nullptr);
     if (!statement) {
         return std::nullopt;
@@ -430,55 +450,89 @@ std::optional<std::int64_t> SQLiteStore::maxRowID(const EntityDescription& entit
     return statement->columnInt64(0);
 }
 
-std::optional<StoreError> SQLiteStore::apply(const RowWrite& write) {
-    std::string table = quoteIdentifier(write.entity->name());
-    std::string sql;
-    switch (write.kind) {
-    case RowWrite::Kind::insert: {
-        sql = "INSERT INTO " + table + " (" + quoteIdentifier(rowIDColumn);
-        std::string placeholders = "?";
-        for (const auto& column : write.columns) {
-            sql += ", " + quoteIdentifier(column.first);
-            placeholders += ", ?";
-        }
-        sql += ") VALUES (" + placeholders + ")";
-        break;
-    }
-    case RowWrite::Kind::update: {
-        if (write.columns.empty()) {
-            return std::nullopt;
-        }
-        sql = "UPDATE " + table + " SET ";
-        for (std::size_t i = 0; i < write.columns.size(); ++i) {
-            sql += (i ? ", " : "") + quoteIdentifier(write.columns[i].first) + " = ?";
-        }
-        sql += " WHERE " + quoteIdentifier(rowIDColumn) + " = ?";
-        break;
-    }
-    case RowWrite::Kind::remove:
-        sql = "DELETE FROM " + table + " WHERE " + quoteIdentifier(rowIDColumn) + " = ?";
-        break;
-    }
+std::optional<StoreError> SQLiteStore::run(const std::string& sql, const std::vector<Value>& values) {
     sqlite::Status status;
     auto statement = db_.prepare(sql, &status);
     if (!statement) {
         return errorFrom(status.code, status.message, StoreError::saveFailed);
     }
-    int index = 1;
-    if (write.kind == RowWrite::Kind::insert) {
-        statement->bindInt64(index++, write.rowID);
-    }
-    if (write.kind != RowWrite::Kind::remove) {
-        for (const auto& column : write.columns) {
-            bindValue(*statement, index++, column.second);
-        }
-    }
-    if (write.kind != RowWrite::Kind::insert) {
-        statement->bindInt64(index++, write.rowID);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        bindValue(*statement, static_cast<int>(i) + 1, values[i]);
     }
     statement->step();
     if (!statement->status().ok()) {
         return errorFrom(statement->status().code, statement->status().message, StoreError::saveFailed);
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> SQLiteStore::apply(const RowWrite& write) {
+    const auto& entity = *write.entity;
+    std::string table = quoteIdentifier(entity.name());
+    std::string key = quoteIdentifier(rowIDColumn);
+    Value rowID = write.rowID;
+
+    if (write.kind == RowWrite::Kind::remove) {
+        for (const auto& a : entity.attributes()) {
+            if (a.isDeferred()) {
+                if (auto e =
+                        run("DELETE FROM " + valueTable(entity, a) + " WHERE " + key + " = ?", {rowID})) {
+                    return e;
+                }
+            }
+        }
+        return run("DELETE FROM " + table + " WHERE " + key + " = ?", {rowID});
+    }
+
+    std::vector<std::pair<std::string, Value>> plain;
+    std::vector<std::pair<const AttributeDescription*, Value>> deferred;
+    for (const auto& [name, value] : write.columns) {
+        auto index = entity.attributeIndex(name);
+        if (index && entity.attributes()[*index].isDeferred()) {
+            deferred.emplace_back(&entity.attributes()[*index], value);
+        } else {
+            plain.emplace_back(name, value);
+        }
+    }
+    if (write.kind == RowWrite::Kind::insert) {
+        std::string sql = "INSERT INTO " + table + " (" + key;
+        std::string placeholders = "?";
+        std::vector<Value> values{rowID};
+        for (const auto& [name, value] : plain) {
+            sql += ", " + quoteIdentifier(name);
+            placeholders += ", ?";
+            values.push_back(value);
+        }
+        if (auto e = run(sql + ") VALUES (" + placeholders + ")", values)) {
+            return e;
+        }
+    } else if (!plain.empty()) {
+        std::string sql = "UPDATE " + table + " SET ";
+        std::vector<Value> values;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            sql += (i ? ", " : "") + quoteIdentifier(plain[i].first) + " = ?";
+            values.push_back(plain[i].second);
+        }
+        values.push_back(rowID);
+        if (auto e = run(sql + " WHERE " + key + " = ?", values)) {
+            return e;
+        }
+    }
+    for (const auto& [attribute, value] : deferred) {
+        std::optional<StoreError> e;
+        if (isNone(value)) {
+            if (write.kind == RowWrite::Kind::update) {
+                e = run("DELETE FROM " + valueTable(entity, *attribute) + " WHERE " + key + " = ?", {rowID});
+            }
+        } else {
+            e = run("INSERT INTO " + valueTable(entity, *attribute) + " (" + key +
+                        ", value) VALUES (?, ?) ON CONFLICT(" + key +
+                        ") DO UPDATE SET value = excluded.value",
+                    {rowID, value});
+        }
+        if (e) {
+            return e;
+        }
     }
     return std::nullopt;
 }

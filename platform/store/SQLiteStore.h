@@ -68,6 +68,7 @@ private:
     SQLiteStore(std::filesystem::path path, sqlite::Database db,
                 std::shared_ptr<const ManagedObjectModel> model);
     std::optional<StoreError> prepareSchema();
+    std::optional<StoreError> run(const std::string& sql, const std::vector<Value>& values);
     StoreError errorFrom(int code, const std::string& message, StoreError::Code fallback) const;
 
     std::filesystem::path path_;

@@ -26,7 +26,9 @@ std::optional<std::vector<std::uint8_t>> ImageValueCodec::encode(const std::any&
     if (!image) {
         return std::nullopt;
     }
-    return graphics::encodePNG(**image);
+    // The fast zlib/filter setting: still lossless, about six times quicker than the default for a photo
+    // at a few percent more bytes, which matters because saving encodes every changed image.
+    return graphics::encodePNG(**image, graphics::PngEncodeOptions::fast());
 }
 
 std::any ImageValueCodec::decode(std::span<const std::uint8_t> bytes) const {

@@ -90,7 +90,10 @@ TEST_F(StoreSave, OnlyChangedRowsAndColumnsAreWritten) {
     }
     ASSERT_FALSE(context->save());
     exec("CREATE TABLE writes (what TEXT)");
-    exec("CREATE TRIGGER cover_written AFTER UPDATE OF cover ON Album BEGIN INSERT INTO writes VALUES "
+    exec("CREATE TRIGGER cover_replaced AFTER UPDATE ON \"Album.cover\" BEGIN INSERT INTO writes VALUES "
+         "('cover'); "
+         "END");
+    exec("CREATE TRIGGER cover_added AFTER INSERT ON \"Album.cover\" BEGIN INSERT INTO writes VALUES "
          "('cover'); END");
     exec("CREATE TRIGGER row_written AFTER UPDATE ON Album BEGIN INSERT INTO writes VALUES ('row'); END");
 
@@ -101,7 +104,8 @@ TEST_F(StoreSave, OnlyChangedRowsAndColumnsAreWritten) {
     exec("DELETE FROM writes");
     albums[2]->setValue("cover", std::any(patternImage(32, 32, 9)));
     ASSERT_FALSE(context->save());
-    EXPECT_EQ(rawQuery(file, "SELECT group_concat(what) FROM (SELECT what FROM writes ORDER BY what)"), "cover,row");
+    // A new image rewrites that image only, not the row with its other values.
+    EXPECT_EQ(rawQuery(file, "SELECT group_concat(what) FROM writes"), "cover");
 
     // Nothing changed: no transaction at all.
     exec("DELETE FROM writes");
@@ -141,9 +145,14 @@ TEST_F(StoreSave, WrongTypedOrDamagedTransformablesReadAsAbsent) {
     album->setValue("cover", std::any(std::string("not an image")));
     album->setValue("placement", std::any(42));
     ASSERT_FALSE(context->save());
-    EXPECT_EQ(rawQuery(file, "SELECT cover IS NULL AND placement IS NULL FROM Album"), "1");
+    EXPECT_EQ(
+        rawQuery(
+            file,
+            "SELECT (SELECT COUNT(*) FROM \"Album.cover\") + (SELECT COUNT(*) FROM \"Album.placement\")"),
+        "0");
 
-    exec("UPDATE Album SET cover = x'89504E470D0A1A0A0000', placement = x'0102'");
+    exec("INSERT INTO \"Album.cover\" VALUES (1, x'89504E470D0A1A0A0000')");
+    exec("INSERT INTO \"Album.placement\" VALUES (1, x'0102')");
     auto loaded = reloadOnly("Album");
     EXPECT_FALSE(loaded->transformableValue("cover").has_value());
     EXPECT_FALSE(loaded->transformableValue("placement").has_value());

@@ -1,0 +1,188 @@
+// Opening and saving a project of 10 layers at 1080 x 1920 (image, mask and displacement map each), beside a
+// raw SQLite write of the same PNG blob in the same run. The goal: saving after changing one layer writes
+// only that layer's row, so its cost stays close to the raw write of one blob.
+#include "Model/ManagedObjects.h"
+#include "Model/ProjectModel.h"
+#include "Model/ProjectsDataModel.h"
+#include "Model/UIImageTransformer.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/store/SQLite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int layerCount = 10;
+constexpr int width = 1080;
+constexpr int height = 1920;
+
+using ImagePtr = std::shared_ptr<const quorbel::graphics::Image>;
+
+// Photo-like content: smooth gradients with a little noise, so PNG sizes are realistic.
+ImagePtr picture(int seed) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = 12345u + static_cast<std::uint32_t>(seed) * 7919u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            int noise = static_cast<int>(state >> 29);
+            auto* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<std::uint8_t>((x * 255 / width + seed * 17 + noise) & 0xff);
+            p[1] = static_cast<std::uint8_t>((y * 255 / height + seed * 29 + noise) & 0xff);
+            p[2] = static_cast<std::uint8_t>(((x + y) / 16 + seed) & 0xff);
+            p[3] = 255;
+        }
+    }
+    return quorbel::graphics::Image::adopt(width, height, std::move(pixels));
+}
+
+// Bytes this process has passed to write(2) and friends so far.
+long long bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+struct Fixture {
+    std::filesystem::path folder;
+    std::filesystem::path file;
+    ImagePtr masks[2];
+    std::vector<std::uint8_t> maskPNG[2];
+
+    Fixture() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorbel-store-bench-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        setenv("QUORBEL_HOME", folder.c_str(), 1);
+        quorbel::store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
+                                                              UIImageTransformer::name);
+        file = folder / "Projects.sqlite";
+        masks[0] = picture(1000);
+        masks[1] = picture(2000);
+        maskPNG[0] = *quorbel::graphics::encodePNG(*masks[0], quorbel::graphics::PngEncodeOptions::fast());
+        maskPNG[1] = *quorbel::graphics::encodePNG(*masks[1], quorbel::graphics::PngEncodeOptions::fast());
+
+        auto container = open();
+        ProjectModel model(container, CropTemplate::igStory, nullptr, width, height);
+        for (int i = 0; i < layerCount; ++i) {
+            auto layer = model.projectMO->addLayer(picture(3 * i));
+            layer->setMaskImage(picture(3 * i + 1));
+            layer->setDisplaceImage(picture(3 * i + 2));
+        }
+        if (!model.save()) {
+            std::abort();
+        }
+    }
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::shared_ptr<quorbel::store::PersistentContainer> open() const {
+        auto container = ProjectsStore::makeContainer();
+        container->persistentStoreDescriptions().front().url = file;
+        if (!ProjectsStore::loadStores(*container, [](const auto&) { std::abort(); })) {
+            std::abort();
+        }
+        return container;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+// Opening: the store, the project, and every layer's three images decoded.
+void BM_OpenProject(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto container = f.open();
+        auto projects = container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
+        ProjectModel model(container, projects.at(0));
+        std::size_t pixels = 0;
+        for (const auto& layer : model.layers()) {
+            for (const auto& image : {layer->image(), layer->maskImage(), layer->displaceImage()}) {
+                pixels += image ? image->pixels().size() : 0;
+            }
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+
+// One layer's mask changed, then saved: PNG encoding of that mask plus the write of that one row.
+void BM_SaveOneChangedLayer(benchmark::State& state) {
+    auto& f = fixture();
+    auto container = f.open();
+    auto projects = container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
+    ProjectModel model(container, projects.at(0));
+    auto layers = model.layers();
+    long long written = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        layers[3]->setMaskImage(f.masks[turn++ % 2]);
+        auto before = bytesWritten();
+        if (!model.save()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        written += bytesWritten() - before;
+    }
+    state.counters["bytes_written"] = benchmark::Counter(double(written), benchmark::Counter::kAvgIterations);
+    state.counters["png_bytes"] = double(f.maskPNG[0].size());
+}
+BENCHMARK(BM_SaveOneChangedLayer)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Reference: the PNG encoding alone (the store's setting), which every save of a changed image pays.
+void BM_EncodeMaskPNG(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            quorbel::graphics::encodePNG(*f.masks[0], quorbel::graphics::PngEncodeOptions::fast()));
+    }
+}
+BENCHMARK(BM_EncodeMaskPNG)->Unit(benchmark::kMillisecond);
+
+// Reference: the same PNG blobs written by plain SQLite (same file settings: WAL, full sync), one UPDATE in
+// one transaction, alternating like the save above (SQLite skips pages whose bytes do not change).
+void BM_RawSQLiteBlobWrite(benchmark::State& state) {
+    using namespace quorbel::store::sqlite;
+    auto& f = fixture();
+    auto db = Database::open((f.folder / "raw.sqlite").string(), Database::Mode::ReadWriteCreate, nullptr);
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec("PRAGMA synchronous=FULL");
+    db->exec("CREATE TABLE IF NOT EXISTS blobs (id INTEGER PRIMARY KEY, data BLOB)");
+    db->exec("INSERT OR IGNORE INTO blobs (id, data) VALUES (1, NULL)");
+    long long written = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        auto before = bytesWritten();
+        db->exec("BEGIN IMMEDIATE");
+        auto update = db->prepare("UPDATE blobs SET data = ? WHERE id = 1", nullptr);
+        update->bindBlob(1, f.maskPNG[turn++ % 2]);
+        update->step();
+        if (!update->status().ok() || !db->exec("COMMIT").ok()) {
+            state.SkipWithError(update->status().message.c_str());
+            break;
+        }
+        written += bytesWritten() - before;
+    }
+    state.counters["bytes_written"] = benchmark::Counter(double(written), benchmark::Counter::kAvgIterations);
+    state.counters["png_bytes"] = double(f.maskPNG[0].size());
+}
+BENCHMARK(BM_RawSQLiteBlobWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
