@@ -172,6 +172,9 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
         JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             return DecodeError::truncated;
+        // The rest would be decoded from filler data only to be refused; stop at the first sign.
+        if (errors.warning != DecodeError::none)
+            return errors.warning;
         if (cmyk)
             cmykRowToRgba(row, row, width, info.saw_Adobe_marker);
     }
