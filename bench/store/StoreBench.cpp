@@ -103,6 +103,16 @@ Fixture& fixture() {
     return f;
 }
 
+// Loading the store alone: the integrity check, WAL and schema checks, and the orphan purge.
+void BM_LoadStore(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.open());
+    }
+    state.counters["file_bytes"] = double(std::filesystem::file_size(f.file));
+}
+BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
+
 // Opening: the store, the project, and every layer's three images decoded.
 void BM_OpenProject(benchmark::State& state) {
     auto& f = fixture();

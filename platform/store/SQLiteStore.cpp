@@ -159,7 +159,7 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
             {StoreError::incompatibleVersion, "The model is not valid.", {{"reason", "\"" + fault + "\""}}});
     }
     std::error_code ec;
-    if (path.has_parent_path()) {
+    if (path != inMemoryPath && path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
     sqlite::Status status;
@@ -192,7 +192,8 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
     if (auto e = check("PRAGMA quick_check", "ok")) {
         return fail(*e);
     }
-    if (auto e = check("PRAGMA journal_mode=WAL", "wal")) {
+    // An in-memory database (path ":memory:", handy for tests of code above the store) has no WAL.
+    if (auto e = check("PRAGMA journal_mode=WAL", path == inMemoryPath ? "memory" : "wal")) {
         return fail(*e);
     }
     for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {

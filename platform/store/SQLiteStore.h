@@ -34,6 +34,8 @@ struct RowWrite {
 class SQLiteStore {
 public:
     static constexpr const char* versionTableName = "schema_version";
+    // A database that lives in memory only, for the life of the container.
+    static constexpr const char* inMemoryPath = ":memory:";
 
     // Opens (creating when missing) the database at `path` for `model`: WAL journal, foreign keys on,
     // full sync, an integrity check, and the schema created or brought up to the model's version. A file
