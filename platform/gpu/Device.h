@@ -37,6 +37,9 @@ struct DeviceOptions {
     uint32_t maxSampleCount = 0;
     // Prefer the CPU implementation even when a real GPU exists (QUORBEL_GPU_DEVICE=cpu).
     bool preferCPU = false;
+    // Off: destination-reading pipelines always copy the backdrop, as on devices without
+    // rasterization-order attachment access.
+    bool allowRasterizationOrderAccess = true;
 };
 
 // A Vulkan 1.3 device: a real GPU first, else the CPU implementation (lavapipe).

@@ -115,16 +115,25 @@ TEST_F(DestinationBlendTest, BothWaysOfReadingTheDestinationGiveTheSamePixels) {
     }
 }
 
-TEST_F(DestinationBlendTest, InputAttachmentPathIsRefusedWithoutRasterizationOrderAccess) {
-    if (device->supportsRasterizationOrderAttachmentAccess())
-        GTEST_SKIP() << "the device has the extension";
+TEST_F(DestinationBlendTest, WithoutRasterizationOrderAccessTheBackdropIsCopied) {
+    DeviceOptions options;
+    options.validation = true;
+    options.allowRasterizationOrderAccess = false;
+    auto plainDevice = Device::make(options);
+    ASSERT_TRUE(plainDevice);
+    EXPECT_FALSE(plainDevice->supportsRasterizationOrderAttachmentAccess());
+    auto plainLibrary = plainDevice->makeDefaultLibrary();
     RenderPipelineDescriptor descriptor;
-    descriptor.vertexFunction = library->makeFunction("vertex_test_quad");
-    descriptor.fragmentFunction = library->makeFunction("fragment_test_multiply");
+    descriptor.vertexFunction = plainLibrary->makeFunction("vertex_test_quad");
+    descriptor.fragmentFunction = plainLibrary->makeFunction("fragment_test_multiply");
     descriptor.colorAttachments[0].pixelFormat = PixelFormat::bgra8Unorm;
     descriptor.readsDestination = true;
+    auto automatic = plainDevice->makeRenderPipelineState(descriptor);
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->destinationReadPath(), DestinationReadPath::backdropCopy);
     descriptor.destinationReadPath = DestinationReadPath::inputAttachment;
-    EXPECT_FALSE(device->makeRenderPipelineState(descriptor));
+    EXPECT_FALSE(plainDevice->makeRenderPipelineState(descriptor));
+    EXPECT_EQ(plainDevice->validationMessageCount(), 0u);
 }
 
 } // namespace

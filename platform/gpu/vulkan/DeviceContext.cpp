@@ -181,7 +181,8 @@ bool DeviceContext::initialise(const DeviceOptions& options) {
     if (hasRasterOrder)
         supported.pNext = &rasterOrder;
     vkGetPhysicalDeviceFeatures2(physicalDevice, &supported);
-    rasterizationOrderAccess = hasRasterOrder && rasterOrder.rasterizationOrderColorAttachmentAccess;
+    rasterizationOrderAccess =
+      options.allowRasterizationOrderAccess && hasRasterOrder && rasterOrder.rasterizationOrderColorAttachmentAccess;
     if (rasterizationOrderAccess)
         enabled.push_back(VK_EXT_RASTERIZATION_ORDER_ATTACHMENT_ACCESS_EXTENSION_NAME);
     // Presentation needs the instance's surface extension, which the window layer asks for.
