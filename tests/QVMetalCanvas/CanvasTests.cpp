@@ -1,0 +1,241 @@
+#include "GpuTestSupport.h"
+
+#include "QVMetalCanvas/KRCanvas.h"
+#include "QVMetalCanvas/RenderQuad.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/MetalView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace gpu = quorbel::gpu;
+namespace ui = quorbel::ui;
+using enginetest::Bgra;
+using enginetest::GpuTest;
+using quorbel::foundation::RunLoop;
+
+namespace {
+
+class CountingDelegate : public KRCanvasDelegate {
+public:
+    std::atomic<int> willRender{0};
+    std::atomic<int> didRender{0};
+    void canvasWillRender(KRCanvas&) override { ++willRender; }
+    void canvasDidRender(KRCanvas&) override { ++didRender; }
+};
+
+class CanvasTest : public GpuTest {
+protected:
+    std::shared_ptr<ui::View> host;
+    std::shared_ptr<ui::View> container;
+    std::shared_ptr<CountingDelegate> counter = std::make_shared<CountingDelegate>();
+
+    void SetUp() override {
+        GpuTest::SetUp();
+        ui::Screen::main().configure({200, 400}, 1);
+        host = std::make_shared<ui::View>(ui::Rect{0, 0, 8, 8});
+        container = std::make_shared<ui::View>(ui::Rect{0, 0, 8, 8});
+        host->addSubview(container);
+    }
+
+    std::shared_ptr<KRCanvas> makeCanvas(std::optional<ui::Size> preferred = std::nullopt) {
+        auto canvas = KRCanvas::make(context.get(), container, preferred);
+        canvas->delegate = counter;
+        container->layoutIfNeeded();
+        return canvas;
+    }
+
+    void drainMainQueue(const std::function<bool()>& done) {
+        EXPECT_TRUE(RunLoop::main().runUntil(done, 10.0));
+    }
+
+    std::shared_ptr<RenderQuad> quad(float2 size, float2 at) {
+        auto q = std::make_shared<RenderQuad>(context.get(), size);
+        q->setTransform(float3x3Translation(at.x, at.y));
+        return q;
+    }
+};
+
+TEST_F(CanvasTest, MetalViewFillsTheContainer) {
+    auto canvas = makeCanvas();
+    ASSERT_TRUE(canvas->metalView);
+    EXPECT_EQ(canvas->metalView->superview(), container);
+    EXPECT_EQ(canvas->metalView->frame(), container->bounds());
+    EXPECT_FALSE(canvas->metalView->framebufferOnly);
+    EXPECT_EQ(canvas->metalView->preferredFramesPerSecond(), 120);
+    EXPECT_EQ(canvas->metalView->sampleCount(), 1u);
+    // The view reported its drawable size, and without a preferred size the viewport follows it.
+    EXPECT_EQ(canvas->drawableSize, (ui::Size{8, 8}));
+    EXPECT_EQ(canvas->viewportPixelSize(), (float2{8, 8}));
+}
+
+TEST_F(CanvasTest, PreferredSizeFixesTheViewport) {
+    auto canvas = makeCanvas(ui::Size{1080, 1920});
+    EXPECT_EQ(canvas->node->viewportPixelSize, (float2{1080, 1920}));
+    canvas->drawableSizeChanged({540, 960});
+    EXPECT_EQ(canvas->viewportPixelSize(), (float2{1080, 1920}));
+    EXPECT_FLOAT_EQ(canvas->viewportScale(), 2.0f);
+
+    canvas->setPrefferedSize(std::nullopt);
+    EXPECT_EQ(canvas->viewportPixelSize(), (float2{1080, 1920}));
+    canvas->drawableSizeChanged({300, 600});
+    EXPECT_EQ(canvas->viewportPixelSize(), (float2{300, 600}));
+}
+
+TEST_F(CanvasTest, DrawableReportsReachBothTrees) {
+    auto canvas = makeCanvas();
+    auto layer = std::make_shared<RenderNode>(context.get());
+    auto nested = std::make_shared<RenderNode>(context.get());
+    layer->addChild(nested);
+    canvas->addNode(layer);
+    auto background = std::make_shared<RenderNode>(context.get());
+    canvas->addBackgroundNode(background);
+    canvas->drawableSizeChanged({640, 480});
+    for (const auto& n : {canvas->node, canvas->backgroundNode, layer, nested, background}) {
+        EXPECT_EQ(n->viewportPixelSize, (float2{640, 480}));
+    }
+}
+
+TEST_F(CanvasTest, RootChildrenAddMoveRemoveAndIndex) {
+    auto canvas = makeCanvas();
+    auto a = std::make_shared<RenderNode>(context.get());
+    auto b = std::make_shared<RenderNode>(context.get());
+    auto grandchild = std::make_shared<RenderNode>(context.get());
+    canvas->addNode(a);
+    canvas->addNode(b);
+    a->addChild(grandchild);
+    canvas->moveNode(b.get(), 0);
+    EXPECT_EQ(canvas->nodeAtIndex(0), b);
+    EXPECT_EQ(canvas->nodeAtIndex(1), a);
+    canvas->moveNode(grandchild.get(), 0);
+    canvas->removeNode(grandchild.get());
+    EXPECT_EQ(canvas->node->children().size(), 2u);
+    EXPECT_EQ(grandchild->parent(), a);
+    EXPECT_EQ(canvas->nodeAtIndex(-1), nullptr);
+    EXPECT_EQ(canvas->nodeAtIndex(2), nullptr);
+    canvas->removeNode(b.get());
+    EXPECT_EQ(canvas->nodeAtIndex(0), a);
+    EXPECT_EQ(b->parent(), nullptr);
+}
+
+TEST_F(CanvasTest, BackgroundDrawsUnderTheLayersInOrder) {
+    auto canvas = makeCanvas();
+    // Background: red over the whole canvas, then green over the left half; layers: blue over the top half.
+    auto red = std::make_shared<RenderQuad>(context.get(), float2{8, 8});
+    auto green = std::make_shared<RenderQuad>(context.get(), float2{4, 8});
+    auto blue = std::make_shared<RenderQuad>(context.get(), float2{8, 4});
+    auto paint = [](RenderQuad& q, float4 c) {
+        for (auto& v : q.vertices) {
+            v.color = c;
+        }
+        std::memcpy(q.vertexBuffer->contents(), q.vertices.data(), sizeof(q.vertices));
+    };
+    paint(*red, {1, 0, 0, 1});
+    paint(*green, {0, 1, 0, 1});
+    paint(*blue, {0, 0, 1, 1});
+    canvas->addNode(blue);
+    canvas->addBackgroundNode(red);
+    canvas->addBackgroundNode(green);
+    EXPECT_EQ(canvas->backgroundNode->children().size(), 2u);
+    canvas->metalView->draw();
+    ASSERT_TRUE(canvas->lastFramebuffer);
+    enginetest::finishQueue(*context);
+    const auto pixels = enginetest::readPixels(*canvas->lastFramebuffer);
+    enginetest::saveSnapshot("canvas_layers", *canvas->lastFramebuffer);
+    EXPECT_EQ(pixels[0 * 8 + 6], (Bgra{255, 0, 0, 255})); // top right: blue layer
+    EXPECT_EQ(pixels[7 * 8 + 1], (Bgra{0, 255, 0, 255})); // bottom left: green background
+    EXPECT_EQ(pixels[7 * 8 + 6], (Bgra{0, 0, 255, 255})); // bottom right: red background
+    drainMainQueue([&] { return counter->didRender == 1; });
+}
+
+TEST_F(CanvasTest, FrameWithoutDrawableIsAbandoned) {
+    auto canvas = makeCanvas();
+    canvas->metalView->setAutoResizeDrawable(false);
+    canvas->metalView->setDrawableSize({0, 0});
+    canvas->metalView->draw();
+    EXPECT_EQ(counter->willRender, 1);
+    EXPECT_EQ(canvas->lastFramebuffer, nullptr);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(counter->didRender, 0);
+    // The gate is back at three free slots.
+    auto& gate = *context->buffers->frameBoundarySemaphore;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(gate.wait(0.0), quorbel::foundation::DispatchTimeoutResult::success);
+    }
+    EXPECT_EQ(gate.wait(0.0), quorbel::foundation::DispatchTimeoutResult::timedOut);
+    for (int i = 0; i < 3; ++i) {
+        gate.signal();
+    }
+}
+
+TEST_F(CanvasTest, CaptureFollowsTheOption) {
+    context->options->captureFramebuffer = false;
+    auto quiet = makeCanvas();
+    quiet->metalView->draw();
+    EXPECT_EQ(quiet->lastFramebuffer, nullptr);
+
+    context->options->captureFramebuffer = true;
+    auto capturing = makeCanvas();
+    capturing->metalView->draw();
+    auto first = capturing->lastFramebuffer;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width(), 8u);
+    drainMainQueue([&] { return counter->didRender == 2; });
+}
+
+TEST_F(CanvasTest, FourthFrameWaitsForAFrameToComplete) {
+    auto canvas = makeCanvas();
+    // Completion handlers run in commit order, so one that blocks holds back every later frame's.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto blocker = context->commandQueue->makeCommandBuffer();
+    blocker->addCompletedHandler([released](gpu::CommandBuffer&) { released.wait(); });
+    blocker->commit();
+
+    for (int i = 0; i < 3; ++i) {
+        canvas->metalView->draw();
+    }
+    EXPECT_EQ(counter->willRender, 3);
+    std::atomic<bool> fourthDone{false};
+    std::thread fourth([&] {
+        canvas->drawFrame();
+        fourthDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fourthDone);
+    EXPECT_EQ(counter->willRender, 3);
+
+    release.set_value();
+    fourth.join();
+    EXPECT_EQ(counter->willRender, 4);
+    drainMainQueue([&] { return counter->didRender == 4; });
+}
+
+TEST_F(CanvasTest, PausedCanvasDrawsNothingButFinishesFramesInFlight) {
+    auto window = ui::Window::make({.headless = true, .size = ui::Size{8, 8}, .scale = 1.0});
+    window->addSubview(host);
+    auto canvas = makeCanvas();
+    window->makeKeyAndVisible();
+    drainMainQueue([&] { return counter->didRender >= 2; });
+
+    canvas->setIsPaused(true);
+    EXPECT_TRUE(canvas->metalView->isPaused());
+    const int started = counter->willRender;
+    drainMainQueue([&] { return counter->didRender == started; });
+    RunLoop::main().runFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(counter->willRender, started);
+    EXPECT_EQ(counter->didRender, started);
+
+    canvas->setIsPaused(false);
+    drainMainQueue([&] { return counter->willRender > started; });
+    host->removeFromSuperview();
+}
+
+} // namespace
