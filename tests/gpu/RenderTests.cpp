@@ -106,7 +106,7 @@ TEST_F(RenderTest, BindingsOutliveAPipelineChangeAndAMissingTextureReadsTranspar
     EXPECT_TRUE(near(pixels[7 * 8 + 7], {255, 0, 0, 255})); // clear colour
 }
 
-TEST_F(RenderTest, InstancesTakeTheirOffsetsFromBytesOrABufferAtTheSameIndex) {
+TEST_F(RenderTest, InstancedAndIndexedDrawsTakeOffsetsFromBytesOrABufferAtTheSameIndex) {
     auto target = makeTarget(16, 16);
     auto pipeline = makePipeline("vertex_test_quad", "fragment_test_color");
     auto red = makeQuad(0, 0, 4, 4, kRed);
@@ -120,8 +120,12 @@ TEST_F(RenderTest, InstancesTakeTheirOffsetsFromBytesOrABufferAtTheSameIndex) {
     encoder->setRenderPipelineState(pipeline);
     encoder->setVertexBytes(byteOffsets, sizeof(byteOffsets), 2);
     drawQuad(*encoder, red, 16, 16, 4);
+    // The second draw is indexed, as the engine draws its quads.
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
     encoder->setVertexBuffer(offsets, 0, 2);
-    drawQuad(*encoder, green, 16, 16, 2);
+    encoder->setVertexBuffer(green, 0, 0);
+    encoder->drawIndexedPrimitives(PrimitiveType::triangle, 6, IndexType::uint16,
+                                   device->makeBuffer(indices, sizeof(indices)), 0, 2);
     encoder->endEncoding();
     commands->commit();
     commands->waitUntilCompleted();
