@@ -167,7 +167,7 @@ bool AssetWriter::startWriting() {
             format.codedWidth = encoder_->codedWidth();
             format.codedHeight = encoder_->codedHeight();
             format.avcDecoderConfiguration = encoder_->decoderConfiguration();
-            std::lock_guard convertLock(input->convertMutex_);
+            // Appends read these only after seeing status `writing`, set below under the same lock.
             input->converter_ = std::move(converter);
             input->track_ = muxer_->addVideoTrack(std::move(format));
         } else {
