@@ -51,7 +51,7 @@ void LanczosOurs(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(LanczosOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LanczosOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void LanczosSwscale(benchmark::State& state) {
     const Image& source = lanczosSource();
@@ -73,7 +73,7 @@ void LanczosSwscale(benchmark::State& state) {
     }
     sws_freeContext(context);
 }
-BENCHMARK(LanczosSwscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LanczosSwscale)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void encodePngWith(benchmark::State& state, const PngEncodeOptions& options) {
     const Image& source = pngSource();
@@ -105,12 +105,14 @@ public:
                 continue;
             const std::string name = run.benchmark_name();
             milliseconds[name] = run.GetAdjustedRealTime();
+            cpuMilliseconds[name] = run.GetAdjustedCPUTime();
             if (auto bytes = run.counters.find("bytes"); bytes != run.counters.end())
                 sizes[name] = bytes->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> milliseconds;
+    std::map<std::string, double> cpuMilliseconds; // all threads of the process
     std::map<std::string, double> sizes;
 };
 
@@ -120,17 +122,29 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto lookup = [](const std::map<std::string, double>& values, const std::string& name) {
+        auto it = values.find(name);
+        return it == values.end() ? 0.0 : it->second;
+    };
     auto time = [&](const char* name) {
-        auto it = reporter.milliseconds.find(std::string(name) + "/real_time");
-        return it == reporter.milliseconds.end() ? 0.0 : it->second;
+        const std::string plain = std::string(name) + "/real_time";
+        const double found = lookup(reporter.milliseconds, plain);
+        return found > 0 ? found
+                         : lookup(reporter.milliseconds, std::string(name) + "/process_time/real_time");
+    };
+    auto cpu = [&](const char* name) {
+        return lookup(reporter.cpuMilliseconds, std::string(name) + "/process_time/real_time");
     };
     auto size = [&](const char* name) {
         auto it = reporter.sizes.find(std::string(name) + "/real_time");
         return it == reporter.sizes.end() ? 0.0 : it->second;
     };
     if (time("LanczosOurs") > 0 && time("LanczosSwscale") > 0)
-        std::printf("lanczos %dx%d -> %dx%d: ours / swscale time = %.2f (goal <= 1.5)\n", sourceWidth,
-                    sourceHeight, targetWidth, targetHeight, time("LanczosOurs") / time("LanczosSwscale"));
+        std::printf("lanczos %dx%d -> %dx%d: ours / swscale wall time = %.2f (goal <= 1.5), CPU time of all "
+                    "threads = %.2f\n",
+                    sourceWidth, sourceHeight, targetWidth, targetHeight,
+                    time("LanczosOurs") / time("LanczosSwscale"),
+                    cpu("LanczosOurs") / std::max(1e-9, cpu("LanczosSwscale")));
     if (time("PngEncodeFast") > 0 && time("PngEncodeLibpngDefaults") > 0)
         std::printf("png %dx%d: fast / libpng defaults time = %.2f, size = %.2f\n", pngWidth, pngHeight,
                     time("PngEncodeFast") / time("PngEncodeLibpngDefaults"),
