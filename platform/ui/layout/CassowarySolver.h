@@ -15,6 +15,8 @@ public:
     explicit Variable(std::string name) : data_(std::make_shared<Data>()) { data_->name = std::move(name); }
     double value() const { return data_->value; }
     const std::string& name() const { return data_->name; }
+    // Stable while any copy of the handle lives.
+    const void* identity() const { return data_.get(); }
     bool operator==(const Variable& o) const { return data_ == o.data_; }
     bool operator<(const Variable& o) const { return data_ < o.data_; }
 

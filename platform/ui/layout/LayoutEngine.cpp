@@ -284,7 +284,7 @@ struct LayoutEngine::State {
                 Record& p = record(parent);
                 x.add(p.contentX, -1);
                 y.add(p.contentY, -1);
-                form = parent;
+                form = p.contentX.identity(); // the variables, not the item: an address can be reused
             }
             bool fixOrigin = !parent || translates;
             syncSlot(r.fixX, fixOrigin, form, x, R::equal, cw::strength::required,

@@ -330,6 +330,41 @@ TEST(LayoutEngine, ContentAreaSizeComesFromTheContent) {
     EXPECT_NEAR(scroll.contentSize.width, 144, 1e-6);
 }
 
+// Constraints made while views are still apart take effect once the views share a tree, and a view that moves
+// to another superview is laid out relative to the new one.
+TEST(LayoutEngine, ConstraintsWaitForTheirViewsToJoinATree) {
+    TestItem root({0, 0, 300, 300}, true);
+    TestItem card({40, 50, 200, 200}, true);
+    TestItem badge, label;
+    LayoutConstraint::activate({badge.widthAnchor().constraintEqualToConstant(20),
+                                badge.heightAnchor().constraintEqualToConstant(20),
+                                badge.leftAnchor().constraintEqualTo(label.rightAnchor(), 4),
+                                badge.topAnchor().constraintEqualTo(label.topAnchor()),
+                                label.widthAnchor().constraintEqualToConstant(60),
+                                label.heightAnchor().constraintEqualToConstant(20)});
+    label.layout();
+    EXPECT_EQ(badge.frame(), Rect()); // apart: nothing to relate yet
+    root.add(card);
+    card.add(label);
+    card.add(badge);
+    LayoutConstraint::activate({label.leftAnchor().constraintEqualTo(card.leftAnchor(), 10),
+                                label.topAnchor().constraintEqualTo(card.topAnchor(), 10)});
+    root.layout();
+    expectFrame(label, {10, 10, 60, 20});
+    expectFrame(badge, {74, 10, 20, 20});
+    // The card moves; frames relative to it stay, and a cross-tree pin to root follows.
+    auto pin = badge.bottomAnchor().constraintEqualTo(root.bottomAnchor(), -100);
+    pin->setPriority(500);
+    pin->setActive(true);
+    card.setFrame({10, 20, 200, 200});
+    root.layout();
+    expectFrame(label, {10, 10, 60, 20});
+    expectFrame(badge, {74, 10, 20, 20});
+    card.setFrame({10, 160, 200, 200});
+    root.layout();
+    expectFrame(badge, {74, 10, 20, 20});
+}
+
 TEST(LayoutEngine, LeavingTheTreeDropsCrossingConstraintsAndDestroyedItemsAreForgotten) {
     TestItem root({0, 0, 300, 300}, true);
     TestItem container;
