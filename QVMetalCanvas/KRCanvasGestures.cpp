@@ -46,7 +46,11 @@ void KRCanvas::setupGestures() {
 }
 
 void KRCanvas::cancelPanGesture() {
-    if (auto pan = panGesture.lock()) {
+    // Only a pan in progress can be cancelled; a cancelled state set on an idle recogniser would
+    // otherwise reach the delegate as a pan that never began.
+    auto pan = panGesture.lock();
+    if (pan && (pan->state() == ui::GestureRecognizerState::began ||
+                pan->state() == ui::GestureRecognizerState::changed)) {
         pan->setState(ui::GestureRecognizerState::cancelled);
     }
 }
