@@ -1,6 +1,134 @@
-#include <cstdio>
+// Quorbel's entry point: the application with its delegate and one window, on the desktop or headless.
+//
+//   quorbel [URL...]                                  a desktop window (falls back to headless without a
+//   display) quorbel --headless --frames N --snapshot out.png  renders N frames offscreen, writes the last
+//   one, exits
 
-int main() {
-    std::puts("Quorbel");
-    return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using namespace quorbel;
+
+struct Options {
+    bool headless = false;
+    long frames = 0;
+    std::string snapshotPath;
+    std::vector<std::string> urls;
+    bool valid = true;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--frames" && i + 1 < argc) {
+            char* end = nullptr;
+            o.frames = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || o.frames < 1)
+                o.valid = false;
+        } else if (arg == "--snapshot" && i + 1 < argc) {
+            o.snapshotPath = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-') {
+            o.urls.push_back(arg);
+        } else {
+            o.valid = false;
+        }
+    }
+    return o;
+}
+
+// Stands in for the app's root screen until the shell builds it: a plain view in the app's colour.
+class PlaceholderRootController : public ui::ViewController {
+public:
+    void viewDidLoad() override { view()->setBackgroundColor(ui::Color::white(0.13)); }
+};
+
+class LaunchDelegate : public ui::ApplicationDelegate {
+public:
+    explicit LaunchDelegate(bool headless) : headless_(headless) {}
+
+    bool didFinishLaunching(ui::Application&) override {
+        ui::WindowOptions options;
+        options.headless = headless_;
+        window_ = ui::Window::make(options);
+        window_->setRootViewController(std::make_shared<PlaceholderRootController>());
+        return true;
+    }
+    bool openURL(ui::Application&, const std::string& url) override {
+        std::printf("OPEN URL\n%s\n", url.c_str());
+        std::fflush(stdout);
+        return true;
+    }
+    std::shared_ptr<ui::Window> window() const override { return window_; }
+
+private:
+    bool headless_;
+    std::shared_ptr<ui::Window> window_;
+};
+
+bool writeSnapshot(ui::Window& window, const std::string& path) {
+    auto image = window.snapshot();
+    if (!image)
+        return false;
+    auto png = graphics::encodePNG(*image);
+    if (!png)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse(argc, argv);
+    if (!options.valid) {
+        std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");
+        return 2;
+    }
+    auto& app = ui::Application::shared();
+    auto delegate = std::make_shared<LaunchDelegate>(options.headless);
+    if (options.frames == 0)
+        return app.run(delegate, options.urls);
+
+    // A bounded run for smoke tests: launch, let the display link render N frames, snapshot, terminate.
+    if (!app.launch(delegate, options.urls))
+        return 1;
+    auto window = delegate->window();
+    auto& loop = foundation::RunLoop::main();
+    bool rendered = true;
+    for (long frame = 0; frame < options.frames && rendered; ++frame) {
+        // Ask for a frame each time: an unchanged screen is otherwise not redrawn.
+        window->setNeedsRedraw();
+        std::uint64_t before = window->framesRendered();
+        rendered = loop.runUntil([&] { return window->framesRendered() > before; }, 60.0);
+    }
+    if (!rendered) {
+        std::fprintf(stderr, "no frames were rendered (is a Vulkan device available?)\n");
+        app.terminate();
+        return 1;
+    }
+    int status = 0;
+    if (!options.snapshotPath.empty() && !writeSnapshot(*window, options.snapshotPath)) {
+        std::fprintf(stderr, "could not write %s\n", options.snapshotPath.c_str());
+        status = 1;
+    }
+    app.terminate();
+    return status;
 }

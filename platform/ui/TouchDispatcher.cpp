@@ -192,14 +192,36 @@ void TouchDispatcher::deliverToViews(const TouchSet& changed, const Event& event
 }
 
 void TouchDispatcher::flushDelayedTouches(const Event& event) {
-    TouchSet ready;
-    for (const auto& t : delayed_) {
-        if (!isDelayedByRecognizer(*t) && !t->cancelledForView_)
-            ready.push_back(t);
+    // The views now get the touchesBegan they were denied. A touch still in the dispatcher gets its current
+    // phase from the dispatch in progress; one that already ended while held back gets its end here too.
+    std::vector<std::pair<std::shared_ptr<View>, std::array<TouchSet, 5>>> byView;
+    auto released = delayed_;
+    for (const auto& t : released) {
+        if (isDelayedByRecognizer(*t) || t->cancelledForView_ || t->beganDelivered_)
+            continue;
+        std::erase(delayed_, t);
+        t->beganDelivered_ = true;
+        auto view = t->view();
+        if (!view)
+            continue;
+        auto it = std::find_if(byView.begin(), byView.end(), [&](auto& p) { return p.first == view; });
+        if (it == byView.end()) {
+            byView.push_back({view, {}});
+            it = byView.end() - 1;
+        }
+        it->second[0].push_back(t);
+        bool finished = t->phase() == TouchPhase::ended || t->phase() == TouchPhase::cancelled;
+        if (finished && touches_.find(t->identifier()) == touches_.end()) {
+            it->second[static_cast<int>(t->phase())].push_back(t);
+        }
     }
-    if (ready.empty())
-        return;
-    deliverToViews(ready, event);
+    for (auto& [view, sets] : byView) {
+        view->touchesBegan(sets[0], event);
+        if (!sets[3].empty())
+            view->touchesEnded(sets[3], event);
+        if (!sets[4].empty())
+            view->touchesCancelled(sets[4], event);
+    }
 }
 
 bool TouchDispatcher::canRecognizeSimultaneously(GestureRecognizer& a, GestureRecognizer& b) const {

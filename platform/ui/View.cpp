@@ -431,9 +431,10 @@ void View::layoutSubviews() {
 }
 
 void View::invalidateIntrinsicContentSize() {
-    std::shared_ptr<View> root = shared_from_this();
-    while (auto up = root->superview())
-        root = up;
+    // Raw pointers: this also runs from subclass constructors, before any shared_ptr owns the view.
+    View* root = this;
+    while (auto up = root->superview_.lock())
+        root = up.get();
     root->setNeedsLayout();
     if (auto s = superview())
         s->setNeedsLayout();

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/View.h"
+
+namespace quorbel::ui {
+namespace {
+
+using State = GestureRecognizerState;
+
+// Records the touches a view hears.
+class TouchLogView : public View {
+public:
+    using View::View;
+    std::vector<std::string> log;
+    void touchesBegan(const TouchSet&, const Event&) override { log.push_back("began"); }
+    void touchesMoved(const TouchSet&, const Event&) override { log.push_back("moved"); }
+    void touchesEnded(const TouchSet&, const Event&) override { log.push_back("ended"); }
+    void touchesCancelled(const TouchSet&, const Event&) override { log.push_back("cancelled"); }
+};
+
+class AllowPinchWithRotation : public GestureRecognizerDelegate {
+public:
+    bool shouldRecognizeSimultaneouslyWith(GestureRecognizer& r, GestureRecognizer& other) override {
+        return dynamic_cast<PinchGestureRecognizer*>(&r) && dynamic_cast<RotationGestureRecognizer*>(&other);
+    }
+};
+
+class GestureTest : public testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        view_ = std::make_shared<TouchLogView>(Rect{0, 0, 200, 300});
+        window_->addSubview(view_);
+    }
+    template <typename R> std::shared_ptr<R> add(std::vector<int>* states) {
+        auto r = std::make_shared<R>(
+            [states](GestureRecognizer& g) { states->push_back(static_cast<int>(g.state())); });
+        view_->addGestureRecognizer(r);
+        return r;
+    }
+    void drag(long id, Point from, Point to, int steps, double dt = 0.01) {
+        touch(id, TouchPhase::began, from);
+        for (int i = 1; i <= steps; ++i) {
+            advance(dt);
+            touch(id, TouchPhase::moved, from + (to - from) * (double(i) / steps));
+        }
+    }
+    std::shared_ptr<TouchLogView> view_;
+};
+
+TEST_F(GestureTest, TapRecognisesOnceAndFailsWhenTheFingerWanders) {
+    std::vector<int> states;
+    auto tap = add<TapGestureRecognizer>(&states);
+    touch(1, TouchPhase::began, {50, 50});
+    touch(1, TouchPhase::ended, {52, 51});
+    EXPECT_EQ(states, (std::vector<int>{3})); // discrete: one action, recognized == ended
+    EXPECT_EQ(tap->state(), State::possible); // reset once the touches are gone
+    states.clear();
+
+    touch(1, TouchPhase::began, {50, 50});
+    touch(1, TouchPhase::moved, {80, 50});
+    touch(1, TouchPhase::ended, {80, 50});
+    EXPECT_TRUE(states.empty());
+    // Cancelled touches reached the view instead: the tap that recognised cancelled them.
+    EXPECT_EQ(view_->log, (std::vector<std::string>{"began", "cancelled", "began", "moved", "ended"}));
+}
+
+TEST_F(GestureTest, PanReportsTranslationAndVelocityInTheViewsSpace) {
+    std::vector<int> states;
+    auto pan = add<PanGestureRecognizer>(&states);
+    std::vector<Point> translations;
+    pan->addTarget([&](GestureRecognizer&) { translations.push_back(pan->translation(view_)); });
+    drag(1, {20, 20}, {120, 20}, 10);
+    EXPECT_EQ(states.front(), 1);
+    EXPECT_EQ(states.back(), 2);
+    EXPECT_NEAR(translations.back().x, 100, 1e-9);
+    EXPECT_NEAR(pan->velocity(view_).x, 1000, 1); // 10 points per 10 ms
+    pan->setTranslation({0, 0}, view_);
+    advance(0.01);
+    touch(1, TouchPhase::moved, {130, 25});
+    EXPECT_NEAR(pan->translation(view_).x, 10, 1e-9);
+    EXPECT_NEAR(pan->translation(view_).y, 5, 1e-9);
+    touch(1, TouchPhase::ended, {130, 25});
+    EXPECT_EQ(states.back(), 3);
+
+    // A zoomed view sees the movement in its own (scaled) units.
+    view_->setTransform(AffineTransform::scale(2));
+    states.clear();
+    drag(1, {20, 20}, {60, 20}, 4);
+    EXPECT_NEAR(pan->translation(view_).x, 20, 1e-9);
+    EXPECT_NEAR(pan->translation(nullptr).x, 40, 1e-9);
+    touch(1, TouchPhase::ended, {60, 20});
+}
+
+TEST_F(GestureTest, PanCancelledFromOutsideSendsOneCancelAndThenStaysQuiet) {
+    std::vector<int> states;
+    auto pan = add<PanGestureRecognizer>(&states);
+    drag(1, {20, 20}, {100, 20}, 4);
+    pan->setState(State::cancelled);
+    EXPECT_EQ(states.back(), 4);
+    std::size_t count = states.size();
+    touch(1, TouchPhase::moved, {150, 20});
+    touch(1, TouchPhase::ended, {150, 20});
+    EXPECT_EQ(states.size(), count);
+    EXPECT_EQ(pan->state(), State::possible);
+    // The next gesture starts afresh.
+    drag(1, {20, 20}, {60, 20}, 4);
+    EXPECT_EQ(states[count], 1);
+    EXPECT_NEAR(pan->translation(nullptr).x, 40, 1e-9);
+    touch(1, TouchPhase::ended, {60, 20});
+}
+
+TEST_F(GestureTest, PinchAndRotationRunTogetherOnlyWhenTheDelegateAllows) {
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "simultaneous" : "exclusive");
+        std::vector<int> pinchStates, rotationStates;
+        auto pinch = add<PinchGestureRecognizer>(&pinchStates);
+        auto rotation = add<RotationGestureRecognizer>(&rotationStates);
+        auto delegate = std::make_shared<AllowPinchWithRotation>();
+        if (allow)
+            pinch->setDelegate(delegate);
+
+        Point c{100, 150};
+        twoTouches(TouchPhase::began, c + Point{-40, 0}, c + Point{40, 0});
+        // Spread apart and turn at once: 80 -> 160 points, a quarter turn over 10 steps.
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.01);
+            double r = 40 + 4.0 * i, a = M_PI / 2 * i / 10;
+            Point off{r * std::cos(a), r * std::sin(a)};
+            twoTouches(TouchPhase::moved, c - off, c + off);
+        }
+        if (allow) {
+            EXPECT_EQ(pinchStates.front(), 1);
+            EXPECT_EQ(rotationStates.front(), 1);
+            EXPECT_NEAR(pinch->scale(), 2, 1e-9);
+            EXPECT_NEAR(rotation->rotation(), M_PI / 2, 1e-9);
+            // Reading and resetting, as the canvas does each step.
+            pinch->setScale(1);
+            rotation->setRotation(0);
+            EXPECT_NEAR(pinch->scale(), 1, 1e-9);
+        } else {
+            // The first to begin wins; the other fails without an action.
+            EXPECT_NE(pinchStates.empty(), rotationStates.empty());
+        }
+        twoTouches(TouchPhase::ended, c, c);
+        EXPECT_EQ(pinch->state(), State::possible);
+        EXPECT_EQ(rotation->state(), State::possible);
+        view_->removeGestureRecognizer(pinch);
+        view_->removeGestureRecognizer(rotation);
+    }
+}
+
+TEST_F(GestureTest, SingleTapWaitsForTheDoubleTapToFail) {
+    std::vector<int> single, dbl;
+    auto singleTap = add<TapGestureRecognizer>(&single);
+    auto doubleTap = add<TapGestureRecognizer>(&dbl);
+    doubleTap->numberOfTapsRequired = 2;
+    singleTap->requireToFail(doubleTap);
+
+    touch(1, TouchPhase::began, {50, 50});
+    touch(1, TouchPhase::ended, {50, 50});
+    EXPECT_TRUE(single.empty()); // waiting
+    advance(0.5);                // the second tap never comes
+    EXPECT_EQ(single, (std::vector<int>{3}));
+    EXPECT_TRUE(dbl.empty());
+
+    single.clear();
+    touch(1, TouchPhase::began, {50, 50});
+    touch(1, TouchPhase::ended, {50, 50});
+    advance(0.1);
+    touch(1, TouchPhase::began, {51, 50});
+    touch(1, TouchPhase::ended, {51, 50});
+    advance(0.5);
+    EXPECT_EQ(dbl, (std::vector<int>{3}));
+    EXPECT_TRUE(single.empty());
+}
+
+TEST_F(GestureTest, InnerViewsRecogniserWinsAndPanExcludesTap) {
+    auto inner = std::make_shared<View>(Rect{50, 50, 100, 100});
+    view_->addSubview(inner);
+    std::vector<int> outerTap, innerTap, innerPan;
+    view_->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](auto& g) { outerTap.push_back(int(g.state())); }));
+    inner->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](auto& g) { innerTap.push_back(int(g.state())); }));
+    inner->addGestureRecognizer(
+        std::make_shared<PanGestureRecognizer>([&](auto& g) { innerPan.push_back(int(g.state())); }));
+
+    touch(1, TouchPhase::began, {100, 100});
+    touch(1, TouchPhase::ended, {100, 100});
+    EXPECT_EQ(innerTap, (std::vector<int>{3}));
+    EXPECT_TRUE(outerTap.empty());
+    EXPECT_TRUE(innerPan.empty());
+
+    innerTap.clear();
+    drag(1, {60, 60}, {140, 60}, 4);
+    touch(1, TouchPhase::ended, {140, 60});
+    EXPECT_EQ(innerPan.front(), 1);
+    EXPECT_EQ(innerPan.back(), 3);
+    EXPECT_TRUE(innerTap.empty());
+    EXPECT_TRUE(outerTap.empty());
+}
+
+TEST_F(GestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
+    std::vector<int> states;
+    auto press = add<LongPressGestureRecognizer>(&states);
+    touch(1, TouchPhase::began, {50, 50});
+    advance(0.3);
+    EXPECT_TRUE(states.empty());
+    advance(0.3);
+    EXPECT_EQ(states, (std::vector<int>{1}));
+    touch(1, TouchPhase::moved, {60, 50});
+    touch(1, TouchPhase::ended, {60, 50});
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(GestureTest, DelaysTouchesBeganHoldsTheViewBackUntilTheRecogniserFails) {
+    std::vector<int> states;
+    auto pan = add<PanGestureRecognizer>(&states);
+    pan->setDelaysTouchesBegan(true);
+    touch(1, TouchPhase::began, {50, 50});
+    EXPECT_TRUE(view_->log.empty());
+    touch(1, TouchPhase::ended, {51, 50}); // too short for a pan: it fails and the view gets the whole touch
+    EXPECT_EQ(view_->log, (std::vector<std::string>{"began", "ended"}));
+    view_->log.clear();
+
+    drag(1, {50, 50}, {120, 50}, 4);
+    touch(1, TouchPhase::ended, {120, 50});
+    EXPECT_TRUE(view_->log.empty()); // the pan took it
+}
+
+TEST_F(GestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
+    struct Refuse : GestureRecognizerDelegate {
+        bool begin = true, receive = true;
+        bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }
+        bool shouldReceive(GestureRecognizer&, const Touch&) override { return receive; }
+    };
+    auto delegate = std::make_shared<Refuse>();
+    std::vector<int> states;
+    auto pan = add<PanGestureRecognizer>(&states);
+    pan->setDelegate(delegate);
+    delegate->begin = false;
+    drag(1, {20, 20}, {100, 20}, 4);
+    touch(1, TouchPhase::ended, {100, 20});
+    EXPECT_TRUE(states.empty());
+    delegate->begin = true;
+    delegate->receive = false;
+    drag(1, {20, 20}, {100, 20}, 4);
+    touch(1, TouchPhase::ended, {100, 20});
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(view_->log.back(), "ended");
+}
+
+} // namespace
+} // namespace quorbel::ui

@@ -1,0 +1,182 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "UiTestSupport.h"
+#include "platform/gpu/Device.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+
+namespace quorbel::ui {
+namespace {
+
+void savePNG(const graphics::Image& image, const std::string& name) {
+    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
+    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
+    std::filesystem::create_directories(out);
+    auto bytes = graphics::encodePNG(image);
+    ASSERT_TRUE(bytes);
+    std::ofstream(out / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+}
+
+// Colour at a point (in points) of a snapshot at scale 2.
+graphics::Rgba8 at(const graphics::Image& image, double x, double y) {
+    return image.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+}
+
+MATCHER_P4(IsColour, r, g, b, tolerance, "") {
+    return std::abs(arg.r - r) <= tolerance && std::abs(arg.g - g) <= tolerance &&
+           std::abs(arg.b - b) <= tolerance;
+}
+
+class SnapshotTest : public testing::UiTest {
+protected:
+    void SetUp() override {
+        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
+        UiTest::SetUp();
+        device_ = gpu::Device::systemDefault();
+        if (!device_)
+            GTEST_SKIP() << "no Vulkan device";
+        WindowOptions options;
+        options.headless = true;
+        options.size = Size{160, 120};
+        options.scale = 2;
+        window_ = Window::make(options);
+    }
+    std::shared_ptr<gpu::Device> device_;
+};
+
+TEST_F(SnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white());
+    window_->addSubview(root);
+
+    auto rounded = std::make_shared<View>(Rect{10, 10, 60, 40});
+    rounded->setBackgroundColor(Color::red());
+    rounded->setCornerRadius(12);
+    root->addSubview(rounded);
+
+    auto bordered = std::make_shared<View>(Rect{10, 60, 60, 30});
+    bordered->setBackgroundColor(Color::blue());
+    bordered->setBorderWidth(4);
+    bordered->setBorderColor(Color::green());
+    root->addSubview(bordered);
+
+    auto clipper = std::make_shared<View>(Rect{80, 10, 30, 30});
+    clipper->setClipsToBounds(true);
+    clipper->setBackgroundColor(Color::white(0.5));
+    auto overflowing = std::make_shared<View>(Rect{10, 10, 60, 60});
+    overflowing->setBackgroundColor(Color::black());
+    clipper->addSubview(overflowing);
+    root->addSubview(clipper);
+
+    auto oval = std::make_shared<View>(Rect{120, 10, 30, 30});
+    oval->setBackgroundColor(Color::rgba(1, 0.5, 0, 1));
+    oval->setMaskPath(BezierPath::ovalIn({0, 0, 30, 30}));
+    root->addSubview(oval);
+
+    auto rotated = std::make_shared<View>(Rect{120, 60, 20, 20});
+    rotated->setBackgroundColor(Color::black());
+    rotated->setTransform(AffineTransform::rotation(M_PI / 4));
+    root->addSubview(rotated);
+
+    auto translucent = std::make_shared<View>(Rect{80, 50, 20, 20});
+    translucent->setBackgroundColor(Color::black());
+    translucent->setAlpha(0.5);
+    root->addSubview(translucent);
+
+    auto label = std::make_shared<Label>(Rect{10, 95, 140, 22});
+    label->setText("Quorbel");
+    label->setFont(Font::boldSystemFont(16));
+    label->setTextColor(Color::black());
+    root->addSubview(label);
+
+    auto snapshot = window_->snapshot();
+    ASSERT_TRUE(snapshot);
+    savePNG(*snapshot, "ui-snapshot-tree.png");
+    ASSERT_EQ(snapshot->width(), 320);
+    ASSERT_EQ(snapshot->height(), 240);
+
+    EXPECT_THAT(at(*snapshot, 40, 30), IsColour(255, 0, 0, 2));         // fill
+    EXPECT_THAT(at(*snapshot, 10.5, 10.5), IsColour(255, 255, 255, 2)); // rounded corner cut away
+    EXPECT_THAT(at(*snapshot, 40, 10.5), IsColour(255, 0, 0, 2));       // the straight edge is kept
+    EXPECT_THAT(at(*snapshot, 40, 75), IsColour(0, 0, 255, 2));         // inside the border
+    EXPECT_THAT(at(*snapshot, 11, 75), IsColour(0, 255, 0, 2));         // the border
+    EXPECT_THAT(at(*snapshot, 100, 30), IsColour(0, 0, 0, 2));          // the child inside the clip
+    EXPECT_THAT(at(*snapshot, 115, 45), IsColour(255, 255, 255, 2));    // the child outside the clip
+    EXPECT_THAT(at(*snapshot, 135, 25), IsColour(255, 128, 0, 3));      // inside the oval mask
+    EXPECT_THAT(at(*snapshot, 121, 11), IsColour(255, 255, 255, 2));    // masked corner
+    EXPECT_THAT(at(*snapshot, 130, 70), IsColour(0, 0, 0, 2));          // rotated square's centre
+    EXPECT_THAT(at(*snapshot, 121, 61), IsColour(255, 255, 255, 2));    // its unrotated corner is empty
+    EXPECT_THAT(at(*snapshot, 90, 60), IsColour(128, 128, 128, 3));     // half-transparent black on white
+
+    int ink = 0;
+    for (int y = 95 * 2; y < 117 * 2; ++y) {
+        for (int x = 10 * 2; x < 150 * 2; ++x) {
+            if (snapshot->pixel(x, y).r < 100)
+                ++ink;
+        }
+    }
+    EXPECT_GT(ink, 300) << "the label's text is missing";
+    EXPECT_EQ(device_->validationMessageCount(), 0u);
+}
+
+TEST_F(SnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white());
+    window_->addSubview(root);
+
+    auto card = std::make_shared<View>(Rect{20, 20, 40, 40});
+    card->setBackgroundColor(Color::white());
+    card->setShadowOpacity(0.5);
+    card->setShadowRadius(6);
+    card->setShadowOffset({0, 4});
+    root->addSubview(card);
+
+    // A 2x2 image: red, green / blue, white; scaled to fill 40x40 points.
+    std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    auto image = graphics::Image::create(2, 2, px);
+    auto imageView = std::make_shared<ImageView>(image);
+    imageView->setFrame({100, 20, 40, 40});
+    root->addSubview(imageView);
+
+    auto fading = std::make_shared<View>(Rect{100, 80, 30, 30});
+    fading->setBackgroundColor(Color::black());
+    root->addSubview(fading);
+    View::animate(1.0, 0, AnimationOptions{AnimationOptions::curveLinear}, [&] { fading->setAlpha(0); });
+    advance(0.5);
+
+    auto snapshot = window_->snapshot();
+    ASSERT_TRUE(snapshot);
+    savePNG(*snapshot, "ui-snapshot-shadow-image.png");
+    EXPECT_THAT(at(*snapshot, 40, 40), IsColour(255, 255, 255, 2));
+    EXPECT_LT(at(*snapshot, 40, 62).r, 235); // the shadow below the card
+    EXPECT_THAT(at(*snapshot, 40, 75), IsColour(255, 255, 255, 2));
+    EXPECT_THAT(at(*snapshot, 105, 25), IsColour(255, 0, 0, 4));
+    EXPECT_THAT(at(*snapshot, 135, 25), IsColour(0, 255, 0, 4));
+    EXPECT_THAT(at(*snapshot, 105, 55), IsColour(0, 0, 255, 4));
+    EXPECT_THAT(at(*snapshot, 115, 95), IsColour(128, 128, 128, 4)); // half way through the fade
+    EXPECT_EQ(device_->validationMessageCount(), 0u);
+}
+
+TEST(PathRasterizer, CoverageFollowsTheShape) {
+    auto coverage = Compositor::rasterizePath(BezierPath::rect({1, 1, 2, 2}), 4, 4, 1);
+    EXPECT_EQ(coverage[0], 0);
+    EXPECT_EQ(coverage[1 * 4 + 1], 255);
+    EXPECT_EQ(coverage[2 * 4 + 2], 255);
+    EXPECT_EQ(coverage[3 * 4 + 3], 0);
+    auto half = Compositor::rasterizePath(BezierPath::rect({0, 0, 0.5, 1}), 1, 1, 1);
+    EXPECT_NEAR(half[0], 127, 2);
+}
+
+} // namespace
+} // namespace quorbel::ui
