@@ -52,22 +52,21 @@ std::vector<int> boxRadii(double sigma) {
     return radii;
 }
 
-// One line of `count` RGBA float pixels `stride` floats apart, convolved; zero outside the line.
-void convolveLine(const float* in, float* out, int count, std::size_t stride,
-                  const std::vector<float>& kernel) {
+// One line of `count` packed RGBA float pixels, convolved; zero outside the line.
+void convolveLine(const float* in, float* out, int count, const std::vector<float>& kernel) {
     const int reach = static_cast<int>(kernel.size() / 2);
     for (int i = 0; i < count; ++i) {
         float sum[4] = {0, 0, 0, 0};
         const int from = std::max(0, i - reach), to = std::min(count - 1, i + reach);
         for (int j = from; j <= to; ++j) {
             const float w = kernel[j - i + reach];
-            const float* p = in + stride * j;
+            const float* p = in + 4 * j;
             sum[0] += w * p[0];
             sum[1] += w * p[1];
             sum[2] += w * p[2];
             sum[3] += w * p[3];
         }
-        float* o = out + stride * i;
+        float* o = out + 4 * i;
         o[0] = sum[0];
         o[1] = sum[1];
         o[2] = sum[2];
@@ -75,18 +74,17 @@ void convolveLine(const float* in, float* out, int count, std::size_t stride,
     }
 }
 
-void boxLine(const float* in, float* out, int count, std::size_t stride, int radius) {
+// One line of packed RGBA float pixels averaged over 2·radius+1 neighbours by a running sum.
+void boxLine(const float* in, float* out, int count, int radius) {
     const float norm = 1.0f / static_cast<float>(2 * radius + 1);
     double sum[4] = {0, 0, 0, 0};
-    auto at = [&](int j, int c) {
-        return (j >= 0 && j < count) ? static_cast<double>(in[stride * j + c]) : 0.0;
-    };
+    auto at = [&](int j, int c) { return (j >= 0 && j < count) ? static_cast<double>(in[4 * j + c]) : 0.0; };
     for (int j = -radius; j <= radius; ++j)
         for (int c = 0; c < 4; ++c)
             sum[c] += at(j, c);
     for (int i = 0; i < count; ++i) {
         for (int c = 0; c < 4; ++c) {
-            out[stride * i + c] = static_cast<float>(sum[c]) * norm;
+            out[4 * i + c] = static_cast<float>(sum[c]) * norm;
             sum[c] += at(i + radius + 1, c) - at(i - radius, c);
         }
     }
@@ -108,10 +106,10 @@ void blurDirection(Plane& plane, bool alongRows, double sigma) {
         for (int i = 0; i < count; ++i)
             std::copy_n(base + stride * i, 4, in.data() + 4 * i);
         if (exact) {
-            convolveLine(in.data(), out.data(), count, 4, kernel);
+            convolveLine(in.data(), out.data(), count, kernel);
         } else {
             for (int r : radii) {
-                boxLine(in.data(), out.data(), count, 4, r);
+                boxLine(in.data(), out.data(), count, r);
                 std::swap(in, out);
             }
             std::swap(in, out);

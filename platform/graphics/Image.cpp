@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Premultiply.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,10 +9,6 @@ namespace quorbel::graphics {
 namespace {
 bool validSide(int side) {
     return side > 0 && side <= Image::maxSide;
-}
-
-std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) {
-    return static_cast<std::uint8_t>((c * a + 127) / 255);
 }
 } // namespace
 
@@ -42,13 +39,8 @@ std::shared_ptr<const Image> Image::create(int width, int height, std::span<cons
             std::memcpy(dst, src, packed);
             break;
         case AlphaFormat::straightLast:
-            for (std::size_t i = 0; i < packed; i += 4) {
-                const std::uint8_t a = src[i + 3];
-                dst[i] = premultiply(src[i], a);
-                dst[i + 1] = premultiply(src[i + 1], a);
-                dst[i + 2] = premultiply(src[i + 2], a);
-                dst[i + 3] = a;
-            }
+            std::memcpy(dst, src, packed);
+            premultiplyInPlace({dst, packed});
             break;
         case AlphaFormat::noneSkipLast:
             for (std::size_t i = 0; i < packed; i += 4) {
