@@ -125,13 +125,12 @@ struct FontRegistry::Impl {
 };
 
 FontRegistry::FontRegistry() : impl_(std::make_shared<Impl>()) {
-    FcInit();
     impl_->config = FcInitLoadConfigAndFonts();
 }
 
 FontRegistry& FontRegistry::shared() {
-    static FontRegistry* registry = new FontRegistry();
-    return *registry;
+    static FontRegistry registry;
+    return registry;
 }
 
 std::shared_ptr<FontFace> FontRegistry::systemFace(bool bold) {
