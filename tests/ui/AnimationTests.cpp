@@ -10,7 +10,7 @@
 namespace quorbel::ui {
 namespace {
 
-class AnimationTest : public testing::UiTest {
+class UiAnimationTest : public testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -20,7 +20,7 @@ protected:
     std::shared_ptr<View> view_;
 };
 
-TEST_F(AnimationTest, CurvesInterpolateAtChosenTimes) {
+TEST_F(UiAnimationTest, CurvesInterpolateAtChosenTimes) {
     struct Case {
         unsigned curve;
         double atQuarter, atHalf;
@@ -50,7 +50,7 @@ TEST_F(AnimationTest, CurvesInterpolateAtChosenTimes) {
     }
 }
 
-TEST_F(AnimationTest, DelayFrameTransformAndColourInterpolate) {
+TEST_F(UiAnimationTest, DelayFrameTransformAndColourInterpolate) {
     View::animate(0.4, 0.2, AnimationOptions{AnimationOptions::curveLinear}, [&] {
         view_->setFrame({100, 0, 50, 100});
         view_->setTransform(AffineTransform::translation(0, 40));
@@ -66,7 +66,7 @@ TEST_F(AnimationTest, DelayFrameTransformAndColourInterpolate) {
     EXPECT_NEAR(view_->presentationBackgroundColor()->r, 1, 1e-6);
 }
 
-TEST_F(AnimationTest, SpringOvershootsWhenUnderdampedAndSettles) {
+TEST_F(UiAnimationTest, SpringOvershootsWhenUnderdampedAndSettles) {
     View::animate(0.3, 0, 0.5, 3, AnimationOptions{}, [&] { view_->setCenter({150, 50}); });
     double peak = 0;
     for (int i = 0; i < 30; ++i) {
@@ -78,7 +78,7 @@ TEST_F(AnimationTest, SpringOvershootsWhenUnderdampedAndSettles) {
     EXPECT_EQ(view_->presentationCenter().x, 150);
 }
 
-TEST_F(AnimationTest, DisabledAnimationsApplyAtOnceAndStillComplete) {
+TEST_F(UiAnimationTest, DisabledAnimationsApplyAtOnceAndStillComplete) {
     View::setAnimationsEnabled(false);
     std::optional<bool> finished;
     View::animate(
@@ -101,7 +101,7 @@ TEST_F(AnimationTest, DisabledAnimationsApplyAtOnceAndStillComplete) {
     EXPECT_NE(view_->presentationCenter().x, 60);
 }
 
-TEST_F(AnimationTest, ANewAnimationStartsFromWhatIsOnScreen) {
+TEST_F(UiAnimationTest, ANewAnimationStartsFromWhatIsOnScreen) {
     View::animate(1.0, 0, AnimationOptions{AnimationOptions::curveLinear}, [&] { view_->setAlpha(0); });
     advance(0.5);
     View::animate(1.0, 0,
@@ -112,7 +112,7 @@ TEST_F(AnimationTest, ANewAnimationStartsFromWhatIsOnScreen) {
     EXPECT_NEAR(view_->presentationAlpha(), 0.75, 1e-6);
 }
 
-TEST_F(AnimationTest, ConstraintConstantChangesAnimateThroughLayoutIfNeeded) {
+TEST_F(UiAnimationTest, ConstraintConstantChangesAnimateThroughLayoutIfNeeded) {
     auto panel = std::make_shared<View>();
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     window_->addSubview(panel);

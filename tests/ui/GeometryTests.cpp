@@ -14,7 +14,7 @@ void expectPoint(Point actual, Point expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
 }
 
-TEST(AffineTransform, CompositionOrderMatchesCoreGraphics) {
+TEST(UiAffineTransform, CompositionOrderMatchesCoreGraphics) {
     struct Case {
         const char* name;
         AffineTransform t;
@@ -38,13 +38,13 @@ TEST(AffineTransform, CompositionOrderMatchesCoreGraphics) {
     }
 }
 
-TEST(AffineTransform, InvertedUndoesAndSingularGivesIdentity) {
+TEST(UiAffineTransform, InvertedUndoesAndSingularGivesIdentity) {
     auto t = AffineTransform::rotation(0.7).scaledBy(2, 0.5).translatedBy(13, -4);
     expectPoint(t.inverted().apply(t.apply({7, 9})), {7, 9});
     EXPECT_TRUE(AffineTransform::scale(0, 1).inverted().isIdentity());
 }
 
-TEST(Rect, HalfOpenContainmentIntersectionAndUnion) {
+TEST(UiRect, HalfOpenContainmentIntersectionAndUnion) {
     Rect r{10, 10, 20, 20};
     EXPECT_TRUE(r.contains({10, 10}));
     EXPECT_FALSE(r.contains({30, 20}));
@@ -54,7 +54,7 @@ TEST(Rect, HalfOpenContainmentIntersectionAndUnion) {
     EXPECT_EQ(AffineTransform::rotation(M_PI / 2).applyToRect({0, 0, 10, 20}).size.width, 20);
 }
 
-TEST(BezierPath, ShapesContainTheirInsideOnly) {
+TEST(UiBezierPath, ShapesContainTheirInsideOnly) {
     auto rounded = BezierPath::roundedRect({0, 0, 100, 50}, 20);
     EXPECT_TRUE(rounded.contains({50, 25}));
     EXPECT_FALSE(rounded.contains({1, 1})); // cut off by the corner
@@ -72,7 +72,7 @@ TEST(BezierPath, ShapesContainTheirInsideOnly) {
     EXPECT_NEAR(oval.bounds().size.width, 100, 1e-6);
 }
 
-TEST(Screen, ParsesSizeAndScale) {
+TEST(UiScreen, ParsesSizeAndScale) {
     auto s = Screen::parse("390x844@3");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->bounds(), Rect(0, 0, 390, 844));

@@ -31,7 +31,7 @@ public:
     }
 };
 
-class GestureTest : public testing::UiTest {
+class UiGestureTest : public testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -54,7 +54,7 @@ protected:
     std::shared_ptr<TouchLogView> view_;
 };
 
-TEST_F(GestureTest, TapRecognisesOnceAndFailsWhenTheFingerWanders) {
+TEST_F(UiGestureTest, TapRecognisesOnceAndFailsWhenTheFingerWanders) {
     std::vector<int> states;
     auto tap = add<TapGestureRecognizer>(&states);
     touch(1, TouchPhase::began, {50, 50});
@@ -71,7 +71,7 @@ TEST_F(GestureTest, TapRecognisesOnceAndFailsWhenTheFingerWanders) {
     EXPECT_EQ(view_->log, (std::vector<std::string>{"began", "cancelled", "began", "moved", "ended"}));
 }
 
-TEST_F(GestureTest, PanReportsTranslationAndVelocityInTheViewsSpace) {
+TEST_F(UiGestureTest, PanReportsTranslationAndVelocityInTheViewsSpace) {
     std::vector<int> states;
     auto pan = add<PanGestureRecognizer>(&states);
     std::vector<Point> translations;
@@ -98,7 +98,7 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocityInTheViewsSpace) {
     touch(1, TouchPhase::ended, {60, 20});
 }
 
-TEST_F(GestureTest, PanCancelledFromOutsideSendsOneCancelAndThenStaysQuiet) {
+TEST_F(UiGestureTest, PanCancelledFromOutsideSendsOneCancelAndThenStaysQuiet) {
     std::vector<int> states;
     auto pan = add<PanGestureRecognizer>(&states);
     drag(1, {20, 20}, {100, 20}, 4);
@@ -116,7 +116,7 @@ TEST_F(GestureTest, PanCancelledFromOutsideSendsOneCancelAndThenStaysQuiet) {
     touch(1, TouchPhase::ended, {60, 20});
 }
 
-TEST_F(GestureTest, PinchAndRotationRunTogetherOnlyWhenTheDelegateAllows) {
+TEST_F(UiGestureTest, PinchAndRotationRunTogetherOnlyWhenTheDelegateAllows) {
     for (bool allow : {true, false}) {
         SCOPED_TRACE(allow ? "simultaneous" : "exclusive");
         std::vector<int> pinchStates, rotationStates;
@@ -156,7 +156,7 @@ TEST_F(GestureTest, PinchAndRotationRunTogetherOnlyWhenTheDelegateAllows) {
     }
 }
 
-TEST_F(GestureTest, SingleTapWaitsForTheDoubleTapToFail) {
+TEST_F(UiGestureTest, SingleTapWaitsForTheDoubleTapToFail) {
     std::vector<int> single, dbl;
     auto singleTap = add<TapGestureRecognizer>(&single);
     auto doubleTap = add<TapGestureRecognizer>(&dbl);
@@ -181,7 +181,7 @@ TEST_F(GestureTest, SingleTapWaitsForTheDoubleTapToFail) {
     EXPECT_TRUE(single.empty());
 }
 
-TEST_F(GestureTest, InnerViewsRecogniserWinsAndPanExcludesTap) {
+TEST_F(UiGestureTest, InnerViewsRecogniserWinsAndPanExcludesTap) {
     auto inner = std::make_shared<View>(Rect{50, 50, 100, 100});
     view_->addSubview(inner);
     std::vector<int> outerTap, innerTap, innerPan;
@@ -207,7 +207,7 @@ TEST_F(GestureTest, InnerViewsRecogniserWinsAndPanExcludesTap) {
     EXPECT_TRUE(outerTap.empty());
 }
 
-TEST_F(GestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
+TEST_F(UiGestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
     std::vector<int> states;
     auto press = add<LongPressGestureRecognizer>(&states);
     touch(1, TouchPhase::began, {50, 50});
@@ -220,7 +220,7 @@ TEST_F(GestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
     EXPECT_EQ(states, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(GestureTest, DelaysTouchesBeganHoldsTheViewBackUntilTheRecogniserFails) {
+TEST_F(UiGestureTest, DelaysTouchesBeganHoldsTheViewBackUntilTheRecogniserFails) {
     std::vector<int> states;
     auto pan = add<PanGestureRecognizer>(&states);
     pan->setDelaysTouchesBegan(true);
@@ -235,7 +235,7 @@ TEST_F(GestureTest, DelaysTouchesBeganHoldsTheViewBackUntilTheRecogniserFails) {
     EXPECT_TRUE(view_->log.empty()); // the pan took it
 }
 
-TEST_F(GestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
+TEST_F(UiGestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
     struct Refuse : GestureRecognizerDelegate {
         bool begin = true, receive = true;
         bool gestureRecognizerShouldBegin(GestureRecognizer&) override { return begin; }

@@ -23,7 +23,7 @@ private:
     std::vector<std::string>* log_;
 };
 
-class PresentationTest : public testing::UiTest {
+class UiPresentationTest : public testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -41,7 +41,7 @@ protected:
     std::shared_ptr<LoggingController> root_;
 };
 
-TEST_F(PresentationTest, PresentAndDismissSetLinksAndRunCompletionsAfterTheAnimation) {
+TEST_F(UiPresentationTest, PresentAndDismissSetLinksAndRunCompletionsAfterTheAnimation) {
     auto sheet = make("sheet");
     bool presented = false;
     root_->present(sheet, true, [&] { presented = true; });
@@ -66,7 +66,7 @@ TEST_F(PresentationTest, PresentAndDismissSetLinksAndRunCompletionsAfterTheAnima
                                               "sheet.didDisappear"}));
 }
 
-TEST_F(PresentationTest, FullScreenTakesThePresenterOffScreenAndBack) {
+TEST_F(UiPresentationTest, FullScreenTakesThePresenterOffScreenAndBack) {
     auto full = make("full", ModalPresentationStyle::fullScreen);
     root_->present(full, false);
     EXPECT_EQ(root_->view()->window(), nullptr);
@@ -77,7 +77,7 @@ TEST_F(PresentationTest, FullScreenTakesThePresenterOffScreenAndBack) {
                                               "full.didDisappear", "root.didAppear"}));
 }
 
-TEST_F(PresentationTest, PresentDuringDismissalWaitsAndAStaleSecondDismissalIsIgnored) {
+TEST_F(UiPresentationTest, PresentDuringDismissalWaitsAndAStaleSecondDismissalIsIgnored) {
     // The browser dismisses the picker and at once presents the downloader; the picker then dismisses
     // itself as well.
     auto picker = make("picker", ModalPresentationStyle::automatic);
@@ -101,7 +101,7 @@ TEST_F(PresentationTest, PresentDuringDismissalWaitsAndAStaleSecondDismissalIsIg
                                               "downloader.willAppear", "downloader.didAppear"}));
 }
 
-TEST_F(PresentationTest, DismissalAskedDuringPresentationWaitsForIt) {
+TEST_F(UiPresentationTest, DismissalAskedDuringPresentationWaitsForIt) {
     auto downloader = make("downloader");
     bool presentCompleted = false, dismissCompleted = false;
     root_->present(downloader, true, [&] { presentCompleted = true; });
@@ -121,7 +121,7 @@ TEST_F(PresentationTest, DismissalAskedDuringPresentationWaitsForIt) {
     EXPECT_FALSE(called);
 }
 
-TEST_F(PresentationTest, TouchesAreIgnoredWhileATransitionRuns) {
+TEST_F(UiPresentationTest, TouchesAreIgnoredWhileATransitionRuns) {
     auto sheet = make("sheet");
     int taps = 0;
     struct Counter : View {
@@ -200,7 +200,7 @@ public:
     }
 };
 
-TEST_F(PresentationTest, CustomStyleUsesTheDelegatesControllerAndAnimator) {
+TEST_F(UiPresentationTest, CustomStyleUsesTheDelegatesControllerAndAnimator) {
     auto menu = make("menu", ModalPresentationStyle::custom);
     auto transitions = std::make_shared<PopupTransitions>();
     transitions->log = &log_;

@@ -38,7 +38,7 @@ MATCHER_P4(IsColour, r, g, b, tolerance, "") {
            std::abs(arg.b - b) <= tolerance;
 }
 
-class SnapshotTest : public testing::UiTest {
+class UiSnapshotTest : public testing::UiTest {
 protected:
     void SetUp() override {
         setenv("QUORBEL_GPU_VALIDATION", "1", 0);
@@ -55,7 +55,7 @@ protected:
     std::shared_ptr<gpu::Device> device_;
 };
 
-TEST_F(SnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
+TEST_F(UiSnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
     auto root = std::make_shared<View>(window_->bounds());
     root->setBackgroundColor(Color::white());
     window_->addSubview(root);
@@ -130,7 +130,7 @@ TEST_F(SnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
     EXPECT_EQ(device_->validationMessageCount(), 0u);
 }
 
-TEST_F(SnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
+TEST_F(UiSnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
     auto root = std::make_shared<View>(window_->bounds());
     root->setBackgroundColor(Color::white());
     window_->addSubview(root);
@@ -168,7 +168,7 @@ TEST_F(SnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
     EXPECT_EQ(device_->validationMessageCount(), 0u);
 }
 
-TEST(PathRasterizer, CoverageFollowsTheShape) {
+TEST(UiPathRasterizer, CoverageFollowsTheShape) {
     auto coverage = Compositor::rasterizePath(BezierPath::rect({1, 1, 2, 2}), 4, 4, 1);
     EXPECT_EQ(coverage[0], 0);
     EXPECT_EQ(coverage[1 * 4 + 1], 255);

@@ -18,7 +18,7 @@ std::shared_ptr<View> makeView(Rect frame) {
     return std::make_shared<View>(frame);
 }
 
-TEST(View, FrameBoundsCenterAndTransformAboutTheCentre) {
+TEST(UiView, FrameBoundsCenterAndTransformAboutTheCentre) {
     auto v = makeView({10, 20, 100, 50});
     EXPECT_EQ(v->center(), Point(60, 45));
     EXPECT_EQ(v->bounds(), Rect(0, 0, 100, 50));
@@ -31,7 +31,7 @@ TEST(View, FrameBoundsCenterAndTransformAboutTheCentre) {
     EXPECT_EQ(v->frame(), Rect(40, 25, 40, 40));
 }
 
-TEST(View, HitTestingFollowsTransformsAndSkipsInertViews) {
+TEST(UiView, HitTestingFollowsTransformsAndSkipsInertViews) {
     auto root = makeView({0, 0, 300, 300});
     auto rotated = makeView({100, 100, 100, 20});               // centre (150, 110)
     rotated->setTransform(AffineTransform::rotation(M_PI / 2)); // now covers x 140..160, y 60..160
@@ -53,7 +53,7 @@ TEST(View, HitTestingFollowsTransformsAndSkipsInertViews) {
     EXPECT_EQ(root->hitTest({-1, 5}), nullptr);
 }
 
-TEST(View, ConvertsPointsThroughTransformsBothWays) {
+TEST(UiView, ConvertsPointsThroughTransformsBothWays) {
     auto root = makeView({0, 0, 400, 400});
     auto container = makeView({100, 100, 200, 200});
     container->setTransform(AffineTransform::scale(2)); // about (200, 200)
@@ -69,7 +69,7 @@ TEST(View, ConvertsPointsThroughTransformsBothWays) {
     EXPECT_EQ(inner->convert(Point{10, 0}, sibling.get()), Point(120, 100));
 }
 
-TEST(View, SubviewOrderingOperations) {
+TEST(UiView, SubviewOrderingOperations) {
     auto root = makeView({});
     auto a = makeView({}), b = makeView({}), c = makeView({}), d = makeView({});
     auto order = [&] {
@@ -107,7 +107,7 @@ TEST(View, SubviewOrderingOperations) {
     EXPECT_EQ(other->superview(), nullptr);
 }
 
-TEST(View, AutoresizingFollowsTheSuperviewsSize) {
+TEST(UiView, AutoresizingFollowsTheSuperviewsSize) {
     auto root = makeView({0, 0, 100, 100});
     auto fill = makeView({10, 10, 80, 80});
     fill->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
@@ -137,9 +137,9 @@ private:
     std::vector<std::string>* log_;
 };
 
-class ViewControllerTest : public UiTest {};
+class UiViewControllerTest : public UiTest {};
 
-TEST_F(ViewControllerTest, LoadsLazilyAndForwardsAppearanceToEmbeddedChildren) {
+TEST_F(UiViewControllerTest, LoadsLazilyAndForwardsAppearanceToEmbeddedChildren) {
     std::vector<std::string> log;
     auto root = std::make_shared<RecordingController>("root", &log);
     EXPECT_FALSE(root->isViewLoaded());
@@ -170,7 +170,7 @@ TEST_F(ViewControllerTest, LoadsLazilyAndForwardsAppearanceToEmbeddedChildren) {
     EXPECT_TRUE(root->children().empty());
 }
 
-TEST_F(ViewControllerTest, ConstraintsPlaceViewsOnLayout) {
+TEST_F(UiViewControllerTest, ConstraintsPlaceViewsOnLayout) {
     auto root = makeView({0, 0, 200, 300});
     window_->addSubview(root);
     auto box = makeView({});
