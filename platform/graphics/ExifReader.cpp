@@ -242,6 +242,19 @@ std::optional<ExifMetadata> readExif(std::span<const std::uint8_t> jpeg) {
     return readExifTiff(*tiff);
 }
 
+std::optional<std::pair<int, int>> readJpegPixelSize(std::span<const std::uint8_t> jpeg) {
+    std::optional<std::pair<int, int>> size;
+    walkSegments(
+        jpeg, [&](std::uint8_t marker, std::span<const std::uint8_t> payload, std::size_t, std::size_t) {
+            const bool frameHeader =
+                marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frameHeader && !size && payload.size() >= 5)
+                size = std::make_pair(int(payload[3]) << 8 | payload[4], int(payload[1]) << 8 | payload[2]);
+            return true;
+        });
+    return size;
+}
+
 bool isWellFormedJpeg(std::span<const std::uint8_t> jpeg) {
     bool sawFrame = false;
     std::size_t scanStart = 0;

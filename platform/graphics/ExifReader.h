@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace quorbel::graphics {
 
@@ -17,6 +18,9 @@ std::optional<ExifMetadata> readExifTiff(std::span<const std::uint8_t> tiff);
 
 // Parses an "Apple iOS" maker-note block; its offsets count from the block's start.
 std::optional<AppleMakerNote> parseAppleMakerNote(std::span<const std::uint8_t> block);
+
+// Width and height from the JPEG's frame header.
+std::optional<std::pair<int, int>> readJpegPixelSize(std::span<const std::uint8_t> jpeg);
 
 // Whether the bytes are a structurally sound JPEG: SOI, well-formed segments, a frame header and a scan,
 // and an EOI after the scan.

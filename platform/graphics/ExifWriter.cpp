@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace quorbel::graphics {
 
@@ -105,6 +106,45 @@ std::vector<Pointer> writeDirectory(ByteWriter& w, std::size_t base, const std::
         w.padToEven();
     }
     return pointers;
+}
+
+void setIfMissing(ExifMetadata& m, ExifDirectory directory, ExifEntry entry) {
+    if (!m.find(directory, entry.tag))
+        m.set(directory, std::move(entry));
+}
+
+ExifEntry undefinedText(std::uint16_t tag, std::string_view text) {
+    return ExifEntry{tag, std::uint16_t(ExifType::undefined), std::uint32_t(text.size()),
+                     std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+// 72/1 in the metadata's byte order.
+ExifEntry seventyTwoDpi(const ExifMetadata& m, std::uint16_t tag) {
+    ExifEntry entry{tag, std::uint16_t(ExifType::rational), 1, {}};
+    for (const std::uint32_t part : {72u, 1u})
+        for (int i = 0; i < 4; ++i)
+            entry.value.push_back(std::uint8_t(part >> (m.bigEndian ? (3 - i) * 8 : i * 8)));
+    return entry;
+}
+
+// The tags the EXIF standard requires of a compressed (JPEG) image, added only where absent.
+void addMissingRequiredTags(ExifMetadata& m, std::optional<std::pair<int, int>> size) {
+    setIfMissing(m, ExifDirectory::ifd0, seventyTwoDpi(m, 0x011A));
+    setIfMissing(m, ExifDirectory::ifd0, seventyTwoDpi(m, 0x011B));
+    if (!m.find(ExifDirectory::ifd0, 0x0128))
+        m.setShort(ExifDirectory::ifd0, 0x0128, 2); // inches
+    if (!m.find(ExifDirectory::ifd0, 0x0213))
+        m.setShort(ExifDirectory::ifd0, 0x0213, 1); // centred
+    setIfMissing(m, ExifDirectory::exif, undefinedText(exif_tag::exifVersion, "0232"));
+    setIfMissing(m, ExifDirectory::exif,
+                 ExifEntry{0x9101, std::uint16_t(ExifType::undefined), 4, {1, 2, 3, 0}});
+    setIfMissing(m, ExifDirectory::exif, undefinedText(0xA000, "0100"));
+    if (!m.find(ExifDirectory::exif, exif_tag::colorSpace))
+        m.setShort(ExifDirectory::exif, exif_tag::colorSpace, 1); // sRGB
+    if (size && !m.find(ExifDirectory::exif, exif_tag::pixelXDimension))
+        m.setLong(ExifDirectory::exif, exif_tag::pixelXDimension, std::uint32_t(size->first));
+    if (size && !m.find(ExifDirectory::exif, exif_tag::pixelYDimension))
+        m.setLong(ExifDirectory::exif, exif_tag::pixelYDimension, std::uint32_t(size->second));
 }
 
 } // namespace
@@ -235,6 +275,7 @@ std::optional<std::vector<std::uint8_t>> jpegWithMakerApple(std::span<const std:
         return std::nullopt;
     ExifMetadata metadata = readExif(jpeg).value_or(ExifMetadata{});
     metadata.setMakerApple(note);
+    addMissingRequiredTags(metadata, readJpegPixelSize(jpeg));
     return writeExif(jpeg, metadata);
 }
 

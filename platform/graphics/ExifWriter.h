@@ -23,7 +23,8 @@ std::optional<std::vector<std::uint8_t>> writeExif(std::span<const std::uint8_t>
                                                    const ExifMetadata& metadata);
 
 // The live-photo still's step: keep the JPEG's EXIF as encoded (orientation and all) and set its maker
-// note to `note`, replacing any maker note it had.
+// note to `note`, replacing any maker note it had. Tags every EXIF reader expects (EXIF version, colour
+// space, pixel dimensions, resolution, ...) are added when the JPEG lacks them; present ones are kept.
 std::optional<std::vector<std::uint8_t>> jpegWithMakerApple(std::span<const std::uint8_t> jpeg,
                                                             const AppleMakerNote& note);
 

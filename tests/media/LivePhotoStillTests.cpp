@@ -77,10 +77,16 @@ TEST(MediaLivePhotoStill, RewritingKeepsOtherPropertiesAndReplacesTheMakerNote) 
         ASSERT_TRUE(after);
         EXPECT_EQ(after->bigEndian, before->bigEndian);
         EXPECT_EQ(after->makerApple()->entries, note.entries);
-        for (const auto directory : {ExifDirectory::ifd0, ExifDirectory::gps, ExifDirectory::interop})
-            EXPECT_EQ(after->entries(directory).size(), before->entries(directory).size());
-        for (const ExifEntry& entry : before->entries(ExifDirectory::ifd0))
-            EXPECT_EQ(after->find(ExifDirectory::ifd0, entry.tag)->value, entry.value) << entry.tag;
+        for (const auto directory :
+             {ExifDirectory::ifd0, ExifDirectory::exif, ExifDirectory::gps, ExifDirectory::interop}) {
+            for (const ExifEntry& entry : before->entries(directory)) {
+                if (entry.tag == exif_tag::makerNote)
+                    continue;
+                const ExifEntry* kept = after->find(directory, entry.tag);
+                ASSERT_NE(kept, nullptr) << entry.tag;
+                EXPECT_EQ(kept->value, entry.value) << entry.tag;
+            }
+        }
         EXPECT_TRUE(isWellFormedJpeg(*rewritten));
         const auto decoded = decodeJPEG(*rewritten);
         ASSERT_TRUE(decoded);
@@ -154,6 +160,8 @@ TEST(MediaLivePhotoStill, StillAndMoviePairByIdentifierAndShowTheSameFirstFrame)
     const auto exif = readExif(*still);
     ASSERT_TRUE(exif);
     EXPECT_EQ(exif->orientation(), 4);
+    EXPECT_EQ(exif->integer(ExifDirectory::exif, exif_tag::pixelXDimension), std::uint32_t(width));
+    EXPECT_EQ(exif->integer(ExifDirectory::exif, exif_tag::pixelYDimension), std::uint32_t(height));
     const auto movie = media::readMovieInfo(request.path);
     ASSERT_TRUE(movie);
     EXPECT_EQ(exif->makerApple()->contentIdentifier(),

@@ -20,6 +20,10 @@ struct MovieCase {
     bool live;
 };
 
+void PrintTo(const MovieCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MediaMovieWriter : public ::testing::TestWithParam<MovieCase> {};
 
 TEST_P(MediaMovieWriter, WritesAPlayableH264MovieWithTheRightFramesAndMetadata) {
