@@ -67,6 +67,9 @@ std::shared_ptr<AssetWriter> AssetWriterInput::writer() const {
 void AssetWriterInput::markAsFinished() {
     std::lock_guard lock(mutex_);
     finished_ = true;
+    // The block usually holds the writer, which holds this input: let go of it to break the cycle.
+    requestBlock_.reset();
+    requestQueue_.reset();
 }
 
 void AssetWriterInput::scheduleRequest() {
@@ -96,6 +99,10 @@ void AssetWriterInput::scheduleRequest() {
         requestScheduled_ = true;
         queue = requestQueue_;
         block = requestBlock_;
+        if (finalRequestMade_) {
+            requestBlock_.reset();
+            requestQueue_.reset();
+        }
     }
     queue->async([self = shared_from_this(), block] {
         (*block)();

@@ -58,6 +58,7 @@ std::vector<std::uint8_t> framePixels(int width, int height, int frameIndex) {
 MovieResult writeMovie(const MovieRequest& request) {
     MovieResult result;
     auto writer = AssetWriter::make(request.path, AVFileTypeQuickTimeMovie);
+    result.writer = writer;
     auto input = AssetWriterInput::make(
         MediaType::video, VideoOutputSettings{AVVideoCodecTypeH264, request.width, request.height});
     auto adaptor = AssetWriterInputPixelBufferAdaptor::make(input, kCVPixelFormatType_32BGRA);

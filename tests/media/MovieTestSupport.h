@@ -32,6 +32,7 @@ struct MovieResult {
     AssetWriter::Status status = AssetWriter::Status::unknown;
     std::optional<MediaError> error;
     bool completionCalled = false;
+    std::weak_ptr<AssetWriter> writer; // to check that nothing keeps the writer alive after the run
 };
 
 // Writes a movie the way the export does: the writer on the calling thread, frames appended from a

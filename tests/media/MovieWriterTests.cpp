@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quorbel::media {
 namespace {
 
@@ -110,6 +113,11 @@ TEST_P(MediaMovieWriter, WritesAPlayableH264MovieWithTheRightFramesAndMetadata) 
         EXPECT_EQ((*items)[0].localKeyID, 1u);
         EXPECT_EQ((*items)[0].value, std::vector<std::uint8_t>{0});
     }
+
+    // Once the run is over nothing holds the writer (its encoder and file) any more.
+    for (int wait = 0; wait < 500 && !result.writer.expired(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(result.writer.expired());
 
     // Decoded frames match what was appended.
     const auto frames = decodeFrames(request.path, codedWidth, codedHeight);
