@@ -52,11 +52,19 @@ void Device::setRequiredInstanceExtensions(std::vector<std::string> extensions) 
 
 std::shared_ptr<Device> Device::systemDefault() {
     std::lock_guard lock(defaultDeviceMutex());
-    // Made once and never destroyed: objects of any thread may use it until the process exits.
+    // Made once; any thread may use it until the process exits.
     static std::shared_ptr<Device>* device = [] {
         DeviceOptions options;
         options.instanceExtensions = requiredInstanceExtensions();
-        return new std::shared_ptr<Device>(Device::make(options));
+        auto* made = new std::shared_ptr<Device>(Device::make(options));
+        // At exit the completion thread must be done, and the device released, before the driver's own
+        // exit handlers run; handlers registered later run earlier.
+        std::atexit([] {
+            if (*device)
+                (*device)->context().stopCompletionThread();
+            device->reset();
+        });
+        return made;
     }();
     return *device;
 }

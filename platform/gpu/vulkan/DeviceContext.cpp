@@ -181,8 +181,8 @@ bool DeviceContext::initialise(const DeviceOptions& options) {
     if (hasRasterOrder)
         supported.pNext = &rasterOrder;
     vkGetPhysicalDeviceFeatures2(physicalDevice, &supported);
-    rasterizationOrderAccess =
-      options.allowRasterizationOrderAccess && hasRasterOrder && rasterOrder.rasterizationOrderColorAttachmentAccess;
+    rasterizationOrderAccess = options.allowRasterizationOrderAccess && hasRasterOrder &&
+                               rasterOrder.rasterizationOrderColorAttachmentAccess;
     if (rasterizationOrderAccess)
         enabled.push_back(VK_EXT_RASTERIZATION_ORDER_ATTACHMENT_ACCESS_EXTENSION_NAME);
     // Presentation needs the instance's surface extension, which the window layer asks for.
@@ -329,18 +329,9 @@ bool DeviceContext::createSharedObjects() {
 DeviceContext::~DeviceContext() {
     if (destroyedFlag_)
         destroyedFlag_->store(true);
-    if (completionThread_.joinable()) {
-        if (isCompletionThread()) {
-            completionThread_.detach();
-        } else {
-            {
-                std::lock_guard lock(inFlightMutex_);
-                stopping_ = true;
-            }
-            inFlightChanged_.notify_all();
-            completionThread_.join();
-        }
-    }
+    if (completionThread_.joinable() && isCompletionThread())
+        completionThread_.detach();
+    stopCompletionThread();
     if (device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(device);
         for (auto& item : inFlight_) {
@@ -358,6 +349,7 @@ DeviceContext::~DeviceContext() {
         for (auto fence : freeFences_)
             vkDestroyFence(device, fence, nullptr);
         freeUploadChunks_.clear();
+        scratchImages_.clear();
         dummyBuffer.reset();
         dummyImage.reset();
         for (auto& [key, pass] : renderPasses_)
@@ -384,6 +376,17 @@ DeviceContext::~DeviceContext() {
     }
     if (instance != VK_NULL_HANDLE)
         vkDestroyInstance(instance, nullptr);
+}
+
+void DeviceContext::stopCompletionThread() {
+    if (!completionThread_.joinable() || isCompletionThread())
+        return;
+    {
+        std::lock_guard lock(inFlightMutex_);
+        stopping_ = true;
+    }
+    inFlightChanged_.notify_all();
+    completionThread_.join();
 }
 
 uint32_t DeviceContext::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags preferred,

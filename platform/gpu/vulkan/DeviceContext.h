@@ -107,6 +107,9 @@ public:
 
     void reportValidation(const std::string& message);
     bool isCompletionThread() const { return std::this_thread::get_id() == completionThread_.get_id(); }
+    // Finishes the work in flight and ends the completion thread; later submissions are never completed.
+    // For process exit, before the driver tears down its own state.
+    void stopCompletionThread();
 
 private:
     DeviceContext() = default;
