@@ -304,7 +304,9 @@ FetchResult ManagedObjectContext::fetch(const FetchRequest& request) {
     }
     std::vector<Object> saved;
     std::vector<Object> inserted;
-    for (const auto& object : registered_) {
+    // A predicate may follow relationships and so register more objects: walk a copy.
+    auto candidates = registered_;
+    for (const auto& object : candidates) {
         if (object->entity_ != entity || object->deleted_) {
             continue;
         }

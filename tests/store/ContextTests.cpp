@@ -223,6 +223,20 @@ TEST_F(StoreContext, SortIsStableWithSavedRowsBeforeUnsavedInsertions) {
     EXPECT_EQ(captions, (std::vector<std::string>{"saved 1a", "saved 1b", "new 1", "saved 2"}));
 }
 
+TEST_F(StoreContext, PredicateMayFollowRelationshipsToRowsNotLoadedYet) {
+    // Enough related rows that loading them during the fetch grows the context's tables.
+    for (int i = 0; i < 40; ++i) {
+        photo(album(i % 2 ? "odd" : "even"), i);
+    }
+    ASSERT_FALSE(context->save());
+    auto fresh = openContainer(dir.path() / "test.sqlite");
+    FetchRequest request("Photo");
+    request.predicate = [](const ManagedObject& p) {
+        return text(p.toOne("album")->value("title")) == "odd";
+    };
+    EXPECT_EQ(fresh->viewContext()->fetch(request).objects.size(), 20u);
+}
+
 TEST_F(StoreContext, UnknownEntityIsAnErrorNotACrash) {
     EXPECT_EQ(context->insertNewObject("Nope"), nullptr);
     auto result = context->fetch(FetchRequest("Nope"));
