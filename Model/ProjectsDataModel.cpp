@@ -3,6 +3,7 @@
 #include "Model/ManagedObjects.h"
 #include "Model/UIImageTransformer.h"
 #include "platform/foundation/Console.h"
+#include "platform/store/SQLiteStore.h"
 #include "platform/store/ValueCodec.h"
 
 #include <cstdio>
@@ -121,6 +122,13 @@ std::shared_ptr<const ManagedObjectModel> managedObjectModel() {
 
 std::shared_ptr<PersistentContainer> makeContainer() {
     return std::make_shared<PersistentContainer>(containerName, managedObjectModel());
+}
+
+std::shared_ptr<PersistentContainer> makeInMemoryContainer() {
+    auto container = makeContainer();
+    container->persistentStoreDescriptions().front().url = SQLiteStore::inMemoryPath;
+    loadStores(*container);
+    return container;
 }
 
 std::string unresolvedErrorLine(const StoreError& error) {

@@ -24,6 +24,9 @@ std::shared_ptr<const quorbel::store::ManagedObjectModel> managedObjectModel();
 // A container named "Projects" over the model, not loaded yet (its file defaults to application support).
 std::shared_ptr<quorbel::store::PersistentContainer> makeContainer();
 
+// A loaded container whose store lives in memory only (for tests of code that works on projects).
+std::shared_ptr<quorbel::store::PersistentContainer> makeInMemoryContainer();
+
 // "Unresolved error <error>, <user info>", the line written when the store cannot be loaded.
 std::string unresolvedErrorLine(const quorbel::store::StoreError& error);
 

@@ -239,6 +239,17 @@ TEST(ModelProjectStoreLoad, AnUnusableStoreIsLoggedAndEndsTheProcessLeavingTheFi
     EXPECT_EQ(bytes.str(), garbage);
 }
 
+TEST(ModelProjectStoreLoad, InMemoryContainerHoldsProjectsUntilItGoes) {
+    auto container = ProjectsStore::makeInMemoryContainer();
+    ASSERT_TRUE(container->isLoaded());
+    ProjectModel model(container, CropTemplate::r1_1, patternImage(4, 4, 2), 64, 64);
+    EXPECT_TRUE(model.save());
+    container->viewContext()->reset();
+    auto projects = container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(ProjectModel(container, projects[0]).layers().size(), 1u);
+}
+
 TEST(ModelProjectStoreLoad, TheFatalHandlerIsInjectable) {
     TempHome home;
     std::ofstream(home.path() / "Projects.sqlite") << "not a database, not at all";
