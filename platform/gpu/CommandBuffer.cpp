@@ -103,6 +103,10 @@ void CommandBuffer::commit() {
         }
         for (auto& handler : handlers)
             handler(*self);
+        {
+            std::lock_guard lock(impl.statusMutex);
+            impl.finished = true;
+        }
         impl.statusChanged.notify_all();
     };
 
@@ -120,10 +124,8 @@ void CommandBuffer::waitUntilCompleted() {
     if (impl_->context->isCompletionThread())
         return;
     std::unique_lock lock(impl_->statusMutex);
-    impl_->statusChanged.wait(lock, [&] {
-        return impl_->status == CommandBufferStatus::notEnqueued ||
-               impl_->status == CommandBufferStatus::completed || impl_->status == CommandBufferStatus::error;
-    });
+    impl_->statusChanged.wait(
+        lock, [&] { return impl_->status == CommandBufferStatus::notEnqueued || impl_->finished; });
 }
 
 CommandBufferStatus CommandBuffer::status() const {

@@ -41,6 +41,8 @@ public:
     // the device was lost (status() is then error).
     void addCompletedHandler(Handler handler);
     void commit();
+    // Returns once the command buffer has completed and its completed handlers have run; at once when it
+    // was never committed or when called from a completion handler.
     void waitUntilCompleted();
 
     CommandBufferStatus status() const;

@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gpu/vulkan/DeviceContext.h"
 #include "tests/gpu/GpuTestSupport.h"
 
 namespace quorbel::gpu::testing {
@@ -101,6 +102,32 @@ TEST_F(QueueTest, CommandBuffersOfSeveralThreadsAllComplete) {
     for (const auto& target : targets)
         for (const auto& pixel : readPixels(target))
             ASSERT_TRUE(near(pixel, {0, 0, 255, 255}));
+}
+
+TEST_F(QueueTest, HandlersStillRunWhenTheDeviceIsLost) {
+    DeviceOptions options;
+    options.validation = true;
+    auto doomed = Device::make(options);
+    ASSERT_TRUE(doomed);
+    auto doomedQueue = doomed->makeCommandQueue();
+    auto before = doomedQueue->makeCommandBuffer();
+    auto after = doomedQueue->makeCommandBuffer();
+    std::vector<CommandBufferStatus> seen;
+    for (const auto& commands : {before, after}) {
+        commands->addCompletedHandler([&seen](CommandBuffer& done) { seen.push_back(done.status()); });
+    }
+    before->commit();
+    before->waitUntilCompleted();
+    // What a lost device reports to the layer, without losing a real one.
+    doomed->context().lost = true;
+    after->commit();
+    after->waitUntilCompleted();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], CommandBufferStatus::completed);
+    EXPECT_EQ(seen[1], CommandBufferStatus::error);
+    EXPECT_TRUE(after->error().has_value());
+    EXPECT_TRUE(doomed->isLost());
+    EXPECT_FALSE(doomedQueue->makeCommandBuffer());
 }
 
 } // namespace

@@ -103,6 +103,8 @@ struct CommandBuffer::Impl {
     mutable std::mutex statusMutex;
     std::condition_variable statusChanged;
     CommandBufferStatus status = CommandBufferStatus::notEnqueued;
+    // Set once the completed handlers have run: waitUntilCompleted() returns after them.
+    bool finished = false;
     std::optional<std::string> error;
 
     // Where set*Bytes data goes: a slice of the upload ring, aligned for storage-buffer binding.
