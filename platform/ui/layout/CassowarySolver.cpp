@@ -1,5 +1,6 @@
 #include "platform/ui/layout/CassowarySolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -48,37 +49,69 @@ struct Symbol {
 };
 
 // basic = constant + sum(coefficient * symbol); before a subject is chosen, 0 = constant + sum.
+// Cells are a vector sorted by symbol: rows are merged and scanned far more often than edited one cell at a
+// time.
 class Row {
 public:
+    using Cell = std::pair<Symbol, double>;
     explicit Row(double constant = 0) : constant_(constant) {}
     double constant() const { return constant_; }
-    const std::map<Symbol, double>& cells() const { return cells_; }
+    const std::vector<Cell>& cells() const { return cells_; }
 
     double add(double value) { return constant_ += value; }
     void insert(const Symbol& s, double coefficient = 1) {
-        double& c = cells_[s];
-        c += coefficient;
-        if (nearZero(c))
-            cells_.erase(s);
+        auto it = find(s);
+        if (it != cells_.end() && it->first == s) {
+            it->second += coefficient;
+            if (nearZero(it->second))
+                cells_.erase(it);
+        } else if (!nearZero(coefficient)) {
+            cells_.insert(it, {s, coefficient});
+        }
     }
+    // this += row * coefficient, as one merge of the two sorted cell lists.
     void insert(const Row& row, double coefficient = 1) {
         constant_ += row.constant_ * coefficient;
-        for (const auto& [s, c] : row.cells_)
-            insert(s, c * coefficient);
+        std::vector<Cell> merged;
+        merged.reserve(cells_.size() + row.cells_.size());
+        auto a = cells_.cbegin();
+        auto b = row.cells_.cbegin();
+        while (a != cells_.cend() || b != row.cells_.cend()) {
+            if (b == row.cells_.cend() || (a != cells_.cend() && a->first < b->first)) {
+                merged.push_back(*a++);
+            } else if (a == cells_.cend() || b->first < a->first) {
+                double c = b->second * coefficient;
+                if (!nearZero(c))
+                    merged.push_back({b->first, c});
+                ++b;
+            } else {
+                double c = a->second + b->second * coefficient;
+                if (!nearZero(c))
+                    merged.push_back({a->first, c});
+                ++a;
+                ++b;
+            }
+        }
+        cells_ = std::move(merged);
     }
-    void remove(const Symbol& s) { cells_.erase(s); }
+    void remove(const Symbol& s) {
+        auto it = find(s);
+        if (it != cells_.end() && it->first == s)
+            cells_.erase(it);
+    }
     void reverseSign() {
         constant_ = -constant_;
-        for (auto& [s, c] : cells_)
-            c = -c;
+        for (auto& cell : cells_)
+            cell.second = -cell.second;
     }
     // Makes symbol the subject: from 0 = ... + c*symbol to symbol = ...
     void solveFor(const Symbol& symbol) {
-        double coefficient = -1.0 / cells_.at(symbol);
-        cells_.erase(symbol);
+        auto it = find(symbol);
+        double coefficient = -1.0 / it->second;
+        cells_.erase(it);
         constant_ *= coefficient;
-        for (auto& [s, c] : cells_)
-            c *= coefficient;
+        for (auto& cell : cells_)
+            cell.second *= coefficient;
     }
     // From lhs = ... + c*rhs to rhs = ...
     void solveFor(const Symbol& lhs, const Symbol& rhs) {
@@ -86,12 +119,12 @@ public:
         solveFor(rhs);
     }
     double coefficientFor(const Symbol& s) const {
-        auto it = cells_.find(s);
-        return it == cells_.end() ? 0.0 : it->second;
+        auto it = find(s);
+        return it != cells_.end() && it->first == s ? it->second : 0.0;
     }
     void substitute(const Symbol& symbol, const Row& row) {
-        auto it = cells_.find(symbol);
-        if (it == cells_.end())
+        auto it = find(symbol);
+        if (it == cells_.end() || !(it->first == symbol))
             return;
         double coefficient = it->second;
         cells_.erase(it);
@@ -99,7 +132,16 @@ public:
     }
 
 private:
-    std::map<Symbol, double> cells_;
+    std::vector<Cell>::iterator find(const Symbol& s) {
+        return std::lower_bound(cells_.begin(), cells_.end(), s,
+                                [](const Cell& cell, const Symbol& key) { return cell.first < key; });
+    }
+    std::vector<Cell>::const_iterator find(const Symbol& s) const {
+        return std::lower_bound(cells_.begin(), cells_.end(), s,
+                                [](const Cell& cell, const Symbol& key) { return cell.first < key; });
+    }
+
+    std::vector<Cell> cells_;
     double constant_;
 };
 
@@ -188,9 +230,12 @@ struct Solver::Impl {
     }
 
     static Symbol chooseSubject(const Row& row, const Tag& tag) {
-        for (const auto& [s, c] : row.cells())
-            if (s.type == SymbolType::external)
-                return s;
+        // The newest external variable: it appears in the fewest other rows (a brand-new one in none), so
+        // making it basic substitutes into little. The oldest would turn a chain of n constraints into O(n^3)
+        // work.
+        for (auto it = row.cells().rbegin(); it != row.cells().rend(); ++it)
+            if (it->first.type == SymbolType::external)
+                return it->first;
         for (const Symbol& candidate : {tag.marker, tag.other})
             if ((candidate.type == SymbolType::slack || candidate.type == SymbolType::error) &&
                 row.coefficientFor(candidate) < 0.0)
@@ -308,9 +353,15 @@ struct Solver::Impl {
         optimize(*artificial);
         bool success = nearZero(artificial->constant());
         artificial.reset();
-        if (!success)
-            return false;
         auto it = rows.find(art);
+        if (!success) {
+            // The artificial variable is still basic (a non-basic one would be zero). Every pivot so far was
+            // an equivalence, and the artificial variable appears in no other row, so dropping its row leaves
+            // exactly the system as it was before.
+            if (it != rows.end())
+                rows.erase(it);
+            return false;
+        }
         if (it != rows.end()) {
             Row artRow = std::move(it->second);
             rows.erase(it);
@@ -329,19 +380,9 @@ struct Solver::Impl {
         return true;
     }
 
-    struct Snapshot {
-        std::map<Symbol, Row> rows;
-        Row objective;
-        std::map<Variable, Symbol> variables;
-    };
-
     SolverResult add(const Constraint& constraint) {
         if (constraints.count(constraint))
             return SolverResult::duplicateConstraint;
-        // Only a required constraint can fail; keep what is needed to undo it.
-        std::optional<Snapshot> snapshot;
-        if (constraint.isRequired())
-            snapshot = Snapshot{rows, objective, variables};
         Tag tag;
         Row row = createRow(constraint, tag);
         Symbol subject = chooseSubject(row, tag);
@@ -362,9 +403,6 @@ struct Solver::Impl {
             }
         }
         if (!ok) {
-            rows = std::move(snapshot->rows);
-            objective = std::move(snapshot->objective);
-            variables = std::move(snapshot->variables);
             infeasible.clear();
             return SolverResult::unsatisfiableConstraint;
         }
@@ -480,13 +518,11 @@ struct Solver::Impl {
             shift = constraint.isRequired() ? dk : -dk;
             break;
         }
-        // A required constraint can make the system infeasible; keep what is needed to undo the change.
-        Snapshot snapshot{rows, objective, variables};
         if (!shiftMarker(tag.marker, shift)) {
-            rows = std::move(snapshot.rows);
-            objective = std::move(snapshot.objective);
-            variables = std::move(snapshot.variables);
+            // Infeasible (only a required constraint can be). Shifting back restores the old system exactly;
+            // it is feasible, so the dual simplex finds its optimum from whatever basis the attempt left.
             infeasible.clear();
+            shiftMarker(tag.marker, -shift);
             return SolverResult::unsatisfiableConstraint;
         }
         return SolverResult::ok;
