@@ -147,6 +147,12 @@ void Window::renderFrame() {
     ++framesRendered_;
 }
 
+void Window::waitUntilFrameCompleted() {
+    auto& state = frameState(displayLink_);
+    if (state.lastCommandBuffer)
+        state.lastCommandBuffer->waitUntilCompleted();
+}
+
 std::shared_ptr<const graphics::Image> Window::snapshot() {
     auto& state = frameState(displayLink_);
     if (needsRedraw_ || !state.lastFrame || AnimationSystem::shared().hasRunningAnimations())

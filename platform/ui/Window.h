@@ -62,6 +62,8 @@ public:
     bool needsRedraw() const { return needsRedraw_; }
     void setNeedsRedraw() { needsRedraw_ = true; }
     std::uint64_t framesRendered() const { return framesRendered_; }
+    // Blocks until the GPU has finished the last frame.
+    void waitUntilFrameCompleted();
     // The last composited frame read back (renders one first if none exists or something changed).
     std::shared_ptr<const graphics::Image> snapshot();
     Compositor* compositor();

@@ -11,6 +11,12 @@ layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler linearSampler;
 layout(location = 0) in vec2 localPoint;
 layout(location = 1) in vec2 targetPixel;
 layout(location = 2) flat in int quadIndex;
+layout(location = 3) flat in vec4 quadColor;
+layout(location = 4) flat in vec4 quadBorderColor;
+layout(location = 5) flat in vec4 quadParams;
+layout(location = 6) flat in vec4 quadUV;
+layout(location = 7) flat in vec4 quadFlags;
+layout(location = 8) flat in vec2 quadSize;
 layout(location = 0) out vec4 outColor;
 
 // Signed distance to a rounded rectangle centred at the origin.
@@ -26,59 +32,53 @@ float edgeCoverage(float distance, float pixelSize) {
 }
 
 void main() {
-    UIQuad quad = q.quads[quadIndex];
-    vec2 size = quad.translation.zw;
-    vec2 halfSize = size * 0.5;
+    vec2 halfSize = quadSize * 0.5;
     vec2 p = localPoint - halfSize;
     // Points per target pixel along this quad (transforms included).
     float pixelSize = max(length(vec2(dFdx(localPoint.x), dFdy(localPoint.x))),
                           length(vec2(dFdx(localPoint.y), dFdy(localPoint.y))));
-    float radius = quad.params.x;
-    float borderWidth = quad.params.y;
-    int kind = int(quad.params.z + 0.5);
-    float dist = roundedRectDistance(p, halfSize, radius);
+    float radius = quadParams.x;
+    float borderWidth = quadParams.y;
+    int kind = int(quadParams.z + 0.5);
 
     vec4 color;
     if (kind == UI_KIND_SHADOW) {
         // A Gaussian-ish falloff of the rounded rectangle's distance over the blur radius.
-        float blur = max(quad.params.w, pixelSize);
-        float t = clamp(dist / blur, -1.0, 1.0);
-        float a = 1.0 - smoothstep(-1.0, 1.0, t);
-        color = quad.color * a;
-    } else {
-        float inside = edgeCoverage(dist, pixelSize);
-        if (kind == UI_KIND_FILL) {
-            color = quad.color;
-            if (borderWidth > 0.0) {
-                float innerDist = roundedRectDistance(p, halfSize - vec2(borderWidth), max(radius - borderWidth, 0.0));
-                float borderAmount = 1.0 - edgeCoverage(innerDist, pixelSize);
-                color = quad.borderColor * borderAmount + color * (1.0 - quad.borderColor.a * borderAmount);
-            }
-        } else {
-            vec2 t = localPoint / max(size, vec2(1e-4));
-            vec2 uv = mix(quad.uvRect.xy, quad.uvRect.zw, t);
-            vec4 texel = texture(sampler2D(content, linearSampler), uv);
-            if (kind == UI_KIND_TEXTURE) color = texel * quad.color;
-            else if (kind == UI_KIND_COVERAGE) color = quad.color * texel.r;
-            else color = quad.color * texel.a;
+        float blur = max(quadParams.w, pixelSize);
+        float t = clamp(roundedRectDistance(p, halfSize, radius) / blur, -1.0, 1.0);
+        color = quadColor * (1.0 - smoothstep(-1.0, 1.0, t));
+    } else if (kind == UI_KIND_FILL) {
+        color = quadColor;
+        // Rectangles without rounding or border are inside everywhere but their outer pixel of slack.
+        float inside = edgeCoverage(roundedRectDistance(p, halfSize, radius), pixelSize);
+        if (borderWidth > 0.0) {
+            float innerDist = roundedRectDistance(p, halfSize - vec2(borderWidth), max(radius - borderWidth, 0.0));
+            float borderAmount = 1.0 - edgeCoverage(innerDist, pixelSize);
+            color = quadBorderColor * borderAmount + color * (1.0 - quadBorderColor.a * borderAmount);
         }
         color *= inside;
+    } else {
+        vec2 t = localPoint / max(quadSize, vec2(1e-4));
+        vec4 texel = texture(sampler2D(content, linearSampler), mix(quadUV.xy, quadUV.zw, t));
+        if (kind == UI_KIND_TEXTURE) color = texel * quadColor;
+        else if (kind == UI_KIND_COVERAGE) color = quadColor * texel.r;
+        else color = quadColor * texel.a;
     }
 
-    int clipCount = int(quad.flags.x + 0.5);
+    int clipCount = int(quadFlags.x + 0.5);
     for (int i = 0; i < clipCount && i < UI_MAX_CLIPS; ++i) {
-        UIClip c = quad.clips[i];
+        UIClip c = q.quads[quadIndex].clips[i];
         vec2 cp = vec2(c.m.x * targetPixel.x + c.m.z * targetPixel.y + c.tHalf.x,
                        c.m.y * targetPixel.x + c.m.w * targetPixel.y + c.tHalf.y);
         float clipPixel = length(vec2(c.m.x, c.m.y));
         color *= edgeCoverage(roundedRectDistance(cp, c.tHalf.zw, c.radius.x), clipPixel);
     }
-    if (quad.flags.y > 0.5) {
-        vec2 muv = vec2(quad.maskM.x * targetPixel.x + quad.maskM.z * targetPixel.y + quad.maskT.x,
-                        quad.maskM.y * targetPixel.x + quad.maskM.w * targetPixel.y + quad.maskT.y);
-        float m = (muv.x < 0.0 || muv.y < 0.0 || muv.x > 1.0 || muv.y > 1.0)
-                      ? 0.0
-                      : texture(sampler2D(mask, linearSampler), muv).a;
+    if (quadFlags.y > 0.5) {
+        vec4 mm = q.quads[quadIndex].maskM;
+        vec4 mt = q.quads[quadIndex].maskT;
+        vec2 muv = vec2(mm.x * targetPixel.x + mm.z * targetPixel.y + mt.x, mm.y * targetPixel.x + mm.w * targetPixel.y + mt.y);
+        float m = (muv.x < 0.0 || muv.y < 0.0 || muv.x > 1.0 || muv.y > 1.0) ? 0.0
+                                                                             : texture(sampler2D(mask, linearSampler), muv).a;
         color *= m;
     }
     outColor = color;

@@ -9,18 +9,33 @@ layout(QV_VERTEX_BUFFER(1), std430) readonly buffer Target { vec4 size; } target
 layout(location = 0) out vec2 localPoint;
 layout(location = 1) out vec2 targetPixel;
 layout(location = 2) flat out int quadIndex;
+// Per-quad values handed over once instead of read from the buffer by every fragment.
+layout(location = 3) flat out vec4 quadColor;
+layout(location = 4) flat out vec4 quadBorderColor;
+layout(location = 5) flat out vec4 quadParams;
+layout(location = 6) flat out vec4 quadUV;
+layout(location = 7) flat out vec4 quadFlags;
+layout(location = 8) flat out vec2 quadSize;
 
 void main() {
-    UIQuad quad = q.quads[gl_InstanceIndex];
     vec2 corner = vec2(float(gl_VertexIndex & 1), float((gl_VertexIndex >> 1) & 1));
-    float margin = quad.flags.z;
-    vec2 size = quad.translation.zw;
+    vec4 xform = q.quads[gl_InstanceIndex].xform;
+    vec4 translation = q.quads[gl_InstanceIndex].translation;
+    vec4 flags = q.quads[gl_InstanceIndex].flags;
+    float margin = flags.z;
+    vec2 size = translation.zw;
     vec2 local = -vec2(margin) + corner * (size + 2.0 * vec2(margin));
-    vec2 pixel = vec2(quad.xform.x * local.x + quad.xform.z * local.y + quad.translation.x,
-                      quad.xform.y * local.x + quad.xform.w * local.y + quad.translation.y);
+    vec2 pixel = vec2(xform.x * local.x + xform.z * local.y + translation.x,
+                      xform.y * local.x + xform.w * local.y + translation.y);
     localPoint = local;
     targetPixel = pixel;
     quadIndex = gl_InstanceIndex;
+    quadColor = q.quads[gl_InstanceIndex].color;
+    quadBorderColor = q.quads[gl_InstanceIndex].borderColor;
+    quadParams = q.quads[gl_InstanceIndex].params;
+    quadUV = q.quads[gl_InstanceIndex].uvRect;
+    quadFlags = flags;
+    quadSize = size;
     // Metal's clip space: y = +1 is the top row.
     gl_Position = vec4(pixel.x / target.size.x * 2.0 - 1.0, 1.0 - pixel.y / target.size.y * 2.0, 0.0, 1.0);
 }

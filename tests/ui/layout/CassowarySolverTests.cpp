@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace quorbel::ui::cassowary {
 namespace {
 
@@ -165,3 +168,83 @@ TEST(CassowarySolver, InfeasibleConstantChangeIsRefusedAndUndone) {
 
 } // namespace
 } // namespace quorbel::ui::cassowary
+
+namespace quorbel::ui::cassowary {
+namespace {
+
+// Random sequences of additions, removals and constant changes, refused ones included: after every step the
+// required constraints hold, and a fresh solver given the same constraints agrees on what can be added.
+TEST(CassowarySolver, RandomEditSequencesKeepRequiredConstraintsAndAgreeWithAFreshSolver) {
+    std::mt19937 random(20261214);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Variable> variables(5);
+        Solver solver;
+        struct Held {
+            Constraint constraint;
+        };
+        std::vector<Constraint> held;
+        for (auto& v : variables)  // keeps every variable bounded so the problem stays well posed
+            solver.addConstraint(Constraint(Expression(v), Relation::equal, strength::weak));
+        auto randomConstraint = [&](double constant) {
+            Expression e(constant);
+            for (int t = 0, n = 1 + pick(3); t < n; ++t)
+                e.add(variables[pick(5)], static_cast<double>(pick(5) - 2));
+            const double strengths[] = {strength::required, strength::required, strength::strong, strength::medium};
+            return Constraint(e, static_cast<Relation>(pick(3)), strengths[pick(4)]);
+        };
+        auto holds = [](const Constraint& c) {
+            double value = c.expression().constant;
+            for (const auto& t : c.expression().terms)
+                value += t.coefficient * t.variable.value();
+            switch (c.relation()) {
+            case Relation::lessOrEqual:
+                return value <= 1e-6;
+            case Relation::greaterOrEqual:
+                return value >= -1e-6;
+            case Relation::equal:
+                break;
+            }
+            return std::fabs(value) <= 1e-6;
+        };
+        auto freshAccepts = [&](const Constraint& extra) {
+            Solver fresh;
+            for (auto& v : variables)
+                fresh.addConstraint(Constraint(Expression(v), Relation::equal, strength::weak));
+            for (const auto& c : held)
+                EXPECT_EQ(fresh.addConstraint(c), SolverResult::ok);
+            return fresh.addConstraint(extra) == SolverResult::ok;
+        };
+        for (int step = 0; step < 40; ++step) {
+            const int op = held.empty() ? 0 : pick(5);
+            if (op <= 2) {
+                Constraint c = randomConstraint(static_cast<double>(pick(201) - 100));
+                bool fresh = freshAccepts(c);
+                SolverResult result = solver.addConstraint(c);
+                ASSERT_EQ(result == SolverResult::ok, fresh) << "round " << round << " step " << step;
+                if (result == SolverResult::ok)
+                    held.push_back(c);
+            } else if (op == 3) {
+                const int index = pick(static_cast<int>(held.size()));
+                ASSERT_EQ(solver.removeConstraint(held[index]), SolverResult::ok);
+                held.erase(held.begin() + index);
+            } else {
+                Constraint& c = held[pick(static_cast<int>(held.size()))];
+                const double before = c.expression().constant;
+                const double after = static_cast<double>(pick(201) - 100);
+                SolverResult result = solver.updateConstant(c, after);
+                if (result != SolverResult::ok) {
+                    ASSERT_TRUE(c.isRequired());
+                    ASSERT_EQ(c.expression().constant, before);
+                }
+            }
+            solver.updateVariables();
+            for (const auto& c : held)
+                if (c.isRequired())
+                    ASSERT_TRUE(holds(c)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorbel::ui::cassowary

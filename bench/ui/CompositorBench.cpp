@@ -1,0 +1,119 @@
+// Compositing cost at the default screen size: a tree of 200 views with text against the GPU layer's own
+// fill rate (a clear-only pass into a target of the same size) measured in the same run.
+//   ui_bench --benchmark_counters_tabular=true
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPass.h"
+#include "platform/gpu/Texture.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/text/Font.h"
+
+namespace {
+
+using namespace quorbel;
+
+std::shared_ptr<ui::Window> makeWindow() {
+    ui::WindowOptions options;
+    options.headless = true;
+    return ui::Window::make(options);
+}
+
+// 100 rounded cards, each with a label: 200 views over the whole screen.
+void buildTree(ui::Window& window) {
+    auto root = std::make_shared<ui::View>(window.bounds());
+    root->setBackgroundColor(ui::Color::white(0.95));
+    window.addSubview(root);
+    double w = window.bounds().size.width / 5, h = window.bounds().size.height / 20;
+    for (int i = 0; i < 100; ++i) {
+        auto card = std::make_shared<ui::View>(ui::Rect{(i % 5) * w + 2, (i / 5) * h + 2, w - 4, h - 4});
+        card->setBackgroundColor(ui::Color::rgba((i % 7) / 7.0, 0.4, 1 - (i % 5) / 5.0, 1));
+        card->setCornerRadius(6);
+        card->setBorderWidth(1);
+        card->setBorderColor(ui::Color::white(0.2));
+        auto label = std::make_shared<ui::Label>(card->bounds());
+        label->setText("Layer " + std::to_string(i));
+        label->setFont(ui::Font::systemFont(11));
+        label->setTextAlignment(ui::TextAlignment::center);
+        card->addSubview(label);
+        root->addSubview(card);
+    }
+}
+
+void renderFrames(benchmark::State& state, ui::Window& window) {
+    window.renderFrame(); // warm caches: pipeline, glyph atlas
+    window.waitUntilFrameCompleted();
+    for (auto _ : state) {
+        window.setNeedsRedraw();
+        window.renderFrame();
+        window.waitUntilFrameCompleted();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_CompositeTreeOf200ViewsWithText(benchmark::State& state) {
+    auto window = makeWindow();
+    buildTree(*window);
+    renderFrames(state, *window);
+    if (auto* c = window->compositor())
+        state.counters["quads"] = static_cast<double>(c->lastFrameStats().quads);
+}
+
+void BM_CompositeSingleView(benchmark::State& state) {
+    auto window = makeWindow();
+    auto root = std::make_shared<ui::View>(window->bounds());
+    root->setBackgroundColor(ui::Color::white());
+    window->addSubview(root);
+    renderFrames(state, *window);
+}
+
+// The GPU layer alone: clear a screen-sized target and wait, which bounds what any compositor can reach.
+void BM_GpuClearFillSameSize(benchmark::State& state) {
+    auto device = gpu::Device::systemDefault();
+    if (!device) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    auto bounds = ui::Screen::main().nativeBounds();
+    auto desc = gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm,
+                                                            static_cast<size_t>(bounds.size.width),
+                                                            static_cast<size_t>(bounds.size.height), false);
+    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+    auto target = device->makeTexture(desc);
+    auto queue = device->makeCommandQueue();
+    for (auto _ : state) {
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+        auto commandBuffer = queue->makeCommandBuffer();
+        commandBuffer->makeRenderCommandEncoder(pass)->endEncoding();
+        commandBuffer->commit();
+        commandBuffer->waitUntilCompleted();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                        bounds.size.width * bounds.size.height / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_GpuClearFillSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositeSingleView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositeTreeOf200ViewsWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
