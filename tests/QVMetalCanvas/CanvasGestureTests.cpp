@@ -54,7 +54,7 @@ public:
 };
 
 // A 200 x 400 point window at native scale 3; the canvas container fills a host view that fills it.
-class CanvasGestureTest : public GpuTest {
+class QVMetalCanvasCanvasGestureTest : public GpuTest {
 protected:
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::View> host;
@@ -88,7 +88,7 @@ protected:
     void touches(std::vector<ui::TouchInput> changes) { window->sendTouches(changes); }
 };
 
-TEST_F(CanvasGestureTest, TapLocationInViewportPixels) {
+TEST_F(QVMetalCanvasCanvasGestureTest, TapLocationInViewportPixels) {
     struct Case {
         std::optional<ui::Size> preferred;
         float3 expected;
@@ -113,7 +113,7 @@ TEST_F(CanvasGestureTest, TapLocationInViewportPixels) {
     }
 }
 
-TEST_F(CanvasGestureTest, PanReportsMovementSincePreviousEvent) {
+TEST_F(QVMetalCanvasCanvasGestureTest, PanReportsMovementSincePreviousEvent) {
     auto canvas = makeCanvas();
     touch(1, ui::TouchPhase::began, {50, 50});
     for (double x : {70.0, 75.0, 80.0, 85.0}) {
@@ -139,7 +139,7 @@ TEST_F(CanvasGestureTest, PanReportsMovementSincePreviousEvent) {
     EXPECT_TRUE(gestures->of("tap").empty());
 }
 
-TEST_F(CanvasGestureTest, CancellingAPanSendsOneCancelledEvent) {
+TEST_F(QVMetalCanvasCanvasGestureTest, CancellingAPanSendsOneCancelledEvent) {
     auto canvas = makeCanvas();
     canvas->cancelPanGesture();
     EXPECT_TRUE(gestures->events.empty());
@@ -156,7 +156,7 @@ TEST_F(CanvasGestureTest, CancellingAPanSendsOneCancelledEvent) {
     EXPECT_EQ(gestures->of("pan").size(), before + 1);
 }
 
-TEST_F(CanvasGestureTest, PinchAndRotationRunTogetherWithPerEventValues) {
+TEST_F(QVMetalCanvasCanvasGestureTest, PinchAndRotationRunTogetherWithPerEventValues) {
     auto canvas = makeCanvas();
     // Two fingers 100 points apart spread to 200 while turning a quarter turn.
     auto fingers = [](double spread, double angle) {
@@ -191,7 +191,7 @@ TEST_F(CanvasGestureTest, PinchAndRotationRunTogetherWithPerEventValues) {
     EXPECT_NEAR(pinches.back().location.x, 300.0f, 1.0f);
 }
 
-TEST_F(CanvasGestureTest, OnlyPinchAsksToRunWithRotation) {
+TEST_F(QVMetalCanvasCanvasGestureTest, OnlyPinchAsksToRunWithRotation) {
     auto canvas = makeCanvas();
     ui::PanGestureRecognizer pan;
     ui::PinchGestureRecognizer pinch;
@@ -204,7 +204,7 @@ TEST_F(CanvasGestureTest, OnlyPinchAsksToRunWithRotation) {
     EXPECT_FALSE(canvas->shouldRecognizeSimultaneouslyWith(tap, pan));
 }
 
-TEST_F(CanvasGestureTest, HitTestFindsTopLevelQuadsUnderThePoint) {
+TEST_F(QVMetalCanvasCanvasGestureTest, HitTestFindsTopLevelQuadsUnderThePoint) {
     auto canvas = makeCanvas();
     auto quadAt = [&](float x, float y, float w, float h) {
         auto q = std::make_shared<RenderQuad>(context.get(), float2{w, h});

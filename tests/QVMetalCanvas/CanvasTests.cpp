@@ -31,7 +31,7 @@ public:
     void canvasDidRender(KRCanvas&) override { ++didRender; }
 };
 
-class CanvasTest : public GpuTest {
+class QVMetalCanvasCanvasTest : public GpuTest {
 protected:
     std::shared_ptr<ui::View> host;
     std::shared_ptr<ui::View> container;
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(CanvasTest, MetalViewFillsTheContainer) {
+TEST_F(QVMetalCanvasCanvasTest, MetalViewFillsTheContainer) {
     auto canvas = makeCanvas();
     ASSERT_TRUE(canvas->metalView);
     EXPECT_EQ(canvas->metalView->superview(), container);
@@ -76,7 +76,7 @@ TEST_F(CanvasTest, MetalViewFillsTheContainer) {
     EXPECT_EQ(canvas->viewportPixelSize(), (float2{8, 8}));
 }
 
-TEST_F(CanvasTest, PreferredSizeFixesTheViewport) {
+TEST_F(QVMetalCanvasCanvasTest, PreferredSizeFixesTheViewport) {
     auto canvas = makeCanvas(ui::Size{1080, 1920});
     EXPECT_EQ(canvas->node->viewportPixelSize, (float2{1080, 1920}));
     canvas->drawableSizeChanged({540, 960});
@@ -89,7 +89,7 @@ TEST_F(CanvasTest, PreferredSizeFixesTheViewport) {
     EXPECT_EQ(canvas->viewportPixelSize(), (float2{300, 600}));
 }
 
-TEST_F(CanvasTest, DrawableReportsReachBothTrees) {
+TEST_F(QVMetalCanvasCanvasTest, DrawableReportsReachBothTrees) {
     auto canvas = makeCanvas();
     auto layer = std::make_shared<RenderNode>(context.get());
     auto nested = std::make_shared<RenderNode>(context.get());
@@ -103,7 +103,7 @@ TEST_F(CanvasTest, DrawableReportsReachBothTrees) {
     }
 }
 
-TEST_F(CanvasTest, RootChildrenAddMoveRemoveAndIndex) {
+TEST_F(QVMetalCanvasCanvasTest, RootChildrenAddMoveRemoveAndIndex) {
     auto canvas = makeCanvas();
     auto a = std::make_shared<RenderNode>(context.get());
     auto b = std::make_shared<RenderNode>(context.get());
@@ -125,7 +125,7 @@ TEST_F(CanvasTest, RootChildrenAddMoveRemoveAndIndex) {
     EXPECT_EQ(b->parent(), nullptr);
 }
 
-TEST_F(CanvasTest, BackgroundDrawsUnderTheLayersInOrder) {
+TEST_F(QVMetalCanvasCanvasTest, BackgroundDrawsUnderTheLayersInOrder) {
     auto canvas = makeCanvas();
     // Background: red over the whole canvas, then green over the left half; layers: blue over the top half.
     auto red = std::make_shared<RenderQuad>(context.get(), float2{8, 8});
@@ -155,7 +155,7 @@ TEST_F(CanvasTest, BackgroundDrawsUnderTheLayersInOrder) {
     drainMainQueue([&] { return counter->didRender == 1; });
 }
 
-TEST_F(CanvasTest, FrameWithoutDrawableIsAbandoned) {
+TEST_F(QVMetalCanvasCanvasTest, FrameWithoutDrawableIsAbandoned) {
     auto canvas = makeCanvas();
     canvas->metalView->setAutoResizeDrawable(false);
     canvas->metalView->setDrawableSize({0, 0});
@@ -175,7 +175,7 @@ TEST_F(CanvasTest, FrameWithoutDrawableIsAbandoned) {
     }
 }
 
-TEST_F(CanvasTest, CaptureFollowsTheOption) {
+TEST_F(QVMetalCanvasCanvasTest, CaptureFollowsTheOption) {
     context->options->captureFramebuffer = false;
     auto quiet = makeCanvas();
     quiet->metalView->draw();
@@ -190,7 +190,7 @@ TEST_F(CanvasTest, CaptureFollowsTheOption) {
     drainMainQueue([&] { return counter->didRender == 2; });
 }
 
-TEST_F(CanvasTest, FourthFrameWaitsForAFrameToComplete) {
+TEST_F(QVMetalCanvasCanvasTest, FourthFrameWaitsForAFrameToComplete) {
     auto canvas = makeCanvas();
     // Completion handlers run in commit order, so one that blocks holds back every later frame's.
     std::promise<void> release;
@@ -218,7 +218,7 @@ TEST_F(CanvasTest, FourthFrameWaitsForAFrameToComplete) {
     drainMainQueue([&] { return counter->didRender == 4; });
 }
 
-TEST_F(CanvasTest, PausedCanvasDrawsNothingButFinishesFramesInFlight) {
+TEST_F(QVMetalCanvasCanvasTest, PausedCanvasDrawsNothingButFinishesFramesInFlight) {
     auto window = ui::Window::make({.headless = true, .size = ui::Size{8, 8}, .scale = 1.0});
     window->addSubview(host);
     auto canvas = makeCanvas();

@@ -12,7 +12,7 @@ using enginetest::GpuTest;
 
 namespace {
 
-TEST(DeviceFeatureSupport, MaxSampleCountIsLargestSupportedUpToEleven) {
+TEST(QVMetalCanvasDeviceFeatureSupport, MaxSampleCountIsLargestSupportedUpToEleven) {
     struct Case {
         std::set<size_t> supported;
         int expected;
@@ -31,7 +31,7 @@ TEST(DeviceFeatureSupport, MaxSampleCountIsLargestSupportedUpToEleven) {
     }
 }
 
-TEST(LibraryNames, ComputeShaderFromText) {
+TEST(QVMetalCanvasLibraryNames, ComputeShaderFromText) {
     EXPECT_EQ(Library::fromRaw<Library::ComputeShader>("compute_merge2"), Library::ComputeShader::merge2);
     EXPECT_EQ(Library::fromRaw<Library::ComputeShader>("compute_unknown"), std::nullopt);
     EXPECT_EQ(Library::fromRaw<Library::VertexShader>("vertex_default_instanced"),
@@ -40,9 +40,9 @@ TEST(LibraryNames, ComputeShaderFromText) {
     EXPECT_EQ(Library::rawValue(Library::ComputeShader::colorAdjustments), "compute_color_adjustments");
 }
 
-class ContextTest : public GpuTest {};
+class QVMetalCanvasContextTest : public GpuTest {};
 
-TEST_F(ContextTest, DefaultOptionsAndSharedInstance) {
+TEST_F(QVMetalCanvasContextTest, DefaultOptionsAndSharedInstance) {
     const auto& options = *context->options;
     EXPECT_EQ(static_cast<uint32_t>(options.colorPixelFormat), 80u);
     EXPECT_EQ(options.preferredFPS, 120);
@@ -61,7 +61,7 @@ TEST_F(ContextTest, DefaultOptionsAndSharedInstance) {
     EXPECT_EQ(other->preferredFPS(), 30);
 }
 
-TEST_F(ContextTest, BannerNamesTheCurrentVersion) {
+TEST_F(QVMetalCanvasContextTest, BannerNamesTheCurrentVersion) {
     testing::internal::CaptureStdout();
     KRContext first;
     const std::string saved = KRContextInfo::version;
@@ -72,7 +72,7 @@ TEST_F(ContextTest, BannerNamesTheCurrentVersion) {
               "using Talvo Metal Canvas version 0.1\nusing Talvo Metal Canvas version 9.9\n");
 }
 
-TEST_F(ContextTest, SharedQuadIndexBuffer) {
+TEST_F(QVMetalCanvasContextTest, SharedQuadIndexBuffer) {
     const auto& common = *context->buffers->common;
     ASSERT_TRUE(common.quadIndexBuffer);
     ASSERT_EQ(common.quadIndexBuffer->length(), 12u);
@@ -83,7 +83,7 @@ TEST_F(ContextTest, SharedQuadIndexBuffer) {
     EXPECT_EQ(context->buffers->maxInflightBuffers, 3);
 }
 
-TEST_F(ContextTest, FrameGateLetsThreeFramesThrough) {
+TEST_F(QVMetalCanvasContextTest, FrameGateLetsThreeFramesThrough) {
     auto& gate = *context->buffers->frameBoundarySemaphore;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(gate.wait(0.0), quorbel::foundation::DispatchTimeoutResult::success);
@@ -93,7 +93,7 @@ TEST_F(ContextTest, FrameGateLetsThreeFramesThrough) {
     EXPECT_EQ(gate.wait(0.0), quorbel::foundation::DispatchTimeoutResult::success);
 }
 
-TEST_F(ContextTest, RenderPipelinesAreBuiltOncePerDescriptor) {
+TEST_F(QVMetalCanvasContextTest, RenderPipelinesAreBuiltOncePerDescriptor) {
     auto& states = *context->pipelineStates;
     const PipelineStates::RenderDescriptor plain{"vertex_default", "fragment_default", std::nullopt};
     auto first = states.renderPipelineState(plain);
@@ -114,7 +114,7 @@ TEST_F(ContextTest, RenderPipelinesAreBuiltOncePerDescriptor) {
     EXPECT_EQ(states.renderPipelineBuildCount(), 3u);
 }
 
-TEST_F(ContextTest, RefusedPipelineIsRetriedOnEveryRequest) {
+TEST_F(QVMetalCanvasContextTest, RefusedPipelineIsRetriedOnEveryRequest) {
     auto& states = *context->pipelineStates;
     const PipelineStates::RenderDescriptor unsupported{"vertex_default", "fragment_default", 3};
     EXPECT_EQ(states.renderPipelineState(unsupported), nullptr);
@@ -122,7 +122,7 @@ TEST_F(ContextTest, RefusedPipelineIsRetriedOnEveryRequest) {
     EXPECT_EQ(states.renderPipelineBuildCount(), 2u);
 }
 
-TEST_F(ContextTest, ComputePipelinesAreCachedAndFunctionsResolvedOnce) {
+TEST_F(QVMetalCanvasContextTest, ComputePipelinesAreCachedAndFunctionsResolvedOnce) {
     auto& states = *context->pipelineStates;
     auto fill = states.computePipelineState({"compute_fill"});
     ASSERT_TRUE(fill);
@@ -132,7 +132,7 @@ TEST_F(ContextTest, ComputePipelinesAreCachedAndFunctionsResolvedOnce) {
     EXPECT_EQ(context->library->function("compute_fill"), context->library->dictionary().at("compute_fill"));
 }
 
-TEST_F(ContextTest, EveryNamedShaderFunctionExists) {
+TEST_F(QVMetalCanvasContextTest, EveryNamedShaderFunctionExists) {
     for (const char* name :
          {"vertex_default", "vertex_default_instanced", "vertex_brush_displace_instanced", "fragment_default",
           "fragment_texture", "fragment_texture_mask", "fragment_texture_displace",
@@ -143,7 +143,7 @@ TEST_F(ContextTest, EveryNamedShaderFunctionExists) {
     }
 }
 
-TEST(ContextDeathTest, MissingShaderFunctionIsFatal) {
+TEST(QVMetalCanvasContextDeathTest, MissingShaderFunctionIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

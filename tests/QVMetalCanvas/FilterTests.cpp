@@ -16,7 +16,7 @@ using enginetest::GpuTest;
 
 namespace {
 
-TEST(KRFilterThreadgroups, PartialGroupsCoverTheEdges) {
+TEST(QVMetalCanvasKRFilterThreadgroups, PartialGroupsCoverTheEdges) {
     struct Case {
         size_t width, height, w, h, groupsX, groupsY;
     };
@@ -29,7 +29,7 @@ TEST(KRFilterThreadgroups, PartialGroupsCoverTheEdges) {
     }
 }
 
-class FilterTest : public GpuTest {
+class QVMetalCanvasFilterTest : public GpuTest {
 protected:
     // A 5x3 picture of varied premultiplied colours, odd-sized so that groups reach past it.
     std::vector<Bgra> picture() const {
@@ -74,7 +74,7 @@ void expectNear(const std::vector<Bgra>& actual, const std::vector<Bgra>& expect
     }
 }
 
-TEST_F(FilterTest, NewFiltersAndParameterWrites) {
+TEST_F(QVMetalCanvasFilterTest, NewFiltersAndParameterWrites) {
     ColorAdjustmentsFilter adjustments(context.get());
     EXPECT_EQ(adjustments.brightness(), 0.5f);
     EXPECT_EQ(adjustments.contrast(), 0.5f);
@@ -96,7 +96,7 @@ TEST_F(FilterTest, NewFiltersAndParameterWrites) {
     EXPECT_EQ(plain.pipelineDescriptor.computeFunction, "compute_saturation");
 }
 
-TEST_F(FilterTest, NeutralAdjustmentsLeaveColoursUnchanged) {
+TEST_F(QVMetalCanvasFilterTest, NeutralAdjustmentsLeaveColoursUnchanged) {
     ColorAdjustmentsFilter adjustments(context.get());
     adjustments.setBrightness(0.5f);
     expectNear(filtered(adjustments), picture(), 1);
@@ -115,7 +115,7 @@ TEST_F(FilterTest, NeutralAdjustmentsLeaveColoursUnchanged) {
     }
 }
 
-TEST_F(FilterTest, AdjustmentsChangeColoursTheWayTheSlidersSay) {
+TEST_F(QVMetalCanvasFilterTest, AdjustmentsChangeColoursTheWayTheSlidersSay) {
     const std::vector<Bgra> grey{Bgra{100, 100, 100, 255}};
     auto one = [&](KRFilter& filter, Bgra in) {
         filter.input = enginetest::makeTexture(*context, 1, 1, {in});
@@ -140,7 +140,7 @@ TEST_F(FilterTest, AdjustmentsChangeColoursTheWayTheSlidersSay) {
     EXPECT_NEAR(one(flat, {0, 0, 0, 255})[0], 96, 1); // (0 - 0.5) / 4 + 0.5
 }
 
-TEST_F(FilterTest, FillCoversEveryPixelOfTheGivenTexture) {
+TEST_F(QVMetalCanvasFilterTest, FillCoversEveryPixelOfTheGivenTexture) {
     FillFilter fill(context.get());
     auto texture = enginetest::makeTexture(*context, 5, 3, picture(),
                                            gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite);
@@ -153,7 +153,7 @@ TEST_F(FilterTest, FillCoversEveryPixelOfTheGivenTexture) {
     }
 }
 
-TEST_F(FilterTest, MergeWeighsTheStrokeOverTheBase) {
+TEST_F(QVMetalCanvasFilterTest, MergeWeighsTheStrokeOverTheBase) {
     const auto usage = gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite;
     auto stroke = enginetest::makeTexture(*context, 2, 1, {Bgra{0, 0, 255, 255}, Bgra{0, 0, 0, 0}});
     auto base = enginetest::makeTexture(*context, 2, 1, {Bgra{255, 255, 255, 255}, Bgra{255, 0, 0, 255}});
@@ -178,7 +178,7 @@ TEST_F(FilterTest, MergeWeighsTheStrokeOverTheBase) {
     EXPECT_EQ(merge.pipelineDescriptor.computeFunction, "compute_merge2");
 }
 
-TEST_F(FilterTest, UniformAndNonUniformDispatchGiveTheSamePixels) {
+TEST_F(QVMetalCanvasFilterTest, UniformAndNonUniformDispatchGiveTheSamePixels) {
     ColorAdjustmentsFilter uniform(context.get());
     uniform.nonUniformThreadgroupSize = false;
     uniform.setContrast(0.8f);
@@ -190,7 +190,7 @@ TEST_F(FilterTest, UniformAndNonUniformDispatchGiveTheSamePixels) {
     EXPECT_EQ(filtered(uniform), filtered(exact));
 }
 
-TEST_F(FilterTest, FilterWithoutPipelineStateDoesNotDispatch) {
+TEST_F(QVMetalCanvasFilterTest, FilterWithoutPipelineStateDoesNotDispatch) {
     KRFilter broken(context.get());
     broken.pipelineDescriptor.computeFunction = "vertex_default"; // not a kernel: no compute pipeline
     broken.pendingChanges = true;
@@ -210,12 +210,12 @@ public:
     void render() override { ++renders; }
 };
 
-class FilterChainTest : public FilterTest {
+class QVMetalCanvasFilterChainTest : public QVMetalCanvasFilterTest {
 protected:
     std::shared_ptr<FixedProvider> source = std::make_shared<FixedProvider>();
     std::shared_ptr<KRFilterChain> chain;
     void SetUp() override {
-        FilterTest::SetUp();
+        QVMetalCanvasFilterTest::SetUp();
         chain = std::make_shared<KRFilterChain>(context.get());
         source->texture = pictureTexture();
         chain->textureProvider = source;
@@ -227,7 +227,7 @@ protected:
     }
 };
 
-TEST_F(FilterChainTest, EmptyOrUntouchedChainPassesTheSourceThrough) {
+TEST_F(QVMetalCanvasFilterChainTest, EmptyOrUntouchedChainPassesTheSourceThrough) {
     frame();
     EXPECT_EQ(chain->provideTexture(), source->texture);
     auto adjustments = std::make_shared<ColorAdjustmentsFilter>(context.get());
@@ -238,7 +238,7 @@ TEST_F(FilterChainTest, EmptyOrUntouchedChainPassesTheSourceThrough) {
     EXPECT_EQ(source->renders, 0);
 }
 
-TEST_F(FilterChainTest, WrittenFilterProducesAPersistentOutput) {
+TEST_F(QVMetalCanvasFilterChainTest, WrittenFilterProducesAPersistentOutput) {
     auto adjustments = std::make_shared<ColorAdjustmentsFilter>(context.get());
     chain->addFilter(adjustments);
     adjustments->setBrightness(0.6f);
@@ -255,7 +255,7 @@ TEST_F(FilterChainTest, WrittenFilterProducesAPersistentOutput) {
     EXPECT_EQ(chain->provideTexture(), output);
 }
 
-TEST_F(FilterChainTest, FiltersRunInOrderOnOneAnother) {
+TEST_F(QVMetalCanvasFilterChainTest, FiltersRunInOrderOnOneAnother) {
     auto first = std::make_shared<BrightnessFilter>(context.get());
     auto second = std::make_shared<SaturationFilter>(context.get());
     chain->addFilter(first);
@@ -276,7 +276,7 @@ TEST_F(FilterChainTest, FiltersRunInOrderOnOneAnother) {
     EXPECT_EQ(chain->firstFilter(), first);
 }
 
-TEST_F(FilterChainTest, SourceOfAnotherSizeGetsANewOutput) {
+TEST_F(QVMetalCanvasFilterChainTest, SourceOfAnotherSizeGetsANewOutput) {
     auto adjustments = std::make_shared<ColorAdjustmentsFilter>(context.get());
     chain->addFilter(adjustments);
     adjustments->setBrightness(0.6f);
@@ -293,7 +293,7 @@ TEST_F(FilterChainTest, SourceOfAnotherSizeGetsANewOutput) {
                1);
 }
 
-TEST_F(FilterChainTest, FilterThatCannotRunPassesItsInputOn) {
+TEST_F(QVMetalCanvasFilterChainTest, FilterThatCannotRunPassesItsInputOn) {
     auto brighter = std::make_shared<BrightnessFilter>(context.get());
     auto broken = std::make_shared<KRFilter>(context.get());
     broken->pipelineDescriptor.computeFunction = "vertex_default";

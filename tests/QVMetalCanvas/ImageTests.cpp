@@ -11,9 +11,9 @@ using enginetest::GpuTest;
 
 namespace {
 
-class ImageTest : public GpuTest {};
+class QVMetalCanvasImageTest : public GpuTest {};
 
-TEST_F(ImageTest, UploadsPremultipliedBgraTopRowFirst) {
+TEST_F(QVMetalCanvasImageTest, UploadsPremultipliedBgraTopRowFirst) {
     auto image =
         KRImage::make(context.get(), enginetest::makeImage(2, 1, {{255, 0, 0, 255}, {0, 0, 255, 255}}),
                       gpu::TextureUsage::unknown, true);
@@ -29,7 +29,7 @@ TEST_F(ImageTest, UploadsPremultipliedBgraTopRowFirst) {
     EXPECT_EQ(enginetest::readPixels(*translucent->texture)[0], (Bgra{128, 128, 128, 128}));
 }
 
-TEST_F(ImageTest, FlipPutsTheBottomRowFirst) {
+TEST_F(QVMetalCanvasImageTest, FlipPutsTheBottomRowFirst) {
     const auto picture = enginetest::makeImage(1, 2, {{255, 0, 0, 255}, {0, 0, 255, 255}});
     const Bgra red{0, 0, 255, 255}, blue{255, 0, 0, 255};
     auto upright = KRImage::make(context.get(), picture, gpu::TextureUsage::unknown, true, false);
@@ -38,7 +38,7 @@ TEST_F(ImageTest, FlipPutsTheBottomRowFirst) {
     EXPECT_EQ(enginetest::readPixels(*flipped->texture), (std::vector<Bgra>{blue, red}));
 }
 
-TEST_F(ImageTest, UsageIsTheDefaultOrTheGivenFlags) {
+TEST_F(QVMetalCanvasImageTest, UsageIsTheDefaultOrTheGivenFlags) {
     const auto picture = enginetest::makeImage(1, 1, {{1, 2, 3, 255}});
     const auto all =
         gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
@@ -46,7 +46,7 @@ TEST_F(ImageTest, UsageIsTheDefaultOrTheGivenFlags) {
     EXPECT_EQ(KRImage::make(context.get(), picture, all, false)->texture->usage(), all);
 }
 
-TEST_F(ImageTest, PointSizeDecidesThePixelSize) {
+TEST_F(QVMetalCanvasImageTest, PointSizeDecidesThePixelSize) {
     // Two pixels per point: the 4x2 stored pixels become a 2x1 texture.
     auto dense =
         enginetest::makeImage(4, 2, std::vector<std::array<uint8_t, 4>>(8, {10, 20, 30, 255}))->withScale(2);
@@ -59,7 +59,7 @@ TEST_F(ImageTest, PointSizeDecidesThePixelSize) {
     }
 }
 
-TEST_F(ImageTest, ImagesWithoutAUsableSizeFailCleanly) {
+TEST_F(QVMetalCanvasImageTest, ImagesWithoutAUsableSizeFailCleanly) {
     // Below one point, no image at all, and wider than any texture the device makes.
     auto tiny = enginetest::makeImage(1, 1, {{1, 2, 3, 255}})->withScale(4);
     EXPECT_EQ(KRImage::make(context.get(), tiny, gpu::TextureUsage::unknown, true), nullptr);
@@ -82,7 +82,7 @@ public:
     void render() override { calls.push_back("render"); }
 };
 
-class ImageNodeTest : public GpuTest {
+class QVMetalCanvasImageNodeTest : public GpuTest {
 protected:
     std::shared_ptr<RenderNode> root;
     std::shared_ptr<gpu::Texture> target;
@@ -94,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(ImageNodeTest, NodeFromImageDrawsItThroughItsChain) {
+TEST_F(QVMetalCanvasImageNodeTest, NodeFromImageDrawsItThroughItsChain) {
     auto picture = KRImage::make(
         context.get(),
         enginetest::makeImage(640, 480, std::vector<std::array<uint8_t, 4>>(640 * 480, {0, 255, 0, 255})),
@@ -115,7 +115,7 @@ TEST_F(ImageNodeTest, NodeFromImageDrawsItThroughItsChain) {
     }
 }
 
-TEST_F(ImageNodeTest, MaskSelectsTheMaskedFunctionAndHidesWhereBlack) {
+TEST_F(QVMetalCanvasImageNodeTest, MaskSelectsTheMaskedFunctionAndHidesWhereBlack) {
     auto node = std::make_shared<RenderImage>(context.get(), float2{4, 4});
     auto white = enginetest::makeTexture(*context, 1, 1, {Bgra{255, 255, 255, 255}});
     node->textureProvider = nullptr;
@@ -139,7 +139,7 @@ TEST_F(ImageNodeTest, MaskSelectsTheMaskedFunctionAndHidesWhereBlack) {
     EXPECT_EQ(enginetest::readPixels(*target)[0][3], 255);
 }
 
-TEST_F(ImageNodeTest, ProvidersArePulledOnlyWhenVisibleAndNullKeepsTheLastTexture) {
+TEST_F(QVMetalCanvasImageNodeTest, ProvidersArePulledOnlyWhenVisibleAndNullKeepsTheLastTexture) {
     auto node = std::make_shared<RenderImage>(context.get(), float2{4, 4});
     auto colour = std::make_shared<ScriptedProvider>();
     auto mask = std::make_shared<ScriptedProvider>();

@@ -18,7 +18,7 @@ using enginetest::GpuTest;
 
 namespace {
 
-class QuadTest : public GpuTest {
+class QVMetalCanvasQuadTest : public GpuTest {
 protected:
     std::shared_ptr<RenderQuad> makeQuad(float2 size) {
         return std::make_shared<RenderQuad>(context.get(), size);
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(QuadTest, NewQuadCornersRecordAndDescriptor) {
+TEST_F(QVMetalCanvasQuadTest, NewQuadCornersRecordAndDescriptor) {
     auto quad = makeQuad({200, 100});
     const std::array<float2, 4> positions{float2{0, 0}, {200, 0}, {200, 100}, {0, 100}};
     const std::array<float2, 4> uvs{float2{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -52,7 +52,7 @@ TEST_F(QuadTest, NewQuadCornersRecordAndDescriptor) {
     EXPECT_FALSE(quad->pipelineDescriptor.sampleCount.has_value());
 }
 
-TEST_F(QuadTest, BlendingChangesReachTheGpuOnceAtUpdate) {
+TEST_F(QVMetalCanvasQuadTest, BlendingChangesReachTheGpuOnceAtUpdate) {
     auto quad = makeQuad({10, 10});
     quad->update();
     auto uploaded = quad->fragmentBuffer;
@@ -80,7 +80,7 @@ TEST_F(QuadTest, BlendingChangesReachTheGpuOnceAtUpdate) {
     EXPECT_EQ(quad->fragmentBuffer, settled);
 }
 
-TEST_F(QuadTest, AspectFitAndFillCentreTheQuad) {
+TEST_F(QVMetalCanvasQuadTest, AspectFitAndFillCentreTheQuad) {
     struct Case {
         bool fill;
         float2 topLeft;
@@ -102,7 +102,7 @@ TEST_F(QuadTest, AspectFitAndFillCentreTheQuad) {
     EXPECT_EQ(empty->transform(), float3x3Identity());
 }
 
-TEST_F(QuadTest, ContainsIncludesEdges) {
+TEST_F(QVMetalCanvasQuadTest, ContainsIncludesEdges) {
     auto quad = makeQuad({100, 50});
     struct Case {
         float x, y;
@@ -148,7 +148,7 @@ public:
     }
 };
 
-TEST_F(QuadTest, StepsRunInFixedOrderAndInvisibleQuadsSkipThem) {
+TEST_F(QVMetalCanvasQuadTest, StepsRunInFixedOrderAndInvisibleQuadsSkipThem) {
     auto root = makeRoot({4, 4});
     auto quad = std::make_shared<StepRecordingQuad>(context.get(), float2{4, 4});
     auto child = std::make_shared<StepRecordingQuad>(context.get(), float2{4, 4});
@@ -169,7 +169,7 @@ TEST_F(QuadTest, StepsRunInFixedOrderAndInvisibleQuadsSkipThem) {
     EXPECT_TRUE(child->steps.empty());
 }
 
-TEST_F(QuadTest, UntexturedQuadLandsWhereTheWorldMatrixPutsIt) {
+TEST_F(QVMetalCanvasQuadTest, UntexturedQuadLandsWhereTheWorldMatrixPutsIt) {
     // A 2x1 quad moved by (1, 2) in a 4x4 target: viewport (0, 0) is texel row 0.
     auto root = makeRoot({4, 4});
     auto quad = makeQuad({2, 1});
@@ -187,7 +187,8 @@ TEST_F(QuadTest, UntexturedQuadLandsWhereTheWorldMatrixPutsIt) {
 }
 
 // A row of backdrop pixels drawn first, then a row of source pixels with a blending mode over it.
-class BlendingModePixels : public QuadTest, public ::testing::WithParamInterface<int> {};
+class QVMetalCanvasBlendingModePixels : public QVMetalCanvasQuadTest,
+                                        public ::testing::WithParamInterface<int> {};
 
 struct PixelPair {
     std::array<uint8_t, 4> backdrop; // premultiplied RGBA
@@ -234,7 +235,7 @@ bool nearThreshold(int mode, const PixelPair& pair) {
     return false;
 }
 
-TEST_P(BlendingModePixels, MatchCpuReference) {
+TEST_P(QVMetalCanvasBlendingModePixels, MatchCpuReference) {
     const int mode = GetParam();
     const auto cases = blendCases();
     const int n = static_cast<int>(cases.size());
@@ -276,9 +277,9 @@ TEST_P(BlendingModePixels, MatchCpuReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, BlendingModePixels, ::testing::Range(0, 13));
+INSTANTIATE_TEST_SUITE_P(QVMetalCanvas, QVMetalCanvasBlendingModePixels, ::testing::Range(0, 13));
 
-TEST_F(QuadTest, OpacityScalesTheCornerColours) {
+TEST_F(QVMetalCanvasQuadTest, OpacityScalesTheCornerColours) {
     auto root = makeRoot({2, 2});
     auto quad = makeQuad({2, 2});
     root->addChild(quad);
@@ -296,7 +297,7 @@ TEST_F(QuadTest, OpacityScalesTheCornerColours) {
     }
 }
 
-TEST_F(QuadTest, NonPremultipliedTextureIsMultipliedByItsAlpha) {
+TEST_F(QVMetalCanvasQuadTest, NonPremultipliedTextureIsMultipliedByItsAlpha) {
     // Stored straight (not premultiplied): white at alpha 0.5 over transparent black gives premultiplied
     // grey.
     auto root = makeRoot({1, 1});

@@ -21,7 +21,7 @@ void expectPoint(float2 actual, float2 expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
 }
 
-TEST(RenderNode, NewNodeDefaults) {
+TEST(QVMetalCanvasRenderNode, NewNodeDefaults) {
     auto node = makeNode();
     EXPECT_EQ(node->transform(), float3x3Identity());
     EXPECT_EQ(node->anchoredTransform(), float3x3Identity());
@@ -33,7 +33,7 @@ TEST(RenderNode, NewNodeDefaults) {
     EXPECT_TRUE(node->isInteractive);
 }
 
-TEST(RenderNode, ParentMatrixActsBeforeChildTransform) {
+TEST(QVMetalCanvasRenderNode, ParentMatrixActsBeforeChildTransform) {
     auto parent = makeNode();
     auto child = makeNode();
     parent->addChild(child);
@@ -43,7 +43,7 @@ TEST(RenderNode, ParentMatrixActsBeforeChildTransform) {
     expectPoint(mapPoint(*child, 10, 0), {0, 110});
 }
 
-TEST(RenderNode, TransformWritesReachWholeSubtreeAndLaterChildren) {
+TEST(QVMetalCanvasRenderNode, TransformWritesReachWholeSubtreeAndLaterChildren) {
     auto root = makeNode();
     auto child = makeNode();
     auto grandchild = makeNode();
@@ -64,7 +64,7 @@ TEST(RenderNode, TransformWritesReachWholeSubtreeAndLaterChildren) {
     EXPECT_EQ(child->parent(), nullptr);
 }
 
-TEST(RenderNode, AnchorRotatesAboutAnchorPoint) {
+TEST(QVMetalCanvasRenderNode, AnchorRotatesAboutAnchorPoint) {
     auto node = makeNode();
     node->setTransformAnchor(float2{50, 50});
     node->setTransform(float3x3RotationDegrees(180));
@@ -72,7 +72,7 @@ TEST(RenderNode, AnchorRotatesAboutAnchorPoint) {
     expectPoint(mapPoint(*node, 0, 0), {100, 100});
 }
 
-TEST(RenderNode, ViewportSizeReachesDescendants) {
+TEST(QVMetalCanvasRenderNode, ViewportSizeReachesDescendants) {
     auto root = makeNode();
     root->viewportPixelSize = {1080, 1920};
     auto child = makeNode();
@@ -94,9 +94,9 @@ struct MoveCase {
     std::string expected;
 };
 
-class RenderNodeMove : public ::testing::TestWithParam<MoveCase> {};
+class QVMetalCanvasRenderNodeMove : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(RenderNodeMove, ReordersByIdentity) {
+TEST_P(QVMetalCanvasRenderNodeMove, ReordersByIdentity) {
     const auto& c = GetParam();
     auto parent = makeNode();
     std::vector<std::shared_ptr<RenderNode>> nodes{makeNode(), makeNode(), makeNode(), makeNode()};
@@ -117,14 +117,14 @@ TEST_P(RenderNodeMove, ReordersByIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderNodeMove,
+    QVMetalCanvas, QVMetalCanvasRenderNodeMove,
     ::testing::Values(MoveCase{"firstToLast", 0, 2, "BCA"}, MoveCase{"lastToFirst", 2, 0, "CAB"},
                       MoveCase{"samePlace", 1, 1, "ABC"}, MoveCase{"notAChild", 3, 0, "ABC"},
                       // Out-of-range indices leave the list whole.
                       MoveCase{"indexPastEnd", 0, 3, "ABC"}, MoveCase{"negativeIndex", 2, -1, "ABC"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(RenderNode, RemovingNonChildChangesNothing) {
+TEST(QVMetalCanvasRenderNode, RemovingNonChildChangesNothing) {
     auto parent = makeNode();
     auto a = makeNode();
     auto stranger = makeNode();
@@ -141,7 +141,7 @@ struct RecordingDelegate : RenderNodeRenderDelegate {
     void renderNodeDidRender(RenderNode&) override { log->push_back("didRender " + name); }
 };
 
-TEST(RenderNode, UpdateAndDidRenderReachInvisibleSubtreesParentFirst) {
+TEST(QVMetalCanvasRenderNode, UpdateAndDidRenderReachInvisibleSubtreesParentFirst) {
     std::vector<std::string> log;
     auto parent = makeNode();
     auto child = makeNode();

@@ -19,9 +19,9 @@ struct MappingCase {
     float2 expected;
 };
 
-class MatrixMapping : public ::testing::TestWithParam<MappingCase> {};
+class QVMetalCanvasMatrixMapping : public ::testing::TestWithParam<MappingCase> {};
 
-TEST_P(MatrixMapping, MapsPointAsColumnVector) {
+TEST_P(QVMetalCanvasMatrixMapping, MapsPointAsColumnVector) {
     const auto& c = GetParam();
     const float3 p = apply(c.matrix, c.in.x, c.in.y);
     EXPECT_NEAR(p.x, c.expected.x, 1e-4f);
@@ -30,7 +30,7 @@ TEST_P(MatrixMapping, MapsPointAsColumnVector) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Functions, MatrixMapping,
+    QVMetalCanvas, QVMetalCanvasMatrixMapping,
     ::testing::Values(
         MappingCase{"identity", float3x3Identity(), {3, 4}, {3, 4}},
         MappingCase{"translation", float3x3Translation(100, -5), {3, 4}, {103, -1}},
@@ -46,14 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
             "productRightActsFirst", float3x3Translation(5, 0) * float3x3Scale(2, 2), {1, 1}, {7, 2}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(TransformMath, DegreeConstantIsOneStepBelowPi) {
+TEST(QVMetalCanvasTransformMath, DegreeConstantIsOneStepBelowPi) {
     // 180 degrees uses the constant 3.1415925, so the rotation matrix differs from the exact one in its sine.
     const float3x3 m = float3x3RotationDegrees(180);
     EXPECT_EQ(m.columns[0].x, std::cos(3.1415925f));
     EXPECT_EQ(m.columns[0].y, std::sin(3.1415925f));
 }
 
-TEST(TransformMath, InverseUndoesAffineMatrix) {
+TEST(QVMetalCanvasTransformMath, InverseUndoesAffineMatrix) {
     const float3x3 m = float3x3Translation(30, -7) * float3x3RotationDegrees(33) * float3x3Scale(1.5f, 0.25f);
     const float3x3 round = float3x3Inverse(m) * m;
     for (int c = 0; c < 3; ++c) {
@@ -63,7 +63,7 @@ TEST(TransformMath, InverseUndoesAffineMatrix) {
     }
 }
 
-TEST(TransformMath, VectorHelpers) {
+TEST(QVMetalCanvasTransformMath, VectorHelpers) {
     EXPECT_EQ(float2Add({1, 2}, {3, 5}), (float2{4, 7}));
     EXPECT_EQ(float2Subtract({1, 2}, {3, 5}), (float2{-2, -3}));
     EXPECT_EQ(float2Scale({1, 2}, 3), (float2{3, 6}));
@@ -76,7 +76,7 @@ TEST(TransformMath, VectorHelpers) {
     EXPECT_EQ(float2FromCG(0.1, 1e40), (float2{0.1f, static_cast<float>(1e40)}));
 }
 
-TEST(TransformMath, AffineTransformRoundTripAndPointMapping) {
+TEST(QVMetalCanvasTransformMath, AffineTransformRoundTripAndPointMapping) {
     const auto t = quorbel::ui::AffineTransform::rotation(0.3).concatenating(
         quorbel::ui::AffineTransform{1.5, 0.25, -0.5, 2.0, 12.5, -7.25});
     const float3x3 m = float3x3FromAffineTransform(t);

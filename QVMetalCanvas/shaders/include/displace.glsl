@@ -1,6 +1,6 @@
 // Displacement of a layer picture by its map, looping with the phase in [0, 1).
-// The map holds the flow direction as (0.5 + 0.5 cos, 0.5 + 0.5 sin) in red and green and the stillness
-// (1 - strength) in blue, so its opaque white base means "no motion".
+// The map holds the flow direction, a unit vector (x, y) in texture space (y down), as 0.5 + 0.5 * (x, y)
+// in red and green, and the stillness (1 - strength) in blue, so its opaque white base means "no motion".
 #ifndef QV_ENGINE_DISPLACE
 #define QV_ENGINE_DISPLACE
 
