@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/controls/Control.h"
 
 namespace quorbel::graphics {

@@ -20,7 +20,8 @@ protected:
         window_->addSubview(button_);
         button_->addTarget([this](Control&) { events_.push_back("down"); }, ControlEvent::touchDown);
         button_->addTarget([this](Control&) { events_.push_back("upInside"); }, ControlEvent::touchUpInside);
-        button_->addTarget([this](Control&) { events_.push_back("upOutside"); }, ControlEvent::touchUpOutside);
+        button_->addTarget([this](Control&) { events_.push_back("upOutside"); },
+                           ControlEvent::touchUpOutside);
         button_->addTarget([this](Control&) { events_.push_back("cancel"); }, ControlEvent::touchCancel);
     }
     std::shared_ptr<Button> button_;

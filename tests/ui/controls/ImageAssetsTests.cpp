@@ -10,16 +10,22 @@ namespace {
 
 class ImageAssetsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" / "resources"); }
+    void SetUp() override {
+        ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
+                                                     "resources");
+    }
     void TearDown() override { ImageAssets::setResourcesDirectoryForTesting(std::nullopt); }
 };
 
 TEST_F(ImageAssetsTest, EveryIconTheAppNamesLoadsOnceWithItsRenderingMode) {
     for (const char* name :
-         {"checkered background", "icon-add-layer", "icon-animate", "icon-animation-stop", "icon-apple", "icon-blank", "icon-blending",
-          "icon-clear", "icon-delete", "icon-duplicate", "icon-export-livephoto", "icon-export-video", "icon-facebook", "icon-iOS-photos",
-          "icon-instagram", "icon-layer-lock", "icon-layer-off", "icon-layer-on", "icon-layer-unlock", "icon-layers-close",
-          "icon-layers-open", "icon-mask-erase", "icon-mask-fill", "icon-pixabay", "icon-snapchat", "icon-twitter", "icon-unsplash"}) {
+         {"checkered background", "icon-add-layer",  "icon-animate",          "icon-animation-stop",
+          "icon-apple",           "icon-blank",      "icon-blending",         "icon-clear",
+          "icon-delete",          "icon-duplicate",  "icon-export-livephoto", "icon-export-video",
+          "icon-facebook",        "icon-iOS-photos", "icon-instagram",        "icon-layer-lock",
+          "icon-layer-off",       "icon-layer-on",   "icon-layer-unlock",     "icon-layers-close",
+          "icon-layers-open",     "icon-mask-erase", "icon-mask-fill",        "icon-pixabay",
+          "icon-snapchat",        "icon-twitter",    "icon-unsplash"}) {
         auto image = ImageAssets::named(name);
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(ImageAssets::named(name), image) << name;
@@ -38,7 +44,8 @@ TEST_F(ImageAssetsTest, UnknownNamesAndPathsGiveNothingAndRenderingModeMakesANew
     auto tinted = ImageAssets::withRenderingMode(original, ImageRenderingMode::alwaysTemplate);
     EXPECT_NE(tinted, original);
     EXPECT_TRUE(ImageAssets::isTemplate(tinted));
-    EXPECT_FALSE(ImageAssets::isTemplate(ImageAssets::withRenderingMode(tinted, ImageRenderingMode::alwaysOriginal)));
+    EXPECT_FALSE(
+        ImageAssets::isTemplate(ImageAssets::withRenderingMode(tinted, ImageRenderingMode::alwaysOriginal)));
 }
 
 } // namespace

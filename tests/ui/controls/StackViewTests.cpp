@@ -31,8 +31,10 @@ TEST_F(StackViewTest, DistributionsPlaceViewsAlongTheAxis) {
             stack->addArrangedSubview(box(w, 20));
         stack->layoutIfNeeded();
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_DOUBLE_EQ(stack->arrangedSubviews()[i]->frame().minX(), c.x[i]) << static_cast<int>(c.distribution) << " " << i;
-            EXPECT_DOUBLE_EQ(stack->arrangedSubviews()[i]->frame().width(), c.width[i]) << static_cast<int>(c.distribution) << " " << i;
+            EXPECT_DOUBLE_EQ(stack->arrangedSubviews()[i]->frame().minX(), c.x[i])
+                << static_cast<int>(c.distribution) << " " << i;
+            EXPECT_DOUBLE_EQ(stack->arrangedSubviews()[i]->frame().width(), c.width[i])
+                << static_cast<int>(c.distribution) << " " << i;
             EXPECT_DOUBLE_EQ(stack->arrangedSubviews()[i]->frame().height(), 40);
         }
     }

@@ -16,7 +16,8 @@ TEST_F(ValueControlTest, SliderFollowsTheThumbAndClampsAtBothEnds) {
     slider->setMaximumValue(10);
     window_->addSubview(slider);
     std::vector<float> reported;
-    slider->addTarget([&](Control& c) { reported.push_back(static_cast<Slider&>(c).value()); }, ControlEvent::valueChanged);
+    slider->addTarget([&](Control& c) { reported.push_back(static_cast<Slider&>(c).value()); },
+                      ControlEvent::valueChanged);
     // Track length 100 points: 10 points of finger = 1 unit.
     touch(1, TouchPhase::began, {14, 115});
     touch(1, TouchPhase::moved, {34, 115});

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Draws the app's icons as PNG files in this folder (standard library only).
+
+Each icon is a list of layers; a layer is a shape (a function of x, y in 0..1 that says whether the point
+is inside) and a colour. Pixels are 4x4 supersampled for smooth edges. Icons used as templates are drawn
+white on transparent; the app tints them. Run: python3 draw_icons.py
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZE = 60  # pixels, drawn at 2 pixels per point (30 points)
+WHITE = (255, 255, 255, 255)
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def render(layers, size=SIZE):
+    rows = []
+    n = 4
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0.0
+            for colour, shape in layers:
+                cover = 0
+                for sy in range(n):
+                    for sx in range(n):
+                        if shape((px + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size):
+                            cover += 1
+                if not cover:
+                    continue
+                ca = colour[3] / 255 * cover / (n * n)
+                # Source over, straight alpha.
+                out_a = ca + a * (1 - ca)
+                if out_a > 0:
+                    r = (colour[0] * ca + r * a * (1 - ca)) / out_a
+                    g = (colour[1] * ca + g * a * (1 - ca)) / out_a
+                    b = (colour[2] * ca + b * a * (1 - ca)) / out_a
+                a = out_a
+            row += [round(r), round(g), round(b), round(a * 255)]
+        rows.append(row)
+    return rows
+
+
+# Shapes in unit coordinates.
+def circle(cx, cy, radius):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def ring(cx, cy, radius, width):
+    return lambda x, y: (radius - width) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def rect(x0, y0, x1, y1, radius=0.0):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        dx = max(x0 + radius - x, 0, x - (x1 - radius))
+        dy = max(y0 + radius - y, 0, y - (y1 - radius))
+        return dx * dx + dy * dy <= radius * radius
+    return inside
+
+
+def frame(x0, y0, x1, y1, width, radius=0.0):
+    outer = rect(x0, y0, x1, y1, radius)
+    inner = rect(x0 + width, y0 + width, x1 - width, y1 - width, max(radius - width, 0))
+    return lambda x, y: outer(x, y) and not inner(x, y)
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        for i in range(len(points)):
+            (xa, ya), (xb, yb) = points[i], points[(i + 1) % len(points)]
+            if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
+                hit = not hit
+        return hit
+    return inside
+
+
+def line(xa, ya, xb, yb, width):
+    def inside(x, y):
+        dx, dy = xb - xa, yb - ya
+        t = max(0, min(1, ((x - xa) * dx + (y - ya) * dy) / (dx * dx + dy * dy)))
+        return (x - xa - t * dx) ** 2 + (y - ya - t * dy) ** 2 <= (width / 2) ** 2
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+
+def ellipse(cx, cy, rx, ry):
+    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+
+
+def eye():
+    outline = minus(ellipse(0.5, 0.5, 0.42, 0.26), ellipse(0.5, 0.5, 0.34, 0.19))
+    return union(outline, circle(0.5, 0.5, 0.12))
+
+
+def padlock(open_):
+    body = rect(0.22, 0.45, 0.78, 0.86, 0.06)
+    shackle = minus(ring(0.5, 0.42, 0.2, 0.07), lambda x, y: y > 0.42)
+    legs = union(rect(0.3, 0.4, 0.37, 0.47), rect(0.63, 0.4 if not open_ else 0.2, 0.7, 0.47))
+    if open_:
+        shackle = minus(ring(0.5, 0.3, 0.2, 0.07), lambda x, y: y > 0.3)
+        legs = union(rect(0.3, 0.29, 0.37, 0.47), rect(0.63, 0.29, 0.7, 0.34))
+    keyhole = circle(0.5, 0.63, 0.055)
+    return union(minus(body, keyhole), shackle, legs)
+
+
+def layers_stack(arrow_up):
+    top = polygon([(0.5, 0.18), (0.86, 0.36), (0.5, 0.54), (0.14, 0.36)])
+    middle = minus(polygon([(0.5, 0.38), (0.86, 0.56), (0.5, 0.74), (0.14, 0.56)]),
+                   polygon([(0.5, 0.3), (0.95, 0.5), (0.5, 0.66), (0.05, 0.5)]))
+    lower = minus(polygon([(0.5, 0.5), (0.86, 0.68), (0.5, 0.86), (0.14, 0.68)]),
+                  polygon([(0.5, 0.42), (0.95, 0.62), (0.5, 0.78), (0.05, 0.62)]))
+    shape = union(top, middle, lower)
+    return shape if arrow_up else minus(shape, line(0.2, 0.2, 0.8, 0.8, 0.0))
+
+
+TEMPLATES = {
+    "icon-animate": union(ring(0.5, 0.5, 0.4, 0.07), polygon([(0.42, 0.33), (0.68, 0.5), (0.42, 0.67)])),
+    "icon-animation-stop": union(ring(0.5, 0.5, 0.4, 0.07), rect(0.36, 0.36, 0.64, 0.64, 0.04)),
+    "icon-mask-erase": union(polygon([(0.18, 0.62), (0.5, 0.3), (0.76, 0.56), (0.44, 0.88)]), line(0.5, 0.3, 0.66, 0.14, 0.0),
+                             frame(0.15, 0.12, 0.85, 0.82, 0.0), rect(0.1, 0.86, 0.9, 0.9)),
+    "icon-mask-fill": union(polygon([(0.5, 0.12), (0.74, 0.5), (0.26, 0.5)]), circle(0.5, 0.58, 0.25)),
+    "icon-clear": union(line(0.26, 0.26, 0.74, 0.74, 0.09), line(0.74, 0.26, 0.26, 0.74, 0.09)),
+    "icon-blending": union(ring(0.38, 0.5, 0.26, 0.06), circle(0.62, 0.5, 0.26)),
+    "icon-delete": union(rect(0.24, 0.3, 0.76, 0.34), rect(0.4, 0.2, 0.6, 0.3, 0.03),
+                         minus(rect(0.3, 0.36, 0.7, 0.86, 0.05), union(rect(0.4, 0.44, 0.45, 0.78), rect(0.55, 0.44, 0.6, 0.78)))),
+    "icon-duplicate": union(frame(0.16, 0.16, 0.62, 0.62, 0.06, 0.06), frame(0.38, 0.38, 0.84, 0.84, 0.06, 0.06)),
+    "icon-layer-lock": padlock(False),
+    "icon-layer-unlock": padlock(True),
+    "icon-layer-on": eye(),
+    "icon-layer-off": union(minus(eye(), line(0.18, 0.18, 0.82, 0.82, 0.14)), line(0.2, 0.2, 0.8, 0.8, 0.06)),
+    "icon-layers-open": union(layers_stack(True), polygon([(0.5, 0.02), (0.62, 0.14), (0.38, 0.14)])),
+    "icon-layers-close": layers_stack(True),
+    "icon-add-layer": union(line(0.5, 0.2, 0.5, 0.8, 0.09), line(0.2, 0.5, 0.8, 0.5, 0.09)),
+    "icon-blank": frame(0.18, 0.18, 0.82, 0.82, 0.06, 0.12),
+    "icon-export-video": union(rect(0.12, 0.3, 0.66, 0.7, 0.06), polygon([(0.68, 0.5), (0.9, 0.32), (0.9, 0.68)])),
+    "icon-export-livephoto": union(circle(0.5, 0.5, 0.12), ring(0.5, 0.5, 0.27, 0.05), ring(0.5, 0.5, 0.42, 0.035)),
+}
+
+BADGES = {
+    "icon-instagram": [((193, 53, 132, 255), rect(0.08, 0.08, 0.92, 0.92, 0.22)),
+                       ((247, 119, 55, 255), minus(rect(0.08, 0.5, 0.92, 0.92, 0.22), lambda x, y: x > 1.1 - y)),
+                       (WHITE, frame(0.24, 0.24, 0.76, 0.76, 0.06, 0.14)), (WHITE, ring(0.5, 0.5, 0.14, 0.06)),
+                       (WHITE, circle(0.66, 0.34, 0.035))],
+    "icon-facebook": [((24, 119, 242, 255), circle(0.5, 0.5, 0.42)),
+                      (WHITE, union(rect(0.45, 0.34, 0.56, 0.92), rect(0.36, 0.48, 0.66, 0.57), minus(ring(0.64, 0.4, 0.17, 0.1), lambda x, y: y > 0.38 or x < 0.5)))],
+    "icon-snapchat": [((255, 252, 0, 255), rect(0.08, 0.08, 0.92, 0.92, 0.22)),
+                      (WHITE, union(ellipse(0.5, 0.48, 0.2, 0.22), rect(0.3, 0.48, 0.7, 0.72, 0.05))),
+                      ((0, 0, 0, 255), union(frame(0.29, 0.25, 0.71, 0.73, 0.025, 0.2)))],
+    "icon-twitter": [((29, 155, 240, 255), circle(0.5, 0.5, 0.42)),
+                     (WHITE, union(ellipse(0.47, 0.55, 0.2, 0.13), circle(0.62, 0.42, 0.09), polygon([(0.68, 0.38), (0.8, 0.34), (0.7, 0.46)])))],
+    "icon-apple": [((40, 40, 40, 255), rect(0.08, 0.08, 0.92, 0.92, 0.22)),
+                   (WHITE, union(circle(0.42, 0.56, 0.17), circle(0.58, 0.56, 0.17), ellipse(0.56, 0.27, 0.06, 0.1)))],
+    "icon-pixabay": [((44, 160, 90, 255), rect(0.08, 0.08, 0.92, 0.92, 0.22)),
+                     (WHITE, union(rect(0.32, 0.24, 0.42, 0.78), minus(ellipse(0.5, 0.4, 0.2, 0.16), ellipse(0.5, 0.4, 0.1, 0.07))))],
+    "icon-unsplash": [((20, 20, 20, 255), rect(0.08, 0.08, 0.92, 0.92, 0.22)),
+                      (WHITE, union(rect(0.38, 0.22, 0.62, 0.4), minus(rect(0.24, 0.48, 0.76, 0.78), rect(0.38, 0.48, 0.62, 0.62))))],
+    "icon-iOS-photos": [((255, 255, 255, 255), rect(0.06, 0.06, 0.94, 0.94, 0.22))] + [
+        (colour, ellipse(0.5 + 0.17 * math.cos(a), 0.5 + 0.17 * math.sin(a), 0.16, 0.16))
+        for a, colour in zip([i * math.pi / 4 for i in range(8)],
+                             [(251, 188, 5, 200), (255, 120, 40, 200), (234, 67, 53, 200), (200, 60, 160, 200),
+                              (120, 80, 220, 200), (66, 133, 244, 200), (52, 168, 83, 200), (160, 200, 40, 200)])],
+}
+
+
+def checkered():
+    size, tile = 400, 20
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            v = 255 if ((x // tile) + (y // tile)) % 2 == 0 else 204
+            row += [v, v, v, 255]
+        rows.append(row)
+    return size, rows
+
+
+def main():
+    for name, shape in TEMPLATES.items():
+        write_png(os.path.join(HERE, name + "@2x.png"), SIZE, SIZE, render([(WHITE, shape)]))
+    for name, layers in BADGES.items():
+        write_png(os.path.join(HERE, name + "@2x.png"), SIZE, SIZE, render(layers))
+    size, rows = checkered()
+    write_png(os.path.join(HERE, "checkered background@2x.png"), size, size, rows)
+    with open(os.path.join(HERE, "template-images.txt"), "w") as f:
+        f.write("# Icons drawn in the tint colour (their alpha is the shape).\n")
+        f.write("".join(name + "\n" for name in sorted(TEMPLATES)))
+
+
+if __name__ == "__main__":
+    main()
