@@ -69,7 +69,6 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED MANIFEST)
 endif()
 
 find_program(QUORBEL_GLSLANG_VALIDATOR glslangValidator REQUIRED)
-set(QUORBEL_SHADER_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(quorbel_shader_library target)
   cmake_parse_arguments(ARG "" "DIRECTORY" "INCLUDE_DIRS" ${ARGN})
@@ -135,8 +134,8 @@ function(quorbel_shader_library target)
   add_custom_command(
     OUTPUT ${generated}
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest_file} -DOUTPUT=${generated} -DSYMBOL=${symbol}
-            -P ${QUORBEL_SHADER_EMBED_SCRIPT}
-    DEPENDS ${outputs} ${manifest_file} ${QUORBEL_SHADER_EMBED_SCRIPT}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    DEPENDS ${outputs} ${manifest_file} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     COMMENT "Embedding shader library of ${target}"
     VERBATIM)
 
