@@ -180,17 +180,15 @@ TEST(CassowarySolver, RandomEditSequencesKeepRequiredConstraintsAndAgreeWithAFre
     for (int round = 0; round < 20; ++round) {
         std::vector<Variable> variables(5);
         Solver solver;
-        struct Held {
-            Constraint constraint;
-        };
         std::vector<Constraint> held;
-        for (auto& v : variables)  // keeps every variable bounded so the problem stays well posed
+        for (auto& v : variables) // keeps every variable bounded so the problem stays well posed
             solver.addConstraint(Constraint(Expression(v), Relation::equal, strength::weak));
         auto randomConstraint = [&](double constant) {
             Expression e(constant);
             for (int t = 0, n = 1 + pick(3); t < n; ++t)
                 e.add(variables[pick(5)], static_cast<double>(pick(5) - 2));
-            const double strengths[] = {strength::required, strength::required, strength::strong, strength::medium};
+            const double strengths[] = {strength::required, strength::required, strength::strong,
+                                        strength::medium};
             return Constraint(e, static_cast<Relation>(pick(3)), strengths[pick(4)]);
         };
         auto holds = [](const Constraint& c) {
@@ -239,12 +237,14 @@ TEST(CassowarySolver, RandomEditSequencesKeepRequiredConstraintsAndAgreeWithAFre
                 }
             }
             solver.updateVariables();
-            for (const auto& c : held)
-                if (c.isRequired())
+            for (const auto& c : held) {
+                if (c.isRequired()) {
                     ASSERT_TRUE(holds(c)) << "round " << round << " step " << step;
+                }
+            }
         }
     }
 }
 
-}  // namespace
-}  // namespace quorbel::ui::cassowary
+} // namespace
+} // namespace quorbel::ui::cassowary
