@@ -1,8 +1,12 @@
 #include "GpuTestSupport.h"
 
+#include "QVMetalCanvas/Filters.h"
 #include "QVMetalCanvas/KRCanvas.h"
+#include "QVMetalCanvas/KRImage.h"
+#include "QVMetalCanvas/RenderImage.h"
 #include "QVMetalCanvas/RenderQuad.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/MetalView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -152,6 +156,83 @@ TEST_F(QVMetalCanvasCanvasTest, BackgroundDrawsUnderTheLayersInOrder) {
     EXPECT_EQ(pixels[0 * 8 + 6], (Bgra{255, 0, 0, 255})); // top right: blue layer
     EXPECT_EQ(pixels[7 * 8 + 1], (Bgra{0, 255, 0, 255})); // bottom left: green background
     EXPECT_EQ(pixels[7 * 8 + 6], (Bgra{0, 0, 255, 255})); // bottom right: red background
+    drainMainQueue([&] { return counter->didRender == 1; });
+}
+
+TEST_F(QVMetalCanvasCanvasTest, MultisampledCanvasMatchesSingleSampled) {
+    // The same scene (corner-colour gradient, then a multiply quad and a screen quad over part of it) at one
+    // and at four samples per pixel; quad edges lie on pixel edges, so only the blending path differs.
+    auto frameAt = [&](int samples) {
+        context->options->sampleCount = samples;
+        auto canvas = makeCanvas();
+        auto gradient = std::make_shared<RenderQuad>(context.get(), float2{8, 8});
+        auto multiply = std::make_shared<RenderQuad>(context.get(), float2{6, 4});
+        multiply->setTransform(float3x3Translation(1, 1));
+        multiply->setBlendingMode(KRBlendingMode::multiply);
+        multiply->setAlpha(0.8f);
+        auto screen = std::make_shared<RenderQuad>(context.get(), float2{4, 4});
+        screen->setTransform(float3x3Translation(4, 4));
+        screen->setBlendingMode(KRBlendingMode::screen);
+        canvas->addNode(gradient);
+        canvas->addNode(multiply);
+        canvas->addNode(screen);
+        EXPECT_EQ(canvas->metalView->sampleCount(), static_cast<size_t>(samples));
+        canvas->metalView->draw();
+        enginetest::finishQueue(*context);
+        auto pixels = enginetest::readPixels(*canvas->lastFramebuffer);
+        drainMainQueue([&] { return counter->didRender == counter->willRender; });
+        container = std::make_shared<ui::View>(ui::Rect{0, 0, 8, 8});
+        host->addSubview(container);
+        return pixels;
+    };
+    const auto single = frameAt(1);
+    // Pipelines keep the sample count they were built with, so the second scene needs a context of its own.
+    context = std::make_shared<KRContext>();
+    const auto multi = frameAt(4);
+    for (size_t i = 0; i < single.size(); ++i) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(multi[i][c], single[i][c], 1) << "pixel " << i;
+        }
+    }
+    EXPECT_NE(single[2 * 8 + 2], single[0]);
+}
+
+TEST_F(QVMetalCanvasCanvasTest, PhotoLayersSnapshot) {
+    // Two photographs as layers of a 270 x 480 canvas: the lower one fitted and colour-adjusted, the upper
+    // one smaller, turned, multiplied over it and masked on its left half. Saved for a person to look at.
+    host->setFrame({0, 0, 270, 480});
+    container->setFrame({0, 0, 270, 480});
+    auto canvas = makeCanvas(ui::Size{270, 480});
+    auto load = [&](const char* name) {
+        auto decoded =
+            quorbel::graphics::decodeImageFile(std::string(QUORBEL_FIXTURES_DIR) + "/photos/" + name);
+        EXPECT_TRUE(decoded);
+        return KRImage::make(context.get(), decoded.image, gpu::TextureUsage::unknown, true);
+    };
+    auto lower = std::make_shared<RenderImage>(load("DSCN0010.jpg"));
+    lower->aspectFit({270, 480});
+    auto adjustments = std::make_shared<ColorAdjustmentsFilter>(context.get());
+    adjustments->setSaturation(0.9f);
+    adjustments->setContrast(0.6f);
+    lower->filters->addFilter(adjustments);
+    auto upper = std::make_shared<RenderImage>(load("Canon_40D.jpg"));
+    upper->setTransformAnchor(float2{upper->size().x / 2, upper->size().y / 2});
+    upper->setTransform(float3x3Translation(135 - upper->size().x / 2, 240 - upper->size().y / 2) *
+                        float3x3RotationDegrees(20) *
+                        float3x3Scale(200 / upper->size().x, 200 / upper->size().x));
+    upper->setBlendingMode(KRBlendingMode::multiply);
+    upper->maskTexture =
+        enginetest::makeTexture(*context, 2, 1, {Bgra{40, 40, 40, 255}, Bgra{255, 255, 255, 255}});
+    canvas->addNode(lower);
+    canvas->addNode(upper);
+    canvas->metalView->draw();
+    enginetest::finishQueue(*context);
+    ASSERT_TRUE(canvas->lastFramebuffer);
+    EXPECT_EQ(lower->texture, lower->filters->output);
+    enginetest::saveSnapshot("canvas_photo_layers", *canvas->lastFramebuffer);
+    const auto pixels = enginetest::readPixels(*canvas->lastFramebuffer);
+    EXPECT_EQ(pixels.size(), 270u * 480u);
+    EXPECT_EQ(pixels[240 * 270 + 135][3], 255);
     drainMainQueue([&] { return counter->didRender == 1; });
 }
 
