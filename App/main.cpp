@@ -67,6 +67,9 @@ public:
         ui::WindowOptions options;
         options.headless = headless_;
         window_ = ui::Window::make(options);
+        if (!headless_ && window_->isHeadless()) {
+            std::fprintf(stderr, "quorbel: no display or no Vulkan window surface; running headless\n");
+        }
         window_->setRootViewController(std::make_shared<PlaceholderRootController>());
         return true;
     }

@@ -72,6 +72,7 @@ void AnimationSystem::propertyWillChange(View& view, int key, const AnimatableVa
     animation->beginTime = t + tx.delay;
     animation->timing = tx.timing;
     animation->group = tx.group;
+    animation->allowsUserInteraction = tx.options.has(AnimationOptions::allowUserInteraction);
     view.animations_[k] = animation;
     animating_.push_back(view.weak_from_this());
 }

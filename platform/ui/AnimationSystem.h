@@ -28,6 +28,8 @@ struct ViewAnimation {
     double beginTime = 0; // after the delay
     AnimationTiming timing;
     std::shared_ptr<AnimationGroup> group;
+    // Without the allowUserInteraction option, touches pass by the view while it animates.
+    bool allowsUserInteraction = false;
 
     double progressAt(double now) const;
     AnimatableValue valueAt(double now) const;

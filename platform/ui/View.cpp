@@ -207,6 +207,8 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 std::shared_ptr<View> View::hitTest(Point point, const Event* event) {
     if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01)
         return nullptr;
+    if (isAnimatingWithoutInteraction())
+        return nullptr;
     if (!pointInside(point, event))
         return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
@@ -218,6 +220,15 @@ std::shared_ptr<View> View::hitTest(Point point, const Event* event) {
             return hit;
     }
     return shared_from_this();
+}
+
+bool View::isAnimatingWithoutInteraction() const {
+    double t = AnimationSystem::shared().now();
+    for (const auto& [key, animation] : animations_) {
+        if (!animation->allowsUserInteraction && !animation->isOverAt(t))
+            return true;
+    }
+    return false;
 }
 
 bool View::pointInside(Point point, const Event*) const {

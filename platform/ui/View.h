@@ -263,6 +263,7 @@ private:
     void insertSubviewAt(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);
     void layoutSubtree();
+    bool isAnimatingWithoutInteraction() const;
     static void solveConstraints(View& root);
 
     Point center_;

@@ -259,3 +259,28 @@ TEST_F(UiGestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
 
 } // namespace
 } // namespace quorbel::ui
+
+namespace quorbel::ui {
+namespace {
+
+TEST_F(UiGestureTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
+    auto button = std::make_shared<TouchLogView>(Rect{10, 10, 50, 50});
+    view_->addSubview(button);
+    for (bool allow : {false, true}) {
+        button->log.clear();
+        unsigned options =
+            AnimationOptions::curveLinear | (allow ? AnimationOptions::allowUserInteraction : 0u);
+        View::animate(0.2, 0, AnimationOptions{options}, [&] { button->setAlpha(0.5); });
+        touch(1, TouchPhase::began, {20, 20});
+        touch(1, TouchPhase::ended, {20, 20});
+        EXPECT_EQ(button->log.empty(), !allow);
+        advance(0.3);
+        touch(1, TouchPhase::began, {20, 20});
+        touch(1, TouchPhase::ended, {20, 20});
+        EXPECT_EQ(button->log.back(), "ended");
+        button->setAlpha(1);
+    }
+}
+
+} // namespace
+} // namespace quorbel::ui
