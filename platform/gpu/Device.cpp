@@ -81,7 +81,10 @@ std::shared_ptr<Device> Device::make(const DeviceOptions& options) {
 }
 
 Device::Device(std::shared_ptr<DeviceContext> context) : context_(std::move(context)) {}
-Device::~Device() = default;
+Device::~Device() {
+    // Resources may keep the context alive, but never the completion thread itself.
+    context_->stopCompletionThread();
+}
 
 std::string Device::name() const {
     return context_->properties.deviceName;

@@ -232,7 +232,7 @@ bool DeviceContext::initialise(const DeviceOptions& options) {
         return false;
 
     destroyedFlag_ = std::make_shared<std::atomic<bool>>(false);
-    completionThread_ = std::thread([this, flag = destroyedFlag_] { completionLoop(flag); });
+    startCompletionThread();
     return createSharedObjects();
 }
 
@@ -329,8 +329,12 @@ bool DeviceContext::createSharedObjects() {
 DeviceContext::~DeviceContext() {
     if (destroyedFlag_)
         destroyedFlag_->store(true);
-    if (completionThread_.joinable() && isCompletionThread())
-        completionThread_.detach();
+    {
+        // Only when the context outlived its Device and a late submission restarted the thread.
+        std::lock_guard lock(threadMutex_);
+        if (completionThread_.joinable() && isCompletionThread())
+            completionThread_.detach();
+    }
     stopCompletionThread();
     if (device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(device);
@@ -378,15 +382,30 @@ DeviceContext::~DeviceContext() {
         vkDestroyInstance(instance, nullptr);
 }
 
-void DeviceContext::stopCompletionThread() {
-    if (!completionThread_.joinable() || isCompletionThread())
-        return;
+void DeviceContext::startCompletionThread() {
     {
         std::lock_guard lock(inFlightMutex_);
-        stopping_ = true;
+        stopping_ = false;
+    }
+    completionThread_ = std::thread([this, flag = destroyedFlag_] { completionLoop(flag); });
+    completionThreadId_.store(completionThread_.get_id());
+}
+
+void DeviceContext::stopCompletionThread() {
+    std::thread thread;
+    {
+        std::lock_guard lock(threadMutex_);
+        if (!completionThread_.joinable() || isCompletionThread())
+            return;
+        {
+            std::lock_guard flagLock(inFlightMutex_);
+            stopping_ = true;
+        }
+        thread = std::move(completionThread_);
     }
     inFlightChanged_.notify_all();
-    completionThread_.join();
+    thread.join();
+    completionThreadId_.store(std::thread::id{});
 }
 
 uint32_t DeviceContext::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags preferred,
@@ -661,6 +680,11 @@ void DeviceContext::recordSetup(const std::function<void(VkCommandBuffer)>& reco
 
 void DeviceContext::submit(Submission submission) {
     std::lock_guard queueLock(queueMutex_);
+    {
+        std::lock_guard lock(threadMutex_);
+        if (!completionThread_.joinable())
+            startCompletionThread();
+    }
     {
         std::lock_guard lock(setupMutex_);
         if (setupOpen_) {

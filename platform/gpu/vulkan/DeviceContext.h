@@ -106,9 +106,10 @@ public:
     std::recursive_mutex& queueMutex() { return queueMutex_; }
 
     void reportValidation(const std::string& message);
-    bool isCompletionThread() const { return std::this_thread::get_id() == completionThread_.get_id(); }
-    // Finishes the work in flight and ends the completion thread; later submissions are never completed.
-    // For process exit, before the driver tears down its own state.
+    bool isCompletionThread() const { return std::this_thread::get_id() == completionThreadId_.load(); }
+    // Finishes the work in flight and ends the completion thread (a later submission starts it again).
+    // Called when the Device goes, so that the context is never destroyed on its own completion thread,
+    // and at process exit, before the driver tears down its own state.
     void stopCompletionThread();
 
 private:
@@ -146,7 +147,10 @@ private:
     std::condition_variable inFlightChanged_;
     std::deque<InFlight> inFlight_;
     bool stopping_ = false;
+    std::mutex threadMutex_;
     std::thread completionThread_;
+    std::atomic<std::thread::id> completionThreadId_{};
+    void startCompletionThread();
     std::shared_ptr<std::atomic<bool>> destroyedFlag_;
 };
 
