@@ -15,13 +15,11 @@ std::shared_ptr<gpu::Buffer> BrushInstanceBuffers::writable(const std::shared_pt
                                                             size_t length) {
     std::lock_guard lock(shared_->mutex);
     const auto idle = [&](const gpu::Buffer& buffer) { return shared_->readers.count(&buffer) == 0; };
+    // Buffers only grow, so idle ones too small for this request are of no further use.
+    std::erase_if(pool_, [&](const auto& buffer) { return buffer->length() < length && idle(*buffer); });
     if (current && current->length() >= length && idle(*current)) {
         return current;
     }
-    // Buffers only grow, so idle ones too small for this request are of no further use.
-    std::erase_if(pool_, [&](const auto& buffer) {
-        return buffer != current && buffer->length() < length && idle(*buffer);
-    });
     for (const auto& buffer : pool_) {
         if (buffer != current && buffer->length() >= length && idle(*buffer)) {
             return buffer;
