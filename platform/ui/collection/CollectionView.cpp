@@ -33,11 +33,11 @@ CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout>
     setBackgroundColor(Color::white());
     tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { handleTap(); });
     tap_->setCancelsTouchesInView(false);
-    addGestureRecognizer(tap_);
+    addOwnRecognizer(tap_);
     dragPress_ =
         std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer&) { handleDragPress(); });
     dragPress_->setEnabled(false);
-    addGestureRecognizer(dragPress_);
+    addOwnRecognizer(dragPress_);
 }
 
 CollectionView::~CollectionView() {
@@ -282,6 +282,7 @@ IndexPath CollectionView::modelIndex(IndexPath d) const {
 
 void CollectionView::layoutSubviews() {
     ScrollView::layoutSubviews();
+    dragPress_->setEnabled(dragInteractionEnabled && !dragDelegate.expired());
     if (!layout_)
         return;
     prepareLayoutIfNeeded();
@@ -732,7 +733,6 @@ void CollectionView::cancelInteractiveMovement() {
 }
 
 void CollectionView::handleDragPress() {
-    dragPress_->setEnabled(dragInteractionEnabled && !dragDelegate.expired());
     auto keep = shared_from_this();
     Point location = dragPress_->location(this);
     switch (dragPress_->state()) {

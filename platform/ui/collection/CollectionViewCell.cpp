@@ -1,6 +1,7 @@
 #include "platform/ui/collection/CollectionViewCell.h"
 
 #include "platform/ui/collection/CollectionViewLayout.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 
 namespace quorbel::ui {
 
@@ -15,7 +16,11 @@ CollectionViewCell::CollectionViewCell(Rect frame)
     contentView_->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     contentView_->setBackgroundColor(std::nullopt);
     setBackgroundColor(std::nullopt);
-    addSubview(contentView_);
+}
+
+std::shared_ptr<View> CollectionViewCell::contentView() const {
+    attachSubviewsOnce(const_cast<CollectionViewCell&>(*this), {contentView_});
+    return contentView_;
 }
 
 void CollectionViewCell::setSelected(bool selected) {
@@ -35,7 +40,7 @@ void CollectionViewCell::prepareForReuse() {
 
 void CollectionViewCell::layoutSubviews() {
     CollectionReusableView::layoutSubviews();
-    contentView_->setFrame(bounds());
+    contentView()->setFrame(bounds());
     for (auto* v : {backgroundView.get(), selectedBackgroundView.get()}) {
         if (!v)
             continue;

@@ -29,13 +29,14 @@ class CollectionViewCell : public CollectionReusableView {
 public:
     explicit CollectionViewCell(Rect frame = {});
 
-    std::shared_ptr<View> contentView() const { return contentView_; }
+    std::shared_ptr<View> contentView() const;
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted);
     void prepareForReuse() override;
     void layoutSubviews() override;
+    void didMoveToSuperview() override { (void)contentView(); }
 
     std::shared_ptr<View> backgroundView;
     std::shared_ptr<View> selectedBackgroundView;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
 namespace quorbel::ui {
@@ -94,15 +95,17 @@ NavigationBar::NavigationBar() : titleLabel_(std::make_shared<Label>()) {
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextAlignment(TextAlignment::center);
     titleLabel_->setBackgroundColor(std::nullopt);
-    addSubview(titleLabel_);
     leftButton_ = Button::make(ButtonType::system);
     rightButton_ = Button::make(ButtonType::system);
-    addSubview(leftButton_);
-    addSubview(rightButton_);
+}
+
+void NavigationBar::didMoveToSuperview() {
+    attachSubviewsOnce(*this, {titleLabel_, leftButton_, rightButton_});
 }
 
 void NavigationBar::layoutSubviews() {
     View::layoutSubviews();
+    attachSubviewsOnce(*this, {titleLabel_, leftButton_, rightButton_});
     Rect b = bounds();
     double side = 88;
     leftButton_->setFrame({8, 0, side, b.size.height});

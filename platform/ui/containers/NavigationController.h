@@ -82,6 +82,7 @@ public:
     std::shared_ptr<Button> leftButton() const { return leftButton_; }
     std::shared_ptr<Button> rightButton() const { return rightButton_; }
     void layoutSubviews() override;
+    void didMoveToSuperview() override;
 
 private:
     friend class NavigationController;

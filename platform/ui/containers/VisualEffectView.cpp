@@ -19,6 +19,7 @@
 #include "platform/ui/MetalView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/containers/GpuGaussianBlur.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 
 namespace quorbel::ui {
 
@@ -103,7 +104,11 @@ VisualEffectView::VisualEffectView(std::optional<BlurEffect> effect)
     setClipsToBounds(true);
     contentView_->setBackgroundColor(std::nullopt);
     contentView_->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
-    addSubview(contentView_);
+}
+
+std::shared_ptr<View> VisualEffectView::contentView() const {
+    attachSubviewsOnce(const_cast<VisualEffectView&>(*this), {contentView_});
+    return contentView_;
 }
 
 void VisualEffectView::setEffect(std::optional<BlurEffect> effect) {
@@ -114,7 +119,7 @@ void VisualEffectView::setEffect(std::optional<BlurEffect> effect) {
 
 void VisualEffectView::layoutSubviews() {
     View::layoutSubviews();
-    contentView_->setFrame(bounds());
+    contentView()->setFrame(bounds());
 }
 
 bool VisualEffectView::usesGpuBlur() const {

@@ -37,7 +37,8 @@ public:
 
     std::optional<BlurEffect> effect() const { return effect_; }
     void setEffect(std::optional<BlurEffect> effect);
-    std::shared_ptr<View> contentView() const { return contentView_; }
+    std::shared_ptr<View> contentView() const;
+    void didMoveToSuperview() override { (void)contentView(); }
     void layoutSubviews() override;
 
     // How many times the backdrop was rendered (tests and benchmarks).

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/assets/ImageAssets.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
 namespace quorbel::ui {
@@ -21,8 +22,6 @@ Button::Button(ButtonType type, Rect frame)
     imageView_->setUserInteractionEnabled(false);
     imageView_->setContentMode(ContentMode::center);
     setBackgroundColor(std::nullopt);
-    addSubview(imageView_);
-    addSubview(titleLabel_);
     updateContent();
 }
 
@@ -38,6 +37,10 @@ template <typename T> std::optional<T> Button::lookup(const std::map<unsigned, T
     if (auto it = values.find(ControlState::normal); it != values.end())
         return it->second;
     return std::nullopt;
+}
+
+void Button::attachParts() const {
+    attachSubviewsOnce(const_cast<Button&>(*this), {imageView_, titleLabel_});
 }
 
 void Button::setTitle(std::optional<std::string> title, unsigned state) {
@@ -155,6 +158,7 @@ Size Button::sizeThatFits(Size) const {
 
 void Button::layoutSubviews() {
     Control::layoutSubviews();
+    attachParts();
     Rect content = contentEdgeInsets.inset(bounds());
     Size i = imageSize(), t = titleSize();
     t.width = std::min(t.width, std::max(0.0, content.size.width - i.width));

@@ -57,8 +57,14 @@ public:
     Color currentTitleColor() const;
     std::shared_ptr<const graphics::Image> currentImage() const { return image(state()); }
 
-    std::shared_ptr<Label> titleLabel() const { return titleLabel_; }
-    std::shared_ptr<ImageView> imageView() const { return imageView_; }
+    std::shared_ptr<Label> titleLabel() const {
+        attachParts();
+        return titleLabel_;
+    }
+    std::shared_ptr<ImageView> imageView() const {
+        attachParts();
+        return imageView_;
+    }
 
     EdgeInsets contentEdgeInsets;
     EdgeInsets imageEdgeInsets;
@@ -72,6 +78,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void tintColorDidChange();
+    void didMoveToSuperview() override { attachParts(); }
 
 protected:
     void stateDidChange() override;
@@ -80,6 +87,7 @@ protected:
 private:
     template <typename T> static std::optional<T> lookup(const std::map<unsigned, T>& values, unsigned state);
     void updateContent();
+    void attachParts() const;
     Size imageSize() const;
     Size titleSize() const;
 

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
 namespace quorbel::ui {
@@ -19,7 +20,6 @@ TextField::TextField(Rect frame)
         label->setFont(Font::systemFont(17));
         label->setUserInteractionEnabled(false);
         label->setBackgroundColor(std::nullopt);
-        addSubview(label);
     }
     placeholderLabel_->setTextColor(Color::rgba(0.24, 0.24, 0.26, 0.3));
     refreshLabels();
@@ -158,8 +158,13 @@ Size TextField::intrinsicContentSize() const {
     return {noIntrinsicMetric, std::max(t.height + 10, 34.0)};
 }
 
+void TextField::didMoveToSuperview() {
+    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_});
+}
+
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
+    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_});
     Rect inner = bounds().insetBy(kHorizontalInset, 0);
     textLabel_->setFrame(inner);
     placeholderLabel_->setFrame(inner);

@@ -90,6 +90,7 @@ public:
 
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
+    void didMoveToSuperview() override;
     void endTracking(const Touch* touch, const Event* event) override;
 
 protected:

@@ -110,8 +110,36 @@ ScrollView::ScrollView(Rect frame) : View(frame) {
     pan_->setDelegate(arbiter_);
     delay_ = std::make_shared<TouchDelayRecognizer>(*this);
     delay_->setDelegate(arbiter_);
+}
+
+void ScrollView::attachRecognizers() {
+    if (recognizersAttached_ || weak_from_this().expired())
+        return;
+    recognizersAttached_ = true;
     addGestureRecognizer(delay_);
     addGestureRecognizer(pan_);
+    if (pinch_)
+        addGestureRecognizer(pinch_);
+    for (auto& extra : pendingRecognizers_)
+        addGestureRecognizer(extra);
+    pendingRecognizers_.clear();
+}
+
+void ScrollView::addOwnRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (recognizersAttached_)
+        addGestureRecognizer(recognizer);
+    else
+        pendingRecognizers_.push_back(recognizer);
+}
+
+void ScrollView::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    attachRecognizers();
+}
+
+void ScrollView::layoutSubviews() {
+    attachRecognizers();
+    View::layoutSubviews();
 }
 
 ScrollView::~ScrollView() {
@@ -411,7 +439,8 @@ void ScrollView::updateZoomRecognizer() {
         pinch_ = std::make_shared<PinchGestureRecognizer>(
             [this](GestureRecognizer& r) { handlePinch(static_cast<PinchGestureRecognizer&>(r)); });
         pinch_->setDelegate(arbiter_);
-        addGestureRecognizer(pinch_);
+        if (recognizersAttached_)
+            addGestureRecognizer(pinch_);
     }
     if (pinch_)
         pinch_->setEnabled(canZoom);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -115,6 +116,10 @@ public:
     void stopScrolling();
 
 protected:
+    // Recognisers of subclasses, attached with the scroll view's own once the view is owned.
+    void addOwnRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void didMoveToSuperview() override;
+    void layoutSubviews() override;
     // Called whenever the content offset changed, before the delegate hears of it.
     virtual void contentOffsetDidChange() {}
     void didMoveToWindow() override;
@@ -138,6 +143,9 @@ private:
     void applyZoom(double scale, Point focusInBounds);
     void updateZoomRecognizer();
     void notifyScroll();
+    void attachRecognizers();
+    bool recognizersAttached_ = false;
+    std::vector<std::shared_ptr<GestureRecognizer>> pendingRecognizers_;
 
     std::weak_ptr<ScrollViewDelegate> delegate_;
     Size contentSize_;
