@@ -220,6 +220,11 @@ std::shared_ptr<SamplerState> Device::makeSamplerState(const SamplerDescriptor& 
         info.maxLod = 0;
         info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
         info.minFilter = info.magFilter;
+        // Pixel coordinates allow only clamping.
+        for (auto* mode : {&info.addressModeU, &info.addressModeV, &info.addressModeW}) {
+            if (*mode != VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER)
+                *mode = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        }
     }
     auto impl = std::make_unique<SamplerState::Impl>();
     impl->context = context_;

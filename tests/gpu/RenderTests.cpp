@@ -141,6 +141,38 @@ TEST_F(RenderTest, InstancedAndIndexedDrawsTakeOffsetsFromBytesOrABufferAtTheSam
     EXPECT_TRUE(near(at(13, 13), {0, 0, 0, 0}));
 }
 
+TEST_F(RenderTest, SamplerMagnifiesLinearlyAndMirrorsOutsideTheTexture) {
+    // Black | white, drawn over 8 pixels with u running from 0 to 2: the second half is the mirror image.
+    auto image = makeTarget(2, 1, 1, TextureUsage::shaderRead);
+    const BGRA texels[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    image->replace(Region::make2D(0, 0, 2, 1), 0, texels, 8);
+    auto target = makeTarget(8, 1);
+    const Vertex vertices[4] = {{{0, 0}, {0, 0}, {1, 1, 1, 1}},
+                                {{8, 0}, {2, 0}, {1, 1, 1, 1}},
+                                {{0, 1}, {0, 1}, {1, 1, 1, 1}},
+                                {{8, 1}, {2, 1}, {1, 1, 1, 1}}};
+    SamplerDescriptor sampler;
+    sampler.minFilter = SamplerMinMagFilter::nearest;
+    sampler.magFilter = SamplerMinMagFilter::linear;
+    sampler.sAddressMode = SamplerAddressMode::mirrorRepeat;
+    sampler.tAddressMode = SamplerAddressMode::mirrorRepeat;
+
+    auto commands = queue->makeCommandBuffer();
+    auto encoder = commands->makeRenderCommandEncoder(passFor(target, LoadAction::clear));
+    encoder->setRenderPipelineState(makePipeline("vertex_test_quad", "fragment_test_texture"));
+    encoder->setFragmentTexture(image, 0);
+    encoder->setFragmentSamplerState(device->makeSamplerState(sampler), 0);
+    drawQuad(*encoder, device->makeBuffer(vertices, sizeof(vertices)), 8, 1);
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+
+    const uint8_t expected[8] = {0, 64, 191, 255, 255, 191, 64, 0};
+    const auto pixels = readPixels(target);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_TRUE(near(pixels[x], {expected[x], expected[x], expected[x], 255})) << "x " << x;
+}
+
 TEST_F(RenderTest, MultisampledPassResolvesEdgesAndSkipsDrawsOfAnotherSampleCount) {
     if (!device->supportsTextureSampleCount(4))
         GTEST_SKIP() << "no 4x multisampling";
