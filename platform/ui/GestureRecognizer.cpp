@@ -24,8 +24,8 @@ void GestureRecognizer::addTarget(Action action) {
 }
 
 void GestureRecognizer::setState(GestureRecognizerState state) {
-    if (dispatcher_) {
-        dispatcher_->requestState(*this, state);
+    if (auto dispatcher = dispatcher_.lock()) {
+        dispatcher->requestState(*this, state);
         return;
     }
     // Not attached to a window's touches: states change as asked, without arbitration.

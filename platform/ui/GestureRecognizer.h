@@ -124,7 +124,9 @@ private:
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
     TouchSet touches_;
-    TouchDispatcher* dispatcher_ = nullptr;
+    // The window's dispatcher this recogniser last took touches from (it outlives the touches, not the
+    // window).
+    std::weak_ptr<TouchDispatcher> dispatcher_;
     std::uint64_t scheduleGeneration_ = 0;
 };
 

@@ -49,7 +49,7 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
                     if (auto d = r->delegate(); d && !d->shouldReceive(*r, *touch))
                         continue;
                     touch->recognizers_.push_back(r);
-                    r->dispatcher_ = this;
+                    r->dispatcher_ = weak_from_this();
                     if (std::find(active_.begin(), active_.end(), r) == active_.end())
                         active_.push_back(r);
                 }

@@ -20,7 +20,7 @@ struct TouchInput {
 
 // Delivers touches of one window: hit testing at touch-down, the view's and its ancestors' recognisers first,
 // arbitration between recognisers, then the views' own touch handling (unless a recogniser cancelled it).
-class TouchDispatcher {
+class TouchDispatcher : public std::enable_shared_from_this<TouchDispatcher> {
 public:
     explicit TouchDispatcher(Window& window) : window_(window) {}
 

@@ -48,7 +48,7 @@ std::shared_ptr<Window> Window::make(const WindowOptions& options) {
 }
 
 Window::Window(Rect frame, double scale, bool headless)
-    : View(frame), headless_(headless), scale_(scale), dispatcher_(*this),
+    : View(frame), headless_(headless), scale_(scale), dispatcher_(std::make_shared<TouchDispatcher>(*this)),
       modalQueue_(std::make_unique<ModalQueue>(*this)) {
     window_ = this;
     setBackgroundColor(Color::black());
@@ -104,7 +104,7 @@ void Window::startDisplayLink() {
 }
 
 void Window::sendTouches(const std::vector<TouchInput>& changes) {
-    dispatcher_.dispatch(changes, foundation::toSeconds(foundation::RunLoop::main().now()));
+    dispatcher_->dispatch(changes, foundation::toSeconds(foundation::RunLoop::main().now()));
 }
 
 Compositor* Window::compositor() {

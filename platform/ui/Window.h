@@ -49,7 +49,7 @@ public:
 
     // Touch input, in window coordinates. Tests synthesise touches through this.
     void sendTouches(const std::vector<TouchInput>& changes);
-    TouchDispatcher& touchDispatcher() { return dispatcher_; }
+    TouchDispatcher& touchDispatcher() { return *dispatcher_; }
     bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
     void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
     void endIgnoringInteractionEvents() {
@@ -89,7 +89,7 @@ private:
     int ignoringInteraction_ = 0;
     std::uint64_t framesRendered_ = 0;
     std::shared_ptr<ViewController> root_;
-    TouchDispatcher dispatcher_;
+    std::shared_ptr<TouchDispatcher> dispatcher_;
     std::unique_ptr<Compositor> compositor_;
     std::unique_ptr<SDLHost> sdl_;
     std::unique_ptr<ModalQueue> modalQueue_;
