@@ -57,7 +57,8 @@ void main() {
     vec4 result;
     if (total == 0.0) {
         int k = clamp(int(round(centre)), 0, count - 1);
-        result = QV_FETCH(source, horizontal ? ivec2(k, position.y) : ivec2(position.x, k));
+        ivec2 at = horizontal ? ivec2(k, position.y) : ivec2(position.x, k);
+        result = QV_FETCH(source, at);
     } else {
         result = sum / total;
     }

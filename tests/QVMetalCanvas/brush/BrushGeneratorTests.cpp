@@ -58,8 +58,10 @@ TEST_F(QVMetalCanvasBrushGeneratorTest, TransformsBufferGrowsToOneMoreThanTheFra
         EXPECT_TRUE(generator.toRenderTransforms.empty());
         if (c.stamps > 0) {
             float3x3 last;
-            std::memcpy(&last, static_cast<const char*>(generator.transformsBuffer->contents()) +
-                                   sizeof(float3x3) * (c.stamps - 1), sizeof(float3x3));
+            std::memcpy(&last,
+                        static_cast<const char*>(generator.transformsBuffer->contents()) +
+                            sizeof(float3x3) * (c.stamps - 1),
+                        sizeof(float3x3));
             EXPECT_EQ(last, float3x3Translation(float(c.stamps - 1) - 1, float(c.stamps - 1) - 1));
         }
     }
@@ -118,7 +120,8 @@ TEST_F(QVMetalCanvasBrushGeneratorTest, SoftBrushFallsOffLikeTheDiscOverWhite) {
             for (size_t c = 0; c < 4; ++c) {
                 expected[c] = static_cast<uint8_t>(d[c] + (255 - d[3]) * 255 / 255);
             }
-            largest = std::max(largest, brushtest::difference(at(pixels, 40, origin + x, origin + y), expected));
+            largest =
+                std::max(largest, brushtest::difference(at(pixels, 40, origin + x, origin + y), expected));
         }
     }
     EXPECT_LE(largest, 1);
