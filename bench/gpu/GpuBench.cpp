@@ -101,6 +101,7 @@ Scene& scene() {
 double memcpySecondsPerFrame() {
     static const double seconds = [] {
         std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+        std::memcpy(to.data(), from.data(), kFrameBytes);  // first touch of the pages, untimed
         const int rounds = 50;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < rounds; ++i) {
