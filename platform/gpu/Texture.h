@@ -52,6 +52,7 @@ public:
     // committed afterwards on any queue of the device. Not allowed for multisample textures.
     void replace(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow);
     // Copies a region of a level out to memory once all previously committed GPU work has finished.
+    // Not from a completion handler (it would wait for itself): nothing is copied there.
     void getBytes(void* bytes, size_t bytesPerRow, const Region& region, size_t mipmapLevel) const;
 
     std::string label;
