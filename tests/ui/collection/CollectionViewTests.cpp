@@ -107,5 +107,44 @@ TEST_F(CollectionViewTest, SelectingCanScrollTheItemToTheMiddle) {
     EXPECT_DOUBLE_EQ(collection_->contentOffset().y, collection_->contentSize().height - 300);
 }
 
+class HeaderView : public CollectionReusableView {
+public:
+    int section = -1;
+};
+
+// Section headers from the data source, and the display reports.
+class SectionedSource : public testing::ValuesSource {
+public:
+    std::shared_ptr<CollectionReusableView>
+    viewForSupplementaryElement(CollectionView& cv, const std::string& kind, IndexPath p) override {
+        auto header =
+            std::static_pointer_cast<HeaderView>(cv.dequeueReusableSupplementaryView(kind, "header", p));
+        header->section = p.section;
+        return header;
+    }
+    void willDisplay(CollectionView&, CollectionViewCell&, IndexPath p) override { displayed.push_back(p); }
+    std::vector<IndexPath> displayed;
+};
+
+TEST_F(CollectionViewTest, SectionHeadersAreDequeuedAndPlacedAboveTheirItems) {
+    auto source = std::make_shared<SectionedSource>();
+    source_ = source;
+    collection_->registerSupplementaryView([] { return std::make_shared<HeaderView>(); },
+                                           collectionElementKindSectionHeader, "header");
+    layout_->headerReferenceSize = {0, 80};
+    show({range(2), range(3)});
+    std::vector<std::shared_ptr<HeaderView>> headers;
+    for (const auto& sub : collection_->subviews()) {
+        if (auto h = std::dynamic_pointer_cast<HeaderView>(sub))
+            headers.push_back(h);
+    }
+    ASSERT_EQ(headers.size(), 2u);
+    for (const auto& h : headers) {
+        auto cellTop = collection_->layoutAttributesForItem({0, h->section})->frame.minY();
+        EXPECT_EQ(h->frame(), (Rect{0, cellTop - 80, 200, 80}));
+    }
+    EXPECT_EQ(source->displayed.size(), 5u);
+}
+
 } // namespace
 } // namespace quorbel::ui

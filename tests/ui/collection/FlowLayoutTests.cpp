@@ -66,7 +66,8 @@ public:
     Size collectionViewContentSize() const override {
         return {collectionView()->bounds().size.width, 40.0 * static_cast<double>(items.size())};
     }
-    std::vector<std::shared_ptr<CollectionViewLayoutAttributes>> layoutAttributesForElements(const Rect& rect) const override {
+    std::vector<std::shared_ptr<CollectionViewLayoutAttributes>>
+    layoutAttributesForElements(const Rect& rect) const override {
         std::vector<std::shared_ptr<CollectionViewLayoutAttributes>> out;
         for (const auto& a : items) {
             if (a->frame.intersects(rect))
@@ -75,7 +76,9 @@ public:
         return out;
     }
     std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItem(IndexPath p) const override {
-        return p.item >= 0 && p.item < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(p.item)] : nullptr;
+        return p.item >= 0 && p.item < static_cast<int>(items.size())
+                   ? items[static_cast<std::size_t>(p.item)]
+                   : nullptr;
     }
     std::vector<std::shared_ptr<CollectionViewLayoutAttributes>> items;
 };

@@ -70,7 +70,8 @@ TEST_F(ReorderTest, DropBeyondTheLastItemLandsOnTheLastPlaceAndADropInPlaceDoesN
 TEST_F(ReorderTest, WhileDraggingTheOtherCellsMakeRoomAndCancelPutsThemBack) {
     show({range(5)});
     ASSERT_TRUE(collection_->beginInteractiveMovementForItem({0, 0}));
-    collection_->updateInteractiveMovementTargetPosition(collection_->layoutAttributesForItem({2, 0})->center());
+    collection_->updateInteractiveMovementTargetPosition(
+        collection_->layoutAttributesForItem({2, 0})->center());
     // Items 1 and 2 moved one place towards the start.
     EXPECT_EQ(collection_->cellForItem({1, 0})->frame(), collection_->layoutAttributesForItem({0, 0})->frame);
     EXPECT_EQ(collection_->cellForItem({2, 0})->frame(), collection_->layoutAttributesForItem({1, 0})->frame);
@@ -89,9 +90,11 @@ public:
             return {};
         return {DragItem{{}, source_.sections[0][static_cast<std::size_t>(p.item)]}};
     }
-    DropProposal dropSessionDidUpdate(CollectionView&, const DropSession& session, std::optional<IndexPath>) override {
-        return session.hasLocalDragSession ? DropProposal{DropOperation::move, DropIntent::insertAtDestinationIndexPath}
-                                           : DropProposal{DropOperation::forbidden, DropIntent::unspecified};
+    DropProposal dropSessionDidUpdate(CollectionView&, const DropSession& session,
+                                      std::optional<IndexPath>) override {
+        return session.hasLocalDragSession
+                   ? DropProposal{DropOperation::move, DropIntent::insertAtDestinationIndexPath}
+                   : DropProposal{DropOperation::forbidden, DropIntent::unspecified};
     }
     void performDrop(CollectionView& cv, DropCoordinator& coordinator) override {
         ASSERT_TRUE(coordinator.destinationIndexPath);
@@ -126,7 +129,8 @@ TEST_F(ReorderTest, DragDelegatesReceiveTheSourceAndAClampedDestination) {
     EXPECT_EQ(recorder->drops, (std::vector<std::pair<int, int>>{{4, 0}, {1, 4}}));
     EXPECT_EQ(source_->sections[0], (std::vector<int>{14, 11, 12, -1, 10}));
     expectCellsMatchTheModel();
-    EXPECT_EQ(recorder->dropSessionDidUpdate(*collection_, DropSession{false, {}}, IndexPath{0, 0}).operation, DropOperation::forbidden);
+    EXPECT_EQ(recorder->dropSessionDidUpdate(*collection_, DropSession{false, {}}, IndexPath{0, 0}).operation,
+              DropOperation::forbidden);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +91,25 @@ TEST_F(TextFieldTest, ReturnEndsEditingOnlyWhenSomeoneListensForIt) {
     TextInput::shared().pressReturn();
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(plain->isEditing());
+}
+
+TEST_F(TextFieldTest, DesktopKeyEventsReachTheFirstResponder) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "dogs");
+    EXPECT_FALSE(TextInput::shared().handleSDLEvent(text)); // nobody is editing
+    ASSERT_TRUE(field_->becomeFirstResponder());
+    EXPECT_TRUE(TextInput::shared().handleSDLEvent(text));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    EXPECT_TRUE(TextInput::shared().handleSDLEvent(key));
+    EXPECT_EQ(field_->text(), "dog");
+    key.key.keysym.sym = SDLK_a;
+    EXPECT_FALSE(TextInput::shared().handleSDLEvent(key)); // letters come as text input
+    key.key.keysym.sym = SDLK_ESCAPE;
+    EXPECT_TRUE(TextInput::shared().handleSDLEvent(key));
+    EXPECT_FALSE(field_->isEditing());
 }
 
 } // namespace
