@@ -15,12 +15,7 @@ namespace quorbel::ui {
 
 namespace {
 
-constexpr long kMouseFinger = 1;
-constexpr long kMouseSecondFinger = 2;
 constexpr long kTouchScreenBase = 100;
-// Distance of each simulated finger from the press point.
-constexpr double kTwoFingerRadius = 50;
-constexpr double kPointsPerRadian = 100;
 
 } // namespace
 
@@ -118,23 +113,6 @@ Point SDLHost::toPoints(double x, double y) const {
     return {x / pixelsPerPoint_, y / pixelsPerPoint_};
 }
 
-void SDLHost::sendMouseFingers(int phase, Point at) {
-    auto p = static_cast<TouchPhase>(phase);
-    if (mode_ == MouseMode::finger) {
-        window_.sendTouches({{kMouseFinger, p, at}});
-        return;
-    }
-    double dx = at.x - anchor_.x;
-    Point offset{kTwoFingerRadius, 0};
-    if (mode_ == MouseMode::pinch) {
-        offset.x = std::max(4.0, kTwoFingerRadius * std::exp(dx / kPointsPerRadian));
-    } else {
-        double angle = dx / kPointsPerRadian;
-        offset = {kTwoFingerRadius * std::cos(angle), kTwoFingerRadius * std::sin(angle)};
-    }
-    window_.sendTouches({{kMouseFinger, p, anchor_ - offset}, {kMouseSecondFinger, p, anchor_ + offset}});
-}
-
 void SDLHost::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -158,30 +136,27 @@ void SDLHost::handle(const SDL_Event& event) {
             window_.setNeedsRedraw();
         break;
     case SDL_MOUSEBUTTONDOWN: {
-        if (event.button.which == SDL_TOUCH_MOUSEID || mode_ != MouseMode::none)
+        if (event.button.which == SDL_TOUCH_MOUSEID)
             break;
-        Point at = toPoints(event.button.x, event.button.y);
+        if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT)
+            break;
+        auto button = event.button.button == SDL_BUTTON_RIGHT ? MouseFingers::Button::right
+                                                              : MouseFingers::Button::left;
         bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-        if (event.button.button == SDL_BUTTON_LEFT)
-            mode_ = shift ? MouseMode::rotate : MouseMode::finger;
-        else if (event.button.button == SDL_BUTTON_RIGHT)
-            mode_ = MouseMode::pinch;
-        else
-            break;
-        anchor_ = at;
-        sendMouseFingers(static_cast<int>(TouchPhase::began), at);
+        auto touches = mouse_.press(button, shift, toPoints(event.button.x, event.button.y));
+        if (!touches.empty())
+            window_.sendTouches(touches);
         break;
     }
     case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || mode_ == MouseMode::none)
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !mouse_.isDown())
             break;
-        sendMouseFingers(static_cast<int>(TouchPhase::moved), toPoints(event.motion.x, event.motion.y));
+        window_.sendTouches(mouse_.drag(toPoints(event.motion.x, event.motion.y)));
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || mode_ == MouseMode::none)
+        if (event.button.which == SDL_TOUCH_MOUSEID || !mouse_.isDown())
             break;
-        sendMouseFingers(static_cast<int>(TouchPhase::ended), toPoints(event.button.x, event.button.y));
-        mode_ = MouseMode::none;
+        window_.sendTouches(mouse_.release(toPoints(event.button.x, event.button.y)));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/MouseFingers.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -41,14 +42,12 @@ private:
     explicit SDLHost(Window& window) : window_(window) {}
     void handle(const SDL_Event& event);
     Point toPoints(double x, double y) const;
-    void sendMouseFingers(int phase, Point at);
 
     Window& window_;
     SDL_Window* sdlWindow_ = nullptr;
     std::shared_ptr<gpu::SwapchainSurface> surface_;
     double pixelsPerPoint_ = 1;
-    enum class MouseMode { none, finger, pinch, rotate } mode_ = MouseMode::none;
-    Point anchor_;
+    MouseFingers mouse_;
     std::uint32_t wakeEvent_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MouseFingers.h"
 #include "platform/ui/View.h"
 
 namespace quorbel::ui {
@@ -257,12 +258,6 @@ TEST_F(UiGestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
     EXPECT_EQ(view_->log.back(), "ended");
 }
 
-} // namespace
-} // namespace quorbel::ui
-
-namespace quorbel::ui {
-namespace {
-
 TEST_F(UiGestureTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
     auto button = std::make_shared<TouchLogView>(Rect{10, 10, 50, 50});
     view_->addSubview(button);
@@ -280,6 +275,42 @@ TEST_F(UiGestureTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {
         EXPECT_EQ(button->log.back(), "ended");
         button->setAlpha(1);
     }
+}
+
+TEST_F(UiGestureTest, MouseButtonsPlayPinchRotationAndOneFinger) {
+    std::vector<int> pinchStates, rotationStates, panStates;
+    auto pinch = add<PinchGestureRecognizer>(&pinchStates);
+    auto rotation = add<RotationGestureRecognizer>(&rotationStates);
+    auto pan = add<PanGestureRecognizer>(&panStates);
+    MouseFingers mouse;
+    auto play = [&](MouseFingers::Button button, bool shift, Point from, Point to) {
+        window_->sendTouches(mouse.press(button, shift, from));
+        for (int i = 1; i <= 5; ++i) {
+            advance(0.01);
+            window_->sendTouches(mouse.drag(from + (to - from) * (i / 5.0)));
+        }
+        EXPECT_TRUE(mouse.press(MouseFingers::Button::left, false, from).empty()); // one gesture at a time
+    };
+
+    play(MouseFingers::Button::right, false, {100, 150},
+         {100 + MouseFingers::kPointsPerUnit * std::log(2.0), 150});
+    EXPECT_EQ(pinchStates.front(), 1);
+    EXPECT_NEAR(pinch->scale(), 2, 1e-9);
+    EXPECT_TRUE(rotationStates.empty());
+    window_->sendTouches(mouse.release({169, 150}));
+
+    play(MouseFingers::Button::left, true, {100, 150}, {100 + MouseFingers::kPointsPerUnit * 0.5, 150});
+    EXPECT_EQ(rotationStates.front(), 1);
+    EXPECT_NEAR(rotation->rotation(), 0.5, 1e-9); // clockwise on screen
+    window_->sendTouches(mouse.release({150, 150}));
+
+    pinchStates.clear();
+    play(MouseFingers::Button::left, false, {20, 20}, {80, 20});
+    EXPECT_EQ(panStates.front(), 1);
+    EXPECT_EQ(pan->numberOfTouches(), 1);
+    EXPECT_TRUE(pinchStates.empty());
+    window_->sendTouches(mouse.release({80, 20}));
+    EXPECT_EQ(panStates.back(), 3);
 }
 
 } // namespace

@@ -281,6 +281,17 @@ IndexPath CollectionView::modelIndex(IndexPath d) const {
 }
 
 void CollectionView::layoutSubviews() {
+    // The data source may scroll while it hands out cells (selecting an item with a scroll position): lay
+    // out again for the new offset, a few times at most.
+    for (int pass = 0; pass < 4; ++pass) {
+        Point before = contentOffset();
+        layoutVisibleElements();
+        if (contentOffset() == before)
+            break;
+    }
+}
+
+void CollectionView::layoutVisibleElements() {
     ScrollView::layoutSubviews();
     dragPress_->setEnabled(dragInteractionEnabled && !dragDelegate.expired());
     if (!layout_)

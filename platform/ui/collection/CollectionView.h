@@ -180,6 +180,7 @@ private:
     };
     using SupplementaryKey = std::pair<std::string, IndexPath>;
 
+    void layoutVisibleElements();
     void ensureCounts();
     void prepareLayoutIfNeeded();
     bool isValid(IndexPath indexPath);

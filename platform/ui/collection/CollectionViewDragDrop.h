@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/Color.h"
 #include "platform/ui/collection/IndexPath.h"
 
 namespace quorbel::ui {
@@ -51,9 +52,17 @@ public:
     std::vector<std::pair<DragItem, IndexPath>> dropped;
 };
 
+// How a lifted or dropped item is drawn while it moves.
+struct DragPreviewParameters {
+    std::optional<Color> backgroundColor;
+};
+
 class CollectionViewDragDelegate {
 public:
     virtual ~CollectionViewDragDelegate() = default;
+    virtual std::optional<DragPreviewParameters> dragPreviewParameters(CollectionView&, IndexPath) {
+        return std::nullopt;
+    }
     // The items a drag of `indexPath` carries; none refuses the drag.
     virtual std::vector<DragItem> itemsForBeginning(CollectionView&, IndexPath indexPath) = 0;
 };
@@ -61,6 +70,9 @@ public:
 class CollectionViewDropDelegate {
 public:
     virtual ~CollectionViewDropDelegate() = default;
+    virtual std::optional<DragPreviewParameters> dropPreviewParameters(CollectionView&, IndexPath) {
+        return std::nullopt;
+    }
     virtual DropProposal dropSessionDidUpdate(CollectionView&, const DropSession&,
                                               std::optional<IndexPath> /*destination*/) {
         return {DropOperation::cancel, DropIntent::unspecified};

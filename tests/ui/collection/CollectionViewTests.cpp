@@ -107,6 +107,28 @@ TEST_F(CollectionViewTest, SelectingCanScrollTheItemToTheMiddle) {
     EXPECT_DOUBLE_EQ(collection_->contentOffset().y, collection_->contentSize().height - 300);
 }
 
+// The crop strip selects its current item while handing out cells.
+class SelectingSource : public testing::ValuesSource {
+public:
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, IndexPath p) override {
+        if (p.item == 0)
+            cv.selectItem(IndexPath{20, 0}, false, CollectionViewScrollPosition::centeredHorizontally);
+        return ValuesSource::cellForItem(cv, p);
+    }
+};
+
+TEST_F(CollectionViewTest, SelectingWithScrollFromInsideCellForItemShowsTheItem) {
+    source_ = std::make_shared<SelectingSource>();
+    collection_->setFrame({0, 0, 200, 56});
+    layout_->scrollDirection = CollectionViewScrollDirection::horizontal;
+    source_->itemSize = Size{56, 56};
+    source_->lineSpacing = 13;
+    show({range(30)});
+    ASSERT_TRUE(collection_->cellForItem({20, 0}));
+    EXPECT_TRUE(collection_->cellForItem({20, 0})->isSelected());
+    EXPECT_DOUBLE_EQ(collection_->contentOffset().x, 20 * 69 + 28 - 100);
+}
+
 class HeaderView : public CollectionReusableView {
 public:
     int section = -1;
