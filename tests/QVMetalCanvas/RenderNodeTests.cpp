@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ struct MoveCase {
     long index;
     std::string expected;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QVMetalCanvasRenderNodeMove : public ::testing::TestWithParam<MoveCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -18,6 +19,10 @@ struct MappingCase {
     float2 in;
     float2 expected;
 };
+
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QVMetalCanvasMatrixMapping : public ::testing::TestWithParam<MappingCase> {};
 
