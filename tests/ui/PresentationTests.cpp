@@ -219,5 +219,30 @@ TEST_F(UiPresentationTest, CustomStyleUsesTheDelegatesControllerAndAnimator) {
                                         "menu.willDisappear", "pc.dismissalDidEnd", "menu.didDisappear"}));
 }
 
+TEST_F(UiPresentationTest, OverCurrentContextCoversTheContextDefiningAncestorOnly) {
+    // A child fills the lower half of the root and defines the context; its own child presents.
+    auto host = make("host");
+    host->definesPresentationContext = true;
+    root_->addChild(host);
+    host->view()->setFrame({0, 150, 200, 150});
+    root_->view()->addSubview(host->view());
+    host->didMove(root_);
+    auto inner = make("inner");
+    host->addChild(inner);
+    host->view()->addSubview(inner->view());
+    inner->didMove(host);
+
+    auto sheet = make("sheet", ModalPresentationStyle::overCurrentContext);
+    inner->present(sheet, false);
+    EXPECT_EQ(sheet->presentingViewController(), host);
+    EXPECT_EQ(sheet->view()->convert(sheet->view()->bounds(), nullptr), Rect(0, 150, 200, 150));
+    // Without a context-defining ancestor the root presents, over the whole window.
+    sheet->dismiss(false);
+    host->definesPresentationContext = false;
+    inner->present(sheet, false);
+    EXPECT_EQ(sheet->presentingViewController(), root_);
+    EXPECT_EQ(sheet->view()->convert(sheet->view()->bounds(), nullptr), window_->bounds());
+}
+
 } // namespace
 } // namespace quorbel::ui

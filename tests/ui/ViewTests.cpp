@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/text/Font.h"
 
 namespace quorbel::ui {
 namespace {
@@ -182,6 +184,24 @@ TEST_F(UiViewControllerTest, ConstraintsPlaceViewsOnLayout) {
                                 box->heightAnchor().constraintEqualTo(box->widthAnchor(), 2)});
     root->layoutIfNeeded();
     EXPECT_EQ(box->frame(), Rect(75, 20, 50, 100));
+}
+
+TEST(UiLabel, MeasuresItsTextAndWrapsWhenAllowed) {
+    auto label = std::make_shared<Label>();
+    EXPECT_EQ(label->intrinsicContentSize(), Size(0, 0));
+    label->setText("Memory warning");
+    Size one = label->intrinsicContentSize();
+    EXPECT_GT(one.width, 50);
+    EXPECT_NEAR(one.height, std::ceil(Font::systemFont(17)->lineHeight()), 1);
+    label->setFont(Font::systemFont(34));
+    EXPECT_GT(label->intrinsicContentSize().width, one.width * 1.8);
+    label->setFont(Font::systemFont(17));
+    label->setNumberOfLines(0);
+    Size wrapped = label->sizeThatFits({one.width * 0.7, 0});
+    EXPECT_LE(wrapped.width, one.width * 0.7);
+    EXPECT_GT(wrapped.height, one.height * 1.5);
+    label->sizeToFit();
+    EXPECT_EQ(label->bounds().size, one);
 }
 
 } // namespace
