@@ -25,8 +25,12 @@ struct PassParameters {
 };
 static_assert(sizeof(PassParameters) == 16);
 
+// The kernel spans 6 / scale source pixels when shrinking; below this factor even the largest texture
+// shrinks to less than a pixel, and the span would grow without bound.
+constexpr double kSmallestScale = 1.0 / 65536;
+
 bool usableScale(double scale) {
-    return std::isfinite(scale) && scale > 0 && std::isfinite(static_cast<float>(scale));
+    return std::isfinite(scale) && scale >= kSmallestScale && std::isfinite(static_cast<float>(scale));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ public:
 
     // Encodes the scale of `source` into `destination` (shader-write usage) on a compute encoder of its own.
     // Output pixel (x, y) is centred on source point ((x + 0.5) / scaleX - 0.5, (y + 0.5) / scaleY - 0.5).
-    // False, with nothing encoded, when a texture is missing, a scale is not positive and finite, or the
+    // False, with nothing encoded, when a texture is missing, a scale is not finite or below 1/65536, or the
     // kernel, the intermediate texture or the encoder cannot be made.
     bool encode(quorbel::gpu::CommandBuffer& commandBuffer,
                 const std::shared_ptr<quorbel::gpu::Texture>& source,

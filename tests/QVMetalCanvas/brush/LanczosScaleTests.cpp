@@ -90,8 +90,8 @@ TEST_F(QVMetalCanvasLanczosScaleTest, RefusesMissingTexturesAndUnusableFactors) 
     auto destination = target(4, 4);
     EXPECT_FALSE(scale(nullptr, destination));
     EXPECT_FALSE(scale(source, nullptr));
-    for (auto factors :
-         {std::pair{0.0, 1.0}, std::pair{1.0, -2.0}, std::pair{1.0, std::nan("")}, std::pair{1e300, 1.0}}) {
+    for (auto factors : {std::pair{0.0, 1.0}, std::pair{1.0, -2.0}, std::pair{1.0, std::nan("")},
+                         std::pair{1e300, 1.0}, std::pair{1e-9, 1.0}}) {
         EXPECT_FALSE(scale(source, destination, factors)) << factors.first << ", " << factors.second;
     }
 }
