@@ -116,6 +116,14 @@ void ScrollView::attachRecognizers() {
     if (recognizersAttached_ || weak_from_this().expired())
         return;
     recognizersAttached_ = true;
+    for (auto* slot : {&horizontalIndicator_, &verticalIndicator_}) {
+        *slot = std::make_shared<View>();
+        (*slot)->setBackgroundColor(Color::black().withAlphaComponent(0.35));
+        (*slot)->setCornerRadius(1.5);
+        (*slot)->setUserInteractionEnabled(false);
+        (*slot)->setHidden(true);
+        addSubview(*slot);
+    }
     addGestureRecognizer(delay_);
     addGestureRecognizer(pan_);
     if (pinch_)
@@ -140,6 +148,50 @@ void ScrollView::didMoveToSuperview() {
 void ScrollView::layoutSubviews() {
     attachRecognizers();
     View::layoutSubviews();
+    updateIndicators();
+}
+
+void ScrollView::didAddSubview(View* subview) {
+    View::didAddSubview(subview);
+    // The indicators stay above the content.
+    for (const auto& indicator : {horizontalIndicator_, verticalIndicator_}) {
+        if (indicator && indicator.get() != subview)
+            bringSubviewToFront(indicator);
+    }
+}
+
+void ScrollView::updateIndicators() {
+    if (!horizontalIndicator_ || !verticalIndicator_)
+        return;
+    bool scrolling = dragging_ || decelerating_ || motion_ != nullptr;
+    Rect b = bounds();
+    Size content = contentSize_;
+    constexpr double kThickness = 3, kInset = 3, kMinimumLength = 36;
+    bool vertical =
+        scrolling && showsVerticalScrollIndicator && content.height > b.size.height && b.size.height > 0;
+    bool horizontal =
+        scrolling && showsHorizontalScrollIndicator && content.width > b.size.width && b.size.width > 0;
+    View::performWithoutAnimation([&] {
+        verticalIndicator_->setHidden(!vertical);
+        horizontalIndicator_->setHidden(!horizontal);
+        if (vertical) {
+            double track = b.size.height - 2 * kInset;
+            double length = std::clamp(track * b.size.height / content.height, kMinimumLength, track);
+            double range = std::max(1.0, content.height - b.size.height);
+            double fraction = std::clamp(b.origin.y / range, 0.0, 1.0);
+            verticalIndicator_->setFrame({b.maxX() - kInset - kThickness,
+                                          b.minY() + kInset + fraction * (track - length), kThickness,
+                                          length});
+        }
+        if (horizontal) {
+            double track = b.size.width - 2 * kInset;
+            double length = std::clamp(track * b.size.width / content.width, kMinimumLength, track);
+            double range = std::max(1.0, content.width - b.size.width);
+            double fraction = std::clamp(b.origin.x / range, 0.0, 1.0);
+            horizontalIndicator_->setFrame({b.minX() + kInset + fraction * (track - length),
+                                            b.maxY() - kInset - kThickness, length, kThickness});
+        }
+    });
 }
 
 ScrollView::~ScrollView() {
@@ -215,6 +267,7 @@ void ScrollView::notifyScroll() {
     if (suppressScrollNotifications_)
         return;
     auto keep = shared_from_this();
+    updateIndicators();
     contentOffsetDidChange();
     if (auto d = delegate())
         d->scrollViewDidScroll(*this);
@@ -309,6 +362,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
         bool willDecelerate = std::fabs(target.x - offset.x) > 0.25 || std::fabs(target.y - offset.y) > 0.25;
         if (auto d = delegate())
             d->scrollViewDidEndDragging(*this, willDecelerate);
+        updateIndicators();
         if (willDecelerate) {
             if (auto d = delegate())
                 d->scrollViewWillBeginDecelerating(*this);
@@ -401,6 +455,7 @@ void ScrollView::finishMotion() {
     decelerating_ = false;
     if (link_)
         link_->invalidate();
+    updateIndicators();
     auto keep = shared_from_this();
     if (auto d = delegate()) {
         if (wasDecelerating)
@@ -415,6 +470,7 @@ void ScrollView::stopScrolling() {
     decelerating_ = false;
     if (link_)
         link_->invalidate();
+    updateIndicators();
 }
 
 void ScrollView::didMoveToWindow() {

@@ -144,6 +144,10 @@ private:
     void updateZoomRecognizer();
     void notifyScroll();
     void attachRecognizers();
+    void updateIndicators();
+    void didAddSubview(View* subview) override;
+    std::shared_ptr<View> horizontalIndicator_;
+    std::shared_ptr<View> verticalIndicator_;
     bool recognizersAttached_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> pendingRecognizers_;
 
