@@ -14,7 +14,7 @@ class Texture;
 
 // A node that draws its subtree into a texture of its own, with a command buffer of its own, when marked
 // dirty (at construction, when a child is added, or by setNeedsRender). As a texture provider it lets an
-// image node draw the whole subtree as one texture. A holder that uses it as a provider must call its
+// image node draw the whole subtree as one texture. A visible holder that uses it as a provider must call its
 // didRender after each frame, as a tree does, so that it renders once per change and clearThenLoad
 // accumulates.
 class RenderPass : public RenderNode, public KRTextureProvider {
@@ -37,7 +37,7 @@ public:
     bool shouldRender = true;
     std::optional<Options> options;
 
-    void setNeedsRender() { shouldRender = true; }
+    virtual void setNeedsRender() { shouldRender = true; }
 
     // Unlike a plain node it does not push its world matrix into the child: children are placed in the
     // pass's texture, not on the screen.

@@ -34,10 +34,11 @@ class ForwardingImage : public RenderImage {
 public:
     using RenderImage::RenderImage;
     void didRender() override {
-        if (textureProvider) {
+        // Only a visible node called its providers' render this frame.
+        if (isVisible && textureProvider) {
             textureProvider->didRender();
         }
-        if (maskTextureProvider) {
+        if (isVisible && maskTextureProvider) {
             maskTextureProvider->didRender();
         }
         RenderImage::didRender();
