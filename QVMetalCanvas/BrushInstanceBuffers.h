@@ -14,7 +14,8 @@ class Device;
 
 // Per-instance buffers that the processor rewrites every frame (stamp transforms, stamp colours). A buffer
 // that a committed command buffer may still read is never handed out for writing again until that command
-// buffer has completed, so the data of one frame cannot change under a frame still in flight.
+// buffer has completed, so the data of one frame cannot change under a frame still in flight. One pool serves
+// one buffer role: it hands out any of its idle buffers.
 class BrushInstanceBuffers {
 public:
     explicit BrushInstanceBuffers(quorbel::gpu::Device& device);

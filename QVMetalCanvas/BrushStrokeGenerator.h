@@ -82,7 +82,9 @@ protected:
     // buffers of their own mark them too.
     virtual void willCommitStamps(quorbel::gpu::CommandBuffer& commandBuffer);
 
-    // Per-instance buffers that are never rewritten while a frame in flight reads them.
+    // The pool of transformsBuffer: never rewritten while a frame in flight reads it. A pool hands its
+    // buffers out interchangeably, so a subclass keeps a pool of its own for each further per-instance
+    // buffer.
     BrushInstanceBuffers instanceBuffers;
 
 private:
