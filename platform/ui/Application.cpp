@@ -42,6 +42,8 @@ void Application::hookWindow(const std::shared_ptr<Window>& window) {
     window->onCloseRequest = [this] { terminate(); };
     window->onMinimize = [this] { enterBackground(); };
     window->onRestore = [this] { enterForeground(); };
+    window->onFocusLost = [this] { resignActive(); };
+    window->onFocusGained = [this] { becomeActive(); };
 }
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
@@ -113,6 +115,22 @@ void Application::enterForeground() {
         return;
     if (delegate_)
         delegate_->willEnterForeground(*this);
+    state_ = ApplicationState::active;
+    if (delegate_)
+        delegate_->didBecomeActive(*this);
+}
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::active)
+        return;
+    state_ = ApplicationState::inactive;
+    if (delegate_)
+        delegate_->willResignActive(*this);
+}
+
+void Application::becomeActive() {
+    if (state_ != ApplicationState::inactive)
+        return;
     state_ = ApplicationState::active;
     if (delegate_)
         delegate_->didBecomeActive(*this);

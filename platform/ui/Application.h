@@ -54,6 +54,9 @@ public:
     // Window minimised / restored.
     void enterBackground();
     void enterForeground();
+    // Window focus lost / regained: active <-> inactive.
+    void resignActive();
+    void becomeActive();
 
     // Opens an http(s) URL with the desktop's handler (xdg-open, given as an argument, never through a
     // shell).

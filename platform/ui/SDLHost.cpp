@@ -132,6 +132,10 @@ void SDLHost::handle(const SDL_Event& event) {
             surface_->resize(static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
             window_.setNeedsRedraw();
         }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && window_.onFocusLost)
+            window_.onFocusLost();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.onFocusGained)
+            window_.onFocusGained();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
             window_.setNeedsRedraw();
         break;

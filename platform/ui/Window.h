@@ -74,6 +74,8 @@ public:
     std::function<void()> onCloseRequest;
     std::function<void()> onMinimize;
     std::function<void()> onRestore;
+    std::function<void()> onFocusLost;
+    std::function<void()> onFocusGained;
 
     ModalQueue& modalQueue() { return *modalQueue_; }
     void viewDidLeave(View*) {}

@@ -46,13 +46,15 @@ TEST_F(UiApplicationTest, ClosingTheWindowBackgroundsBeforeTerminating) {
     EXPECT_TRUE(window_->isKeyWindow());
     EXPECT_EQ(app.keyWindow(), window_);
 
+    window_->onFocusLost();
+    window_->onFocusGained();
     window_->onMinimize();
     window_->onRestore();
     window_->onCloseRequest();
     window_->onCloseRequest(); // a second close changes nothing
-    EXPECT_EQ(delegate->log,
-              (std::vector<std::string>{"launch", "active", "open quorbel://open?x=1", "resign", "background",
-                                        "foreground", "active", "resign", "background", "terminate"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{
+                                 "launch", "active", "open quorbel://open?x=1", "resign", "active", "resign",
+                                 "background", "foreground", "active", "resign", "background", "terminate"}));
     EXPECT_TRUE(app.isTerminating());
 }
 

@@ -4,7 +4,13 @@
 #include <vector>
 
 #include "ContainerTestSupport.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/containers/AlertController.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace quorbel::ui {
 namespace {
@@ -75,6 +81,31 @@ TEST_F(AlertTest, DisabledActionDoesNothing) {
     advance(0.5);
     EXPECT_TRUE(log_.empty());
     EXPECT_EQ(root_->presentedViewController(), alert);
+}
+
+TEST_F(AlertTest, AlertAndSheetSnapshots) {
+    root_->view()->setBackgroundColor(Color::rgba(0.3, 0.5, 0.8));
+    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
+    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
+    std::filesystem::create_directories(out);
+    for (auto style : {AlertControllerStyle::alert, AlertControllerStyle::actionSheet}) {
+        auto alert =
+            AlertController::make("Memory warning", "You can't add more layers due to memory limit", style);
+        alert->addAction(AlertAction::make("Ignore", AlertActionStyle::destructive));
+        alert->addAction(AlertAction::make("Cancel", AlertActionStyle::cancel));
+        root_->present(alert, true);
+        advance(0.5);
+        auto snapshot = window_->snapshot();
+        if (!snapshot)
+            GTEST_SKIP() << "no GPU device";
+        auto bytes = graphics::encodePNG(*snapshot);
+        std::string name = style == AlertControllerStyle::alert ? "alert.png" : "action-sheet.png";
+        std::ofstream(out / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        // The background is dimmed behind the card.
+        EXPECT_LT(snapshot->pixel(5, 5).b, 0.8 * 255 * 0.7);
+        alert->dismiss(false);
+    }
 }
 
 } // namespace
