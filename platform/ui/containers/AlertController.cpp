@@ -63,10 +63,14 @@ void AlertController::loadView() {
     setView(root);
     bool sheet = style_ == AlertControllerStyle::actionSheet;
     card_ = std::make_shared<View>();
-    card_->setBackgroundColor(Color::white(0.97));
+    // Shows through the half-point gaps between the buttons as separators.
+    card_->setBackgroundColor(Color::white(0.82));
     card_->setCornerRadius(13);
     card_->setClipsToBounds(true);
     root->addSubview(card_);
+    textArea_ = std::make_shared<View>();
+    textArea_->setBackgroundColor(Color::white(0.97));
+    card_->addSubview(textArea_);
 
     auto addText = [&](const std::string& text, bool bold) {
         if (text.empty())
@@ -78,7 +82,7 @@ void AlertController::loadView() {
         label->setTextAlignment(TextAlignment::center);
         label->setNumberOfLines(0);
         label->setBackgroundColor(std::nullopt);
-        card_->addSubview(label);
+        textArea_->addSubview(label);
         texts_.push_back(label);
     };
     addText(title, true);
@@ -148,7 +152,8 @@ void AlertController::layoutCard() {
         return;
     Rect b = root->bounds();
     bool sheet = style_ == AlertControllerStyle::actionSheet;
-    double width = sheet ? std::max(0.0, b.size.width - 2 * 8) : kAlertWidth;
+    double width = sheet ? std::max(0.0, b.size.width - 2 * 8)
+                         : std::min(kAlertWidth, std::max(0.0, b.size.width - 2 * kMargin));
     double y = kMargin;
     for (auto& text : texts_) {
         Size s = text->sizeThatFits({width - 2 * kMargin, 0});
@@ -159,6 +164,7 @@ void AlertController::layoutCard() {
         y += kMargin - 4;
     else
         y = 0;
+    textArea_->setFrame({0, 0, width, y});
     for (auto& [action, button] : buttons_) {
         if (button->superview() != card_)
             continue;

@@ -82,6 +82,7 @@ private:
     std::vector<std::pair<std::shared_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
     std::shared_ptr<View> card_;
     std::shared_ptr<View> cancelCard_;
+    std::shared_ptr<View> textArea_;
     std::vector<std::shared_ptr<View>> texts_;
     PopoverPresentationController popover_;
     bool acting_ = false;
