@@ -92,7 +92,9 @@ Point GestureRecognizer::centroid(const TouchSet& touches) const {
 Point GestureRecognizer::location(const View* in) const {
     Point c = centroid(touches_);
     if (touches_.empty()) {
-        if (auto v = view())
+        if (lastLocation_)
+            c = *lastLocation_;
+        else if (auto v = view())
             c = v->convert(v->bounds().center(), nullptr);
     }
     return in ? in->convertFrom(c, nullptr) : c;

@@ -124,6 +124,8 @@ private:
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
     TouchSet touches_;
+    // Where the touches were last (window coordinates), answered once they are gone.
+    std::optional<Point> lastLocation_;
     // The window's dispatcher this recogniser last took touches from (it outlives the touches, not the
     // window).
     std::weak_ptr<TouchDispatcher> dispatcher_;

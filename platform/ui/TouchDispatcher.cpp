@@ -111,6 +111,8 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
             if (!cancelled.empty() && !r->isFinished())
                 r->touchesCancelled(cancelled, event);
         }
+        if (!r->touches_.empty())
+            r->lastLocation_ = r->centroid(r->touches_);
         std::erase_if(r->touches_, [](const auto& t) {
             return t->phase() == TouchPhase::ended || t->phase() == TouchPhase::cancelled;
         });

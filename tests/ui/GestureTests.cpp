@@ -169,6 +169,7 @@ TEST_F(UiGestureTest, SingleTapWaitsForTheDoubleTapToFail) {
     EXPECT_TRUE(single.empty()); // waiting
     advance(0.5);                // the second tap never comes
     EXPECT_EQ(single, (std::vector<int>{3}));
+    EXPECT_EQ(singleTap->location(view_), Point(50, 50)); // where the tap was, though its finger is gone
     EXPECT_TRUE(dbl.empty());
 
     single.clear();
