@@ -10,6 +10,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SwapchainSurface.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/TextInput.h"
 
 namespace quorbel::ui {
 
@@ -114,6 +115,9 @@ Point SDLHost::toPoints(double x, double y) const {
 }
 
 void SDLHost::handle(const SDL_Event& event) {
+    // Typed text and editing keys go to the text field being edited, if any.
+    if (TextInput::shared().handleSDLEvent(event))
+        return;
     switch (event.type) {
     case SDL_QUIT:
         if (window_.onCloseRequest)
