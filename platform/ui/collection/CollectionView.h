@@ -162,6 +162,8 @@ public:
     bool hasActiveDrag() const { return dragging_.has_value(); }
 
     void layoutSubviews() override;
+    // The collection view layout, not constraints, sizes the content.
+    bool layoutEdgesDefineContentSize() const override { return false; }
     void setBounds(const Rect& bounds) override;
     void setFrame(const Rect& frame) override;
 

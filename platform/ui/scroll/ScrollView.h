@@ -63,6 +63,9 @@ public:
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size);
+    // Constraints from subviews to the scroll view's edges describe the content area, and so its size.
+    bool layoutEdgesDefineContentSize() const override { return true; }
+    void applyLayoutContentSize(Size size) override { setContentSize(size); }
     Point contentOffset() const { return bounds().origin; }
     void setContentOffset(Point offset, bool animated = false);
     EdgeInsets contentInset() const { return contentInset_; }
