@@ -61,3 +61,15 @@ void RenderImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
     encoder.setFragmentTexture(maskTexture, 1);
     RenderQuad::setFragmentResources(encoder);
 }
+
+// Providers hear the end of the frame from their holder, so an offscreen pass renders once per frame and
+// its clear-then-load mode accumulates. Only a visible node asked its providers to render this frame.
+void RenderImage::didRender() {
+    if (isVisible && textureProvider) {
+        textureProvider->didRender();
+    }
+    if (isVisible && maskTextureProvider) {
+        maskTextureProvider->didRender();
+    }
+    RenderQuad::didRender();
+}

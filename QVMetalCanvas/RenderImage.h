@@ -22,6 +22,7 @@ public:
 
     void update() override;
     void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
+    void didRender() override;
     void setPipelineDescriptor() override;
     void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder) override;
 };

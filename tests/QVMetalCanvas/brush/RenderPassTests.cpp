@@ -29,22 +29,6 @@ public:
     int renders = 0;
 };
 
-// An image node that hands the frame's end to its providers, as every holder of a render pass must.
-class ForwardingImage : public RenderImage {
-public:
-    using RenderImage::RenderImage;
-    void didRender() override {
-        // Only a visible node called its providers' render this frame.
-        if (isVisible && textureProvider) {
-            textureProvider->didRender();
-        }
-        if (isVisible && maskTextureProvider) {
-            maskTextureProvider->didRender();
-        }
-        RenderImage::didRender();
-    }
-};
-
 class QVMetalCanvasRenderPassTest : public GpuTest {
 protected:
     // A 2 x 2 opaque red image node at (x, y).
@@ -106,7 +90,7 @@ TEST_F(QVMetalCanvasRenderPassTest, RendersItsSubtreeOncePerChangeAsATexture) {
     auto counter = std::make_shared<Counter>();
     child->renderDelegate = counter;
     pass->addChild(child);
-    auto holder = std::make_shared<ForwardingImage>(context.get(), float2{8, 8});
+    auto holder = std::make_shared<RenderImage>(context.get(), float2{8, 8});
     holder->textureProvider = pass;
     holder->viewportPixelSize = {8, 8};
     auto target = enginetest::makeTarget(*context, 8, 8);
