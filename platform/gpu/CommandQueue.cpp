@@ -14,9 +14,7 @@ std::shared_ptr<CommandBuffer> CommandQueue::makeCommandBuffer() {
     impl->queue = shared_from_this();
     impl->context = context_;
     impl->lease = context_->acquireLease();
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(impl->lease.commandBuffer, &begin);
+    beginOneTimeCommands(impl->lease.commandBuffer);
     // Orders this command buffer after everything submitted before it, on any queue of the device.
     fullBarrier(impl->lease.commandBuffer);
     impl->recording = true;

@@ -26,6 +26,23 @@ VkBufferImageCopy copyInfo(const Region& region, size_t level) {
     return copy;
 }
 
+// Host memory for copying a region of a level row by row; no buffer when the copy cannot be done (no
+// bytes, a multisampled image, a region outside the level, rows shorter than the region).
+struct Staging {
+    std::shared_ptr<BufferResource> buffer;
+    size_t rowBytes = 0;
+};
+
+Staging makeStaging(const Texture& texture, const void* bytes, size_t bytesPerRow, const Region& region,
+                    size_t level) {
+    const auto& image = *texture.impl().image;
+    const size_t rowBytes = region.size.width * bytesPerPixel(texture.pixelFormat());
+    if (!bytes || image.samples != VK_SAMPLE_COUNT_1_BIT || !regionFits(image, region, level) ||
+        bytesPerRow < rowBytes)
+        return {};
+    return {image.context->createBuffer(rowBytes * region.size.height, 0), rowBytes};
+}
+
 } // namespace
 
 TextureDescriptor TextureDescriptor::texture2DDescriptor(PixelFormat format, size_t width, size_t height,
@@ -74,15 +91,10 @@ StorageMode Texture::storageMode() const {
 
 void Texture::replace(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow) {
     auto image = impl_->image;
-    const size_t pixelBytes = bytesPerPixel(pixelFormat());
-    const size_t rowBytes = region.size.width * pixelBytes;
-    if (!bytes || image->samples != VK_SAMPLE_COUNT_1_BIT || !regionFits(*image, region, mipmapLevel) ||
-        bytesPerRow < rowBytes)
-        return;
-    auto& context = *image->context;
-    auto staging = context.createBuffer(rowBytes * region.size.height, 0);
+    const auto [staging, rowBytes] = makeStaging(*this, bytes, bytesPerRow, region, mipmapLevel);
     if (!staging)
         return;
+    auto& context = *image->context;
     auto* out = static_cast<uint8_t*>(staging->mapped);
     const auto* in = static_cast<const uint8_t*>(bytes);
     for (size_t row = 0; row < region.size.height; ++row)
@@ -102,22 +114,15 @@ void Texture::replace(const Region& region, size_t mipmapLevel, const void* byte
 
 void Texture::getBytes(void* bytes, size_t bytesPerRow, const Region& region, size_t mipmapLevel) const {
     auto image = impl_->image;
-    const size_t pixelBytes = bytesPerPixel(pixelFormat());
-    const size_t rowBytes = region.size.width * pixelBytes;
-    if (!bytes || image->samples != VK_SAMPLE_COUNT_1_BIT || !regionFits(*image, region, mipmapLevel) ||
-        bytesPerRow < rowBytes)
-        return;
-    auto& context = *image->context;
-    auto staging = context.createBuffer(rowBytes * region.size.height, 0);
+    const auto [staging, rowBytes] = makeStaging(*this, bytes, bytesPerRow, region, mipmapLevel);
     if (!staging)
         return;
+    auto& context = *image->context;
 
     Submission submission;
     submission.leases.push_back(context.acquireLease());
     const VkCommandBuffer cb = submission.leases[0].commandBuffer;
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(cb, &begin);
+    beginOneTimeCommands(cb);
     fullBarrier(cb);
     const VkBufferImageCopy copy = copyInfo(region, mipmapLevel);
     vkCmdCopyImageToBuffer(cb, image->image, VK_IMAGE_LAYOUT_GENERAL, staging->buffer, 1, &copy);

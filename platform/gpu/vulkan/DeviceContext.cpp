@@ -423,6 +423,17 @@ uint32_t DeviceContext::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags 
     return UINT32_MAX;
 }
 
+bool DeviceContext::allocateMemory(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags preferred,
+                                   VkMemoryPropertyFlags required, VkDeviceMemory& memory) const {
+    const uint32_t type = findMemoryType(requirements.memoryTypeBits, preferred, required);
+    if (type == UINT32_MAX)
+        return false;
+    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    allocation.allocationSize = requirements.size;
+    allocation.memoryTypeIndex = type;
+    return vkAllocateMemory(device, &allocation, nullptr, &memory) == VK_SUCCESS;
+}
+
 VkFormatFeatureFlags DeviceContext::formatFeatures(VkFormat format) const {
     VkFormatProperties props;
     vkGetPhysicalDeviceFormatProperties(physicalDevice, format, &props);
@@ -442,15 +453,9 @@ std::shared_ptr<BufferResource> DeviceContext::createBuffer(VkDeviceSize size, V
         return nullptr;
     VkMemoryRequirements requirements;
     vkGetBufferMemoryRequirements(device, resource->buffer, &requirements);
-    const uint32_t type =
-        findMemoryType(requirements.memoryTypeBits, 0,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (type == UINT32_MAX)
-        return nullptr;
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    allocation.memoryTypeIndex = type;
-    if (vkAllocateMemory(device, &allocation, nullptr, &resource->memory) != VK_SUCCESS)
+    if (!allocateMemory(requirements, 0,
+                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                        resource->memory))
         return nullptr;
     vkBindBufferMemory(device, resource->buffer, resource->memory, 0);
     if (vkMapMemory(device, resource->memory, 0, VK_WHOLE_SIZE, 0, &resource->mapped) != VK_SUCCESS)
@@ -496,13 +501,7 @@ std::shared_ptr<ImageResource> DeviceContext::createImage(VkFormat format, uint3
         return nullptr;
     VkMemoryRequirements requirements;
     vkGetImageMemoryRequirements(device, resource->image, &requirements);
-    const uint32_t type = findMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0);
-    if (type == UINT32_MAX)
-        return nullptr;
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    allocation.memoryTypeIndex = type;
-    if (vkAllocateMemory(device, &allocation, nullptr, &resource->memory) != VK_SUCCESS)
+    if (!allocateMemory(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, resource->memory))
         return nullptr;
     vkBindImageMemory(device, resource->image, resource->memory, 0);
 
@@ -517,15 +516,9 @@ std::shared_ptr<ImageResource> DeviceContext::createImage(VkFormat format, uint3
     const VkImage image = resource->image;
     recordSetup(
         [image, levels](VkCommandBuffer cb) {
-            VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-            toGeneral.srcAccessMask = 0;
-            toGeneral.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-            toGeneral.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-            toGeneral.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            toGeneral.image = image;
-            toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, 1};
+            const VkImageMemoryBarrier toGeneral =
+                colorLayoutBarrier(image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, 0,
+                                   VK_ACCESS_TRANSFER_WRITE_BIT, levels);
             vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
                                  nullptr, 0, nullptr, 1, &toGeneral);
             VkClearColorValue zero{};
@@ -668,9 +661,7 @@ void DeviceContext::recordSetup(const std::function<void(VkCommandBuffer)>& reco
     std::lock_guard lock(setupMutex_);
     if (!setupOpen_) {
         setupLease_ = acquireLease();
-        VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-        vkBeginCommandBuffer(setupLease_.commandBuffer, &begin);
+        beginOneTimeCommands(setupLease_.commandBuffer);
         setupOpen_ = true;
     }
     record(setupLease_.commandBuffer);

@@ -72,6 +72,10 @@ public:
 
     uint32_t findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags preferred,
                             VkMemoryPropertyFlags required) const;
+    // Allocates memory of a type that fits the requirements and has the required properties, preferring one
+    // that also has the preferred ones; false when there is none or the allocation fails.
+    bool allocateMemory(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags preferred,
+                        VkMemoryPropertyFlags required, VkDeviceMemory& memory) const;
     std::shared_ptr<BufferResource> createBuffer(VkDeviceSize size, VkBufferUsageFlags usage);
     // Nil when the format, usage or sample count is not supported. The image is cleared to zero and in
     // GENERAL layout for every command buffer submitted afterwards.

@@ -55,4 +55,12 @@ struct CommandLease {
 // A barrier that orders every earlier command before every later one, for all memory.
 void fullBarrier(VkCommandBuffer commandBuffer);
 
+// Begins recording a command buffer that is submitted once.
+void beginOneTimeCommands(VkCommandBuffer commandBuffer);
+
+// A layout transition of the colour aspect of an image's first `levels` levels, on no queue transfer.
+VkImageMemoryBarrier colorLayoutBarrier(VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout,
+                                        VkAccessFlags srcAccess, VkAccessFlags dstAccess,
+                                        uint32_t levels = 1);
+
 } // namespace quorbel::gpu
