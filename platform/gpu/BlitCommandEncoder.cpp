@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/gpu/vulkan/EncoderBase.h"
 #include "platform/gpu/vulkan/Encoders.h"
-#include "platform/gpu/vulkan/Impl.h"
 
 namespace quorbel::gpu {
 
-struct BlitCommandEncoder::Impl {
-    std::shared_ptr<CommandBuffer> owner;
-    CommandBuffer::Impl* commands = nullptr;
-    VkCommandBuffer vk = VK_NULL_HANDLE;
-    bool ended = false;
-
-    void end() {
-        if (ended)
-            return;
-        ended = true;
-        commands->encoderOpen = false;
-        commands->endOpenEncoder = nullptr;
-    }
+struct BlitCommandEncoder::Impl : EncoderBase {
+    using EncoderBase::EncoderBase;
 };
 
 namespace {
@@ -35,26 +24,15 @@ bool fits(const ImageResource& image, size_t level, const Origin& origin, const 
 } // namespace
 
 std::shared_ptr<BlitCommandEncoder> makeBlitEncoder(std::shared_ptr<CommandBuffer> owner) {
-    auto& commands = owner->impl();
-    auto impl = std::make_unique<BlitCommandEncoder::Impl>();
-    impl->commands = &commands;
-    impl->vk = commands.lease.commandBuffer;
-    impl->owner = std::move(owner);
+    auto impl = std::make_unique<BlitCommandEncoder::Impl>(owner->impl());
     fullBarrier(impl->vk);
-    auto encoder = std::make_shared<BlitCommandEncoder>(std::move(impl));
-    commands.encoderOpen = true;
-    std::weak_ptr<BlitCommandEncoder> weak = encoder;
-    commands.endOpenEncoder = [weak] {
-        if (auto open = weak.lock())
-            open->endEncoding();
-    };
-    return encoder;
+    return openEncoder<BlitCommandEncoder>(std::move(impl), std::move(owner));
 }
 
 BlitCommandEncoder::BlitCommandEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 BlitCommandEncoder::~BlitCommandEncoder() {
     if (impl_->commands->recording)
-        impl_->end();
+        impl_->finish();
 }
 
 void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source,
@@ -191,7 +169,7 @@ void BlitCommandEncoder::fillBuffer(const std::shared_ptr<Buffer>& buffer, const
 }
 
 void BlitCommandEncoder::endEncoding() {
-    impl_->end();
+    impl_->finish();
 }
 
 } // namespace quorbel::gpu

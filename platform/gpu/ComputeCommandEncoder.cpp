@@ -3,26 +3,13 @@
 #include <algorithm>
 
 #include "platform/gpu/Bindings.h"
+#include "platform/gpu/vulkan/EncoderBase.h"
 #include "platform/gpu/vulkan/Encoders.h"
-#include "platform/gpu/vulkan/Impl.h"
 
 namespace quorbel::gpu {
-namespace {
 
-struct BufferSlot {
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceSize offset = 0;
-    VkDeviceSize range = VK_WHOLE_SIZE;
-};
-
-} // namespace
-
-struct ComputeCommandEncoder::Impl {
-    std::shared_ptr<CommandBuffer> owner;
-    CommandBuffer::Impl* commands = nullptr;
-    DeviceContext* context = nullptr;
-    VkCommandBuffer vk = VK_NULL_HANDLE;
-    bool ended = false;
+struct ComputeCommandEncoder::Impl : EncoderBase {
+    using EncoderBase::EncoderBase;
 
     std::shared_ptr<ComputePipelineState> pipeline;
     std::array<std::shared_ptr<ImageResource>, bindings::computeTextureCount> textures{};
@@ -31,59 +18,26 @@ struct ComputeCommandEncoder::Impl {
 
     void dispatch(const Size& groups, const Size& threads, const Size& grid);
     void pushDescriptors();
-    void end() {
-        if (ended)
-            return;
-        ended = true;
-        commands->encoderOpen = false;
-        commands->endOpenEncoder = nullptr;
-    }
 };
 
 void ComputeCommandEncoder::Impl::pushDescriptors() {
-    std::array<VkDescriptorBufferInfo, bindings::computeBufferCount> bufferInfos{};
-    std::array<VkDescriptorImageInfo, 2 * bindings::computeTextureCount + bindings::computeSamplerCount>
-        imageInfos{};
-    std::vector<VkWriteDescriptorSet> writes;
-    size_t i = 0;
-    auto writeImage = [&](uint32_t binding, VkDescriptorType type, VkImageView view, VkSampler sampler) {
-        auto& info = imageInfos[i++];
-        info = {sampler, view, VK_IMAGE_LAYOUT_GENERAL};
-        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        write.dstBinding = binding;
-        write.descriptorCount = 1;
-        write.descriptorType = type;
-        write.pImageInfo = &info;
-        writes.push_back(write);
-    };
+    DescriptorWrites<bindings::computeBufferCount,
+                     2 * bindings::computeTextureCount + bindings::computeSamplerCount>
+        writes(*context);
     const auto& dummy = *context->dummyImage;
     for (uint32_t n = 0; n < bindings::computeTextureCount; ++n) {
         const ImageResource* texture = textures[n] ? textures[n].get() : &dummy;
-        writeImage(bindings::computeTexture(n), VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, texture->view,
-                   VK_NULL_HANDLE);
+        writes.image(bindings::computeTexture(n), VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, texture->view);
         if (!(texture->usage & VK_IMAGE_USAGE_STORAGE_BIT))
             texture = &dummy;
         if (texture->usage & VK_IMAGE_USAGE_STORAGE_BIT)
-            writeImage(bindings::computeImage(n), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, texture->view,
-                       VK_NULL_HANDLE);
+            writes.image(bindings::computeImage(n), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, texture->view);
     }
-    for (uint32_t n = 0; n < bindings::computeBufferCount; ++n) {
-        auto& info = bufferInfos[n];
-        info = buffers[n].buffer
-                   ? VkDescriptorBufferInfo{buffers[n].buffer, buffers[n].offset, buffers[n].range}
-                   : VkDescriptorBufferInfo{context->dummyBuffer->buffer, 0, VK_WHOLE_SIZE};
-        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        write.dstBinding = bindings::computeBuffer(n);
-        write.descriptorCount = 1;
-        write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        write.pBufferInfo = &info;
-        writes.push_back(write);
-    }
+    for (uint32_t n = 0; n < bindings::computeBufferCount; ++n)
+        writes.buffer(bindings::computeBuffer(n), buffers[n]);
     for (uint32_t n = 0; n < bindings::computeSamplerCount; ++n)
-        writeImage(bindings::computeSampler(n), VK_DESCRIPTOR_TYPE_SAMPLER, VK_NULL_HANDLE,
-                   samplers[n] ? samplers[n] : context->defaultSampler);
-    context->cmdPushDescriptorSet(vk, VK_PIPELINE_BIND_POINT_COMPUTE, context->computePipelineLayout, 0,
-                                  uint32_t(writes.size()), writes.data());
+        writes.sampler(bindings::computeSampler(n), samplers[n]);
+    writes.push(vk, VK_PIPELINE_BIND_POINT_COMPUTE, context->computePipelineLayout);
 }
 
 void ComputeCommandEncoder::Impl::dispatch(const Size& groups, const Size& threads, const Size& grid) {
@@ -114,27 +68,15 @@ void ComputeCommandEncoder::Impl::dispatch(const Size& groups, const Size& threa
 }
 
 std::shared_ptr<ComputeCommandEncoder> makeComputeEncoder(std::shared_ptr<CommandBuffer> owner) {
-    auto& commands = owner->impl();
-    auto impl = std::make_unique<ComputeCommandEncoder::Impl>();
-    impl->commands = &commands;
-    impl->context = commands.context.get();
-    impl->vk = commands.lease.commandBuffer;
-    impl->owner = std::move(owner);
+    auto impl = std::make_unique<ComputeCommandEncoder::Impl>(owner->impl());
     fullBarrier(impl->vk);
-    auto encoder = std::make_shared<ComputeCommandEncoder>(std::move(impl));
-    commands.encoderOpen = true;
-    std::weak_ptr<ComputeCommandEncoder> weak = encoder;
-    commands.endOpenEncoder = [weak] {
-        if (auto open = weak.lock())
-            open->endEncoding();
-    };
-    return encoder;
+    return openEncoder<ComputeCommandEncoder>(std::move(impl), std::move(owner));
 }
 
 ComputeCommandEncoder::ComputeCommandEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ComputeCommandEncoder::~ComputeCommandEncoder() {
     if (impl_->commands->recording)
-        impl_->end();
+        impl_->finish();
 }
 
 void ComputeCommandEncoder::setComputePipelineState(const std::shared_ptr<ComputePipelineState>& state) {
@@ -153,15 +95,14 @@ void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, siz
     if (index >= bindings::computeBufferCount)
         return;
     impl_->commands->retain(buffer);
-    impl_->buffers[index] =
-        buffer ? BufferSlot{buffer->impl().resource->buffer, offset, VK_WHOLE_SIZE} : BufferSlot{};
+    impl_->buffers[index] = BufferSlot::of(buffer, offset);
 }
 
 void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, uint32_t index) {
     if (index >= bindings::computeBufferCount)
         return;
     const auto upload = impl_->commands->upload(bytes, length);
-    impl_->buffers[index] = BufferSlot{upload.buffer, upload.offset, std::max<VkDeviceSize>(length, 4)};
+    impl_->buffers[index] = BufferSlot::of(upload, length);
 }
 
 void ComputeCommandEncoder::setSamplerState(const std::shared_ptr<SamplerState>& sampler, uint32_t index) {
@@ -190,7 +131,7 @@ void ComputeCommandEncoder::dispatchThreads(const Size& threadsPerGrid, const Si
 }
 
 void ComputeCommandEncoder::endEncoding() {
-    impl_->end();
+    impl_->finish();
 }
 
 } // namespace quorbel::gpu

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/gpu/Bindings.h"
+#include "platform/gpu/vulkan/EncoderBase.h"
 #include "platform/gpu/vulkan/Encoders.h"
 #include "platform/gpu/vulkan/Formats.h"
-#include "platform/gpu/vulkan/Impl.h"
 
 namespace quorbel::gpu {
 namespace {
@@ -20,19 +20,10 @@ struct FramebufferHolder {
     VkFramebuffer framebuffer;
 };
 
-struct BufferSlot {
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceSize offset = 0;
-    VkDeviceSize range = VK_WHOLE_SIZE;
-};
-
 } // namespace
 
-struct RenderCommandEncoder::Impl {
-    std::shared_ptr<CommandBuffer> owner;
-    CommandBuffer::Impl* commands = nullptr;
-    DeviceContext* context = nullptr;
-    VkCommandBuffer vk = VK_NULL_HANDLE;
+struct RenderCommandEncoder::Impl : EncoderBase {
+    using EncoderBase::EncoderBase;
 
     std::shared_ptr<ImageResource> target;
     VkFormat format = VK_FORMAT_UNDEFINED;
@@ -42,7 +33,6 @@ struct RenderCommandEncoder::Impl {
     bool resolve = false;
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     bool inPass = false;
-    bool ended = false;
 
     std::array<BufferSlot, bindings::vertexBufferCount> vertexBuffers{};
     std::array<BufferSlot, bindings::fragmentBufferCount> fragmentBuffers{};
@@ -101,57 +91,25 @@ void RenderCommandEncoder::Impl::copyBackdrop() {
 }
 
 void RenderCommandEncoder::Impl::pushDescriptors() {
-    std::array<VkDescriptorBufferInfo, bindings::vertexBufferCount + bindings::fragmentBufferCount> buffers{};
-    std::array<VkDescriptorImageInfo, bindings::fragmentTextureCount + bindings::fragmentSamplerCount + 1>
-        images{};
-    std::vector<VkWriteDescriptorSet> writes;
-    writes.reserve(bindings::renderBindingCount);
-    size_t b = 0;
-    size_t i = 0;
-    auto writeBuffer = [&](uint32_t binding, const BufferSlot& slot) {
-        auto& info = buffers[b++];
-        if (slot.buffer != VK_NULL_HANDLE) {
-            info = {slot.buffer, slot.offset, slot.range};
-        } else {
-            info = {context->dummyBuffer->buffer, 0, VK_WHOLE_SIZE};
-        }
-        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        write.dstBinding = binding;
-        write.descriptorCount = 1;
-        write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        write.pBufferInfo = &info;
-        writes.push_back(write);
-    };
-    auto writeImage = [&](uint32_t binding, VkDescriptorType type, VkImageView view, VkSampler sampler) {
-        auto& info = images[i++];
-        info = {sampler, view, VK_IMAGE_LAYOUT_GENERAL};
-        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        write.dstBinding = binding;
-        write.descriptorCount = 1;
-        write.descriptorType = type;
-        write.pImageInfo = &info;
-        writes.push_back(write);
-    };
+    DescriptorWrites<bindings::vertexBufferCount + bindings::fragmentBufferCount,
+                     bindings::fragmentTextureCount + bindings::fragmentSamplerCount + 1>
+        writes(*context);
     for (uint32_t n = 0; n < bindings::vertexBufferCount; ++n)
-        writeBuffer(bindings::vertexBuffer(n), vertexBuffers[n]);
+        writes.buffer(bindings::vertexBuffer(n), vertexBuffers[n]);
     for (uint32_t n = 0; n < bindings::fragmentBufferCount; ++n)
-        writeBuffer(bindings::fragmentBuffer(n), fragmentBuffers[n]);
+        writes.buffer(bindings::fragmentBuffer(n), fragmentBuffers[n]);
     for (uint32_t n = 0; n < bindings::fragmentTextureCount; ++n)
-        writeImage(bindings::fragmentTexture(n), VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,
-                   textures[n] ? textures[n] : context->dummyImage->view, VK_NULL_HANDLE);
+        writes.image(bindings::fragmentTexture(n), VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE,
+                     textures[n] ? textures[n] : context->dummyImage->view);
     for (uint32_t n = 0; n < bindings::fragmentSamplerCount; ++n)
-        writeImage(bindings::fragmentSampler(n), VK_DESCRIPTOR_TYPE_SAMPLER, VK_NULL_HANDLE,
-                   samplers[n] ? samplers[n] : context->defaultSampler);
+        writes.sampler(bindings::fragmentSampler(n), samplers[n]);
     if (pipeline->readsDestination()) {
         if (pipeline->destinationReadPath() == DestinationReadPath::inputAttachment)
-            writeImage(bindings::destinationInput, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, target->view,
-                       VK_NULL_HANDLE);
+            writes.image(bindings::destinationInput, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, target->view);
         else if (backdrop)
-            writeImage(bindings::destinationTexture, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, backdrop->view,
-                       VK_NULL_HANDLE);
+            writes.image(bindings::destinationTexture, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, backdrop->view);
     }
-    context->cmdPushDescriptorSet(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, context->renderPipelineLayout, 0,
-                                  uint32_t(writes.size()), writes.data());
+    writes.push(vk, VK_PIPELINE_BIND_POINT_GRAPHICS, context->renderPipelineLayout);
     descriptorsDirty = false;
 }
 
@@ -187,12 +145,10 @@ bool RenderCommandEncoder::Impl::prepareDraw(PrimitiveType type) {
 void RenderCommandEncoder::Impl::end() {
     if (ended)
         return;
-    ended = true;
     if (inPass)
         vkCmdEndRenderPass(vk);
     inPass = false;
-    commands->encoderOpen = false;
-    commands->endOpenEncoder = nullptr;
+    finish();
 }
 
 std::shared_ptr<RenderCommandEncoder> makeRenderEncoder(std::shared_ptr<CommandBuffer> owner,
@@ -205,10 +161,7 @@ std::shared_ptr<RenderCommandEncoder> makeRenderEncoder(std::shared_ptr<CommandB
         attachment.slice != 0)
         return nullptr;
     auto& commands = owner->impl();
-    auto impl = std::make_unique<RenderCommandEncoder::Impl>();
-    impl->commands = &commands;
-    impl->context = commands.context.get();
-    impl->vk = commands.lease.commandBuffer;
+    auto impl = std::make_unique<RenderCommandEncoder::Impl>(commands);
     impl->target = target;
     impl->format = target->format;
     impl->samples = target->samples;
@@ -252,16 +205,8 @@ std::shared_ptr<RenderCommandEncoder> makeRenderEncoder(std::shared_ptr<CommandB
     clearValue.color.float32[1] = float(attachment.clearColor.green);
     clearValue.color.float32[2] = float(attachment.clearColor.blue);
     clearValue.color.float32[3] = float(attachment.clearColor.alpha);
-    impl->owner = std::move(owner);
     impl->beginPass(clear, clearValue);
-    auto encoder = std::make_shared<RenderCommandEncoder>(std::move(impl));
-    commands.encoderOpen = true;
-    std::weak_ptr<RenderCommandEncoder> weak = encoder;
-    commands.endOpenEncoder = [weak] {
-        if (auto open = weak.lock())
-            open->endEncoding();
-    };
-    return encoder;
+    return openEncoder<RenderCommandEncoder>(std::move(impl), std::move(owner));
 }
 
 RenderCommandEncoder::RenderCommandEncoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -283,8 +228,7 @@ void RenderCommandEncoder::setVertexBuffer(const std::shared_ptr<Buffer>& buffer
     if (index >= bindings::vertexBufferCount)
         return;
     impl_->commands->retain(buffer);
-    impl_->vertexBuffers[index] =
-        buffer ? BufferSlot{buffer->impl().resource->buffer, offset, VK_WHOLE_SIZE} : BufferSlot{};
+    impl_->vertexBuffers[index] = BufferSlot::of(buffer, offset);
     impl_->descriptorsDirty = true;
 }
 
@@ -292,7 +236,7 @@ void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, uint
     if (index >= bindings::vertexBufferCount)
         return;
     const auto upload = impl_->commands->upload(bytes, length);
-    impl_->vertexBuffers[index] = BufferSlot{upload.buffer, upload.offset, std::max<VkDeviceSize>(length, 4)};
+    impl_->vertexBuffers[index] = BufferSlot::of(upload, length);
     impl_->descriptorsDirty = true;
 }
 
@@ -301,8 +245,7 @@ void RenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<Buffer>& buff
     if (index >= bindings::fragmentBufferCount)
         return;
     impl_->commands->retain(buffer);
-    impl_->fragmentBuffers[index] =
-        buffer ? BufferSlot{buffer->impl().resource->buffer, offset, VK_WHOLE_SIZE} : BufferSlot{};
+    impl_->fragmentBuffers[index] = BufferSlot::of(buffer, offset);
     impl_->descriptorsDirty = true;
 }
 
@@ -310,8 +253,7 @@ void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, ui
     if (index >= bindings::fragmentBufferCount)
         return;
     const auto upload = impl_->commands->upload(bytes, length);
-    impl_->fragmentBuffers[index] =
-        BufferSlot{upload.buffer, upload.offset, std::max<VkDeviceSize>(length, 4)};
+    impl_->fragmentBuffers[index] = BufferSlot::of(upload, length);
     impl_->descriptorsDirty = true;
 }
 
