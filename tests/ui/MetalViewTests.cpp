@@ -1,10 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
-#include "UiTestSupport.h"
+#include "GpuUiTestSupport.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
@@ -41,14 +40,12 @@ private:
     std::shared_ptr<gpu::CommandQueue> queue_;
 };
 
-class UiMetalViewTest : public testing::UiTest {
+class UiMetalViewTest : public testing::GpuUiTest {
 protected:
     void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        UiTest::SetUp();
-        device_ = gpu::Device::systemDefault();
-        if (!device_)
-            GTEST_SKIP() << "no Vulkan device";
+        GpuUiTest::SetUp();
+        if (IsSkipped())
+            return;
         WindowOptions options;
         options.headless = true;
         options.size = Size{40, 40};
@@ -56,7 +53,6 @@ protected:
         window_ = Window::make(options);
         window_->makeKeyAndVisible();
     }
-    std::shared_ptr<gpu::Device> device_;
 };
 
 TEST_F(UiMetalViewTest, DrawsEveryRefreshUntilPausedAndIsComposited) {

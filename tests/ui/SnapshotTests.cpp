@@ -2,14 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
-#include "UiTestSupport.h"
+#include "GpuUiTestSupport.h"
 #include "platform/gpu/Device.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -18,15 +14,7 @@
 namespace quorbel::ui {
 namespace {
 
-void savePNG(const graphics::Image& image, const std::string& name) {
-    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
-    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
-    std::filesystem::create_directories(out);
-    auto bytes = graphics::encodePNG(image);
-    ASSERT_TRUE(bytes);
-    std::ofstream(out / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-}
+using testing::savePNG;
 
 // Colour at a point (in points) of a snapshot at scale 2.
 graphics::Rgba8 at(const graphics::Image& image, double x, double y) {
@@ -38,21 +26,18 @@ MATCHER_P4(IsColour, r, g, b, tolerance, "") {
            std::abs(arg.b - b) <= tolerance;
 }
 
-class UiSnapshotTest : public testing::UiTest {
+class UiSnapshotTest : public testing::GpuUiTest {
 protected:
     void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        UiTest::SetUp();
-        device_ = gpu::Device::systemDefault();
-        if (!device_)
-            GTEST_SKIP() << "no Vulkan device";
+        GpuUiTest::SetUp();
+        if (IsSkipped())
+            return;
         WindowOptions options;
         options.headless = true;
         options.size = Size{160, 120};
         options.scale = 2;
         window_ = Window::make(options);
     }
-    std::shared_ptr<gpu::Device> device_;
 };
 
 TEST_F(UiSnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {

@@ -3,14 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "../GpuUiTestSupport.h"
 #include "ContainerTestSupport.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/containers/AlertController.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace quorbel::ui {
 namespace {
@@ -85,9 +81,6 @@ TEST_F(AlertTest, DisabledActionDoesNothing) {
 
 TEST_F(AlertTest, AlertAndSheetSnapshots) {
     root_->view()->setBackgroundColor(Color::rgba(0.3, 0.5, 0.8));
-    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
-    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
-    std::filesystem::create_directories(out);
     for (auto style : {AlertControllerStyle::alert, AlertControllerStyle::actionSheet}) {
         auto alert =
             AlertController::make("Memory warning", "You can't add more layers due to memory limit", style);
@@ -98,10 +91,7 @@ TEST_F(AlertTest, AlertAndSheetSnapshots) {
         auto snapshot = window_->snapshot();
         if (!snapshot)
             GTEST_SKIP() << "no GPU device";
-        auto bytes = graphics::encodePNG(*snapshot);
-        std::string name = style == AlertControllerStyle::alert ? "alert.png" : "action-sheet.png";
-        std::ofstream(out / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        testing::savePNG(*snapshot, style == AlertControllerStyle::alert ? "alert.png" : "action-sheet.png");
         // The background is dimmed behind the card.
         EXPECT_LT(snapshot->pixel(5, 5).b, 0.8 * 255 * 0.7);
         alert->dismiss(false);

@@ -1,33 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "../UiTestSupport.h"
+#include "../GpuUiTestSupport.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/containers/GpuGaussianBlur.h"
 #include "platform/ui/containers/VisualEffectView.h"
 
 namespace quorbel::ui {
 namespace {
 
-void savePNG(const graphics::Image& image, const std::string& name) {
-    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
-    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
-    std::filesystem::create_directories(out);
-    auto bytes = graphics::encodePNG(image);
-    ASSERT_TRUE(bytes);
-    std::ofstream(out / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-}
+using testing::savePNG;
 
 struct RegionStats {
     double mean = 0;
@@ -52,14 +40,12 @@ RegionStats stats(const graphics::Image& image, int x0, int y0, int x1, int y1) 
     return s;
 }
 
-class BlurTest : public testing::UiTest {
+class BlurTest : public testing::GpuUiTest {
 protected:
     void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        UiTest::SetUp();
-        device_ = gpu::Device::systemDefault();
-        if (!device_)
-            GTEST_SKIP() << "no Vulkan device";
+        GpuUiTest::SetUp();
+        if (IsSkipped())
+            return;
         messagesBefore_ = device_->validationMessageCount();
     }
     void TearDown() override {
@@ -80,7 +66,6 @@ protected:
         window_->addSubview(root);
         return root;
     }
-    std::shared_ptr<gpu::Device> device_;
     std::uint64_t messagesBefore_ = 0;
 };
 

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
-#include "../UiTestSupport.h"
+#include "../GpuUiTestSupport.h"
 #include "platform/gpu/Device.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -19,14 +16,12 @@
 namespace quorbel::ui {
 namespace {
 
-class ControlSnapshotTest : public testing::UiTest {
+class ControlSnapshotTest : public testing::GpuUiTest {
 protected:
     void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        UiTest::SetUp();
-        device_ = gpu::Device::systemDefault();
-        if (!device_)
-            GTEST_SKIP() << "no Vulkan device";
+        GpuUiTest::SetUp();
+        if (IsSkipped())
+            return;
         ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
                                                      "resources");
     }
@@ -34,7 +29,6 @@ protected:
         ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
         UiTest::TearDown();
     }
-    std::shared_ptr<gpu::Device> device_;
 };
 
 TEST_F(ControlSnapshotTest, ControlsDrawTheirStatesAndTemplateIconsInTheTint) {
@@ -75,12 +69,7 @@ TEST_F(ControlSnapshotTest, ControlsDrawTheirStatesAndTemplateIconsInTheTint) {
 
     auto snapshot = window_->snapshot();
     ASSERT_TRUE(snapshot);
-    auto bytes = graphics::encodePNG(*snapshot);
-    const char* dir = std::getenv("QUORBEL_TEST_OUTPUT");
-    std::filesystem::path out = dir ? dir : QUORBEL_TEST_OUTPUT;
-    std::filesystem::create_directories(out);
-    std::ofstream(out / "controls.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    testing::savePNG(*snapshot, "controls.png");
 
     // The play triangle of the template icon is drawn in the tint; the switch track is green when on.
     graphics::Rgba8 triangle = snapshot->pixel(41, 40);
