@@ -1,18 +1,15 @@
 #include "platform/ui/Application.h"
 
 #include <SDL2/SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Window.h"
-
-extern char** environ;
+#include "platform/ui/containers/URLOpener.h"
 
 namespace quorbel::ui {
 
@@ -137,19 +134,10 @@ void Application::becomeActive() {
 }
 
 bool Application::open(const std::string& url) {
+    // Web addresses only; the opener refuses malformed links and starts xdg-open without a shell.
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
         return false;
-    const char* opener = "xdg-open";
-    std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    // Reap it in the background so no zombie stays behind.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
+    return URLOpener::open(url);
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

@@ -58,8 +58,8 @@ public:
     void resignActive();
     void becomeActive();
 
-    // Opens an http(s) URL with the desktop's handler (xdg-open, given as an argument, never through a
-    // shell).
+    // Opens an http(s) URL with the desktop's handler through URLOpener (xdg-open, given as an argument,
+    // never through a shell).
     bool open(const std::string& url);
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled);

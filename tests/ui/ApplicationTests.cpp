@@ -6,6 +6,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FeedbackGenerators.h"
+#include "platform/ui/containers/URLOpener.h"
 
 namespace quorbel::ui {
 namespace {
@@ -62,6 +63,17 @@ TEST_F(UiApplicationTest, OpensOnlyWebAddressesAndHapticsAreSilent) {
     auto& app = Application::shared();
     EXPECT_FALSE(app.open("file:///etc/passwd"));
     EXPECT_FALSE(app.open("; rm -rf /"));
+    // Web links reach the shared opener whole; mail links and links with spaces never leave the app.
+    std::vector<std::string> opened;
+    URLOpener::setHandlerForTesting([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_TRUE(app.open("https://example.org/a?b=1"));
+    EXPECT_FALSE(app.open("mailto:someone@example.org"));
+    EXPECT_FALSE(app.open("https://example.org/a b"));
+    URLOpener::setHandlerForTesting(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a?b=1"}));
     NotificationFeedbackGenerator().notificationOccurred(NotificationFeedbackGenerator::FeedbackType::error);
     SelectionFeedbackGenerator().selectionChanged();
     ImpactFeedbackGenerator().impactOccurred();
