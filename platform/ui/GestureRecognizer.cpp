@@ -366,13 +366,52 @@ void PanGestureRecognizer::reset() {
     origin_ = {};
 }
 
+// MARK: two fingers
+
+Point TwoFingerGestureRecognizer::fingerSpan() const {
+    const auto& t = trackedTouches();
+    if (t.size() < 2)
+        return {};
+    return t[1]->locationInWindow() - t[0]->locationInWindow();
+}
+
+void TwoFingerGestureRecognizer::moved(double value, double time, bool pastHysteresis) {
+    if (time > lastTime_)
+        velocity_ = (value - lastValue_) / (time - lastTime_);
+    lastValue_ = value;
+    lastTime_ = time;
+    if (state() == State::possible) {
+        if (pastHysteresis)
+            setState(State::began);
+    } else {
+        setState(State::changed);
+    }
+}
+
+void TwoFingerGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
+    int remaining = numberOfTouches() - static_cast<int>(touches.size());
+    if (remaining >= 2)
+        return;
+    if (state() == State::possible) {
+        if (remaining == 0)
+            setState(State::failed);
+        return;
+    }
+    willEnd();
+    setState(State::ended);
+}
+
+void TwoFingerGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    if (state() == State::possible)
+        setState(State::failed);
+    else
+        setState(State::cancelled);
+}
+
 // MARK: pinch
 
 double PinchGestureRecognizer::spread() const {
-    const auto& t = trackedTouches();
-    if (t.size() < 2)
-        return 0;
-    Point d = t[1]->locationInWindow() - t[0]->locationInWindow();
+    Point d = fingerSpan();
     return std::hypot(d.x, d.y);
 }
 
@@ -385,7 +424,7 @@ double PinchGestureRecognizer::scale() const {
 void PinchGestureRecognizer::setScale(double scale) {
     baseScale_ = scale;
     startSpread_ = spread();
-    lastScale_ = scale;
+    setLastValue(scale);
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
@@ -393,62 +432,31 @@ void PinchGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
         double current = scale();
         startSpread_ = spread();
         baseScale_ = state() == State::possible ? 1 : current;
-        lastScale_ = baseScale_;
-        lastTime_ = event.timestamp;
+        restartSampling(baseScale_, event.timestamp);
     }
 }
 
 void PinchGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
     if (numberOfTouches() < 2 || startSpread_ <= 0)
         return;
-    double s = scale();
-    if (event.timestamp > lastTime_)
-        velocity_ = (s - lastScale_) / (event.timestamp - lastTime_);
-    lastScale_ = s;
-    lastTime_ = event.timestamp;
-    if (state() == State::possible) {
-        if (std::fabs(spread() - startSpread_) >= kHysteresis)
-            setState(State::began);
-    } else {
-        setState(State::changed);
-    }
+    moved(scale(), event.timestamp, std::fabs(spread() - startSpread_) >= kHysteresis);
 }
 
-void PinchGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
-    int remaining = numberOfTouches() - static_cast<int>(touches.size());
-    if (remaining >= 2)
-        return;
-    if (state() == State::possible) {
-        if (remaining == 0)
-            setState(State::failed);
-        return;
-    }
+void PinchGestureRecognizer::willEnd() {
     baseScale_ = scale();
     startSpread_ = 0;
-    setState(State::ended);
-}
-
-void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
-    if (state() == State::possible)
-        setState(State::failed);
-    else
-        setState(State::cancelled);
 }
 
 void PinchGestureRecognizer::reset() {
     startSpread_ = 0;
     baseScale_ = 1;
-    velocity_ = 0;
-    lastScale_ = 1;
+    resetSampling(1);
 }
 
 // MARK: rotation
 
 double RotationGestureRecognizer::angle() const {
-    const auto& t = trackedTouches();
-    if (t.size() < 2)
-        return 0;
-    Point d = t[1]->locationInWindow() - t[0]->locationInWindow();
+    Point d = fingerSpan();
     return std::atan2(d.y, d.x);
 }
 
@@ -459,7 +467,7 @@ double RotationGestureRecognizer::rotation() const {
 void RotationGestureRecognizer::setRotation(double rotation) {
     baseRotation_ = rotation;
     unwrapped_ = 0;
-    lastRotation_ = rotation;
+    setLastValue(rotation);
 }
 
 void RotationGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
@@ -470,8 +478,7 @@ void RotationGestureRecognizer::touchesBegan(const TouchSet&, const Event& event
             baseRotation_ = 0;
         unwrapped_ = 0;
         lastAngle_ = angle();
-        lastRotation_ = rotation();
-        lastTime_ = event.timestamp;
+        restartSampling(rotation(), event.timestamp);
     }
 }
 
@@ -486,43 +493,13 @@ void RotationGestureRecognizer::touchesMoved(const TouchSet&, const Event& event
         delta += 2 * M_PI;
     unwrapped_ += delta;
     lastAngle_ = a;
-    double r = rotation();
-    if (event.timestamp > lastTime_)
-        velocity_ = (r - lastRotation_) / (event.timestamp - lastTime_);
-    lastRotation_ = r;
-    lastTime_ = event.timestamp;
-    if (state() == State::possible) {
-        if (std::fabs(unwrapped_) >= kHysteresis)
-            setState(State::began);
-    } else {
-        setState(State::changed);
-    }
-}
-
-void RotationGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
-    int remaining = numberOfTouches() - static_cast<int>(touches.size());
-    if (remaining >= 2)
-        return;
-    if (state() == State::possible) {
-        if (remaining == 0)
-            setState(State::failed);
-        return;
-    }
-    setState(State::ended);
-}
-
-void RotationGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
-    if (state() == State::possible)
-        setState(State::failed);
-    else
-        setState(State::cancelled);
+    moved(rotation(), event.timestamp, std::fabs(unwrapped_) >= kHysteresis);
 }
 
 void RotationGestureRecognizer::reset() {
     baseRotation_ = 0;
     unwrapped_ = 0;
-    velocity_ = 0;
-    lastRotation_ = 0;
+    resetSampling(0);
 }
 
 } // namespace quorbel::ui

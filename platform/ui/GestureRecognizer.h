@@ -212,58 +212,83 @@ private:
     std::vector<Sample> samples_;
 };
 
-class PinchGestureRecognizer : public GestureRecognizer {
+// The part pinch and rotation share: the span between the first two fingers, the velocity of the gesture's
+// value, beginning once past a hysteresis, and ending when fewer than two fingers remain.
+class TwoFingerGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
-    static constexpr double kHysteresis = 8;
 
-    double scale() const;
-    void setScale(double scale);
-    // Scale factor change per second.
+    // Change of the gesture's value per second.
     double velocity() const { return velocity_; }
 
-    void touchesBegan(const TouchSet& touches, const Event& event) override;
-    void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
-    void reset() override;
+
+protected:
+    // Window-space vector from the first tracked finger to the second; zero with fewer than two.
+    Point fingerSpan() const;
+    // Starts velocity sampling from `value` at `time`.
+    void restartSampling(double value, double time) {
+        lastValue_ = value;
+        lastTime_ = time;
+    }
+    // Takes the value at `time` into the velocity, then begins (once `pastHysteresis`) or reports a change.
+    void moved(double value, double time, bool pastHysteresis);
+    // Clears the velocity; `value` is the gesture's resting value.
+    void resetSampling(double value) {
+        velocity_ = 0;
+        lastValue_ = value;
+    }
+    void setLastValue(double value) { lastValue_ = value; }
+    // Called as a recognised gesture ends, before the state moves.
+    virtual void willEnd() {}
 
 private:
-    double spread() const;
-    double startSpread_ = 0;
-    double baseScale_ = 1;
     double velocity_ = 0;
-    double lastScale_ = 1;
+    double lastValue_ = 0;
     double lastTime_ = 0;
 };
 
-class RotationGestureRecognizer : public GestureRecognizer {
+class PinchGestureRecognizer : public TwoFingerGestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
+    using TwoFingerGestureRecognizer::TwoFingerGestureRecognizer;
+    static constexpr double kHysteresis = 8;
+
+    // Velocity is the scale factor change per second.
+    double scale() const;
+    void setScale(double scale);
+
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void reset() override;
+
+private:
+    void willEnd() override;
+    double spread() const;
+    double startSpread_ = 0;
+    double baseScale_ = 1;
+};
+
+class RotationGestureRecognizer : public TwoFingerGestureRecognizer {
+public:
+    using TwoFingerGestureRecognizer::TwoFingerGestureRecognizer;
     // Turn (radians) before a rotation begins.
     static constexpr double kHysteresis = 0.07;
 
     // Radians, positive clockwise on screen.
     double rotation() const;
     void setRotation(double rotation);
-    double velocity() const { return velocity_; }
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
-    void touchesEnded(const TouchSet& touches, const Event& event) override;
-    void touchesCancelled(const TouchSet& touches, const Event& event) override;
     void reset() override;
 
 private:
     double angle() const;
-    double startAngle_ = 0;
     double baseRotation_ = 0;
     // Accumulated turn, unwrapped across ±pi.
     double unwrapped_ = 0;
     double lastAngle_ = 0;
-    double velocity_ = 0;
-    double lastRotation_ = 0;
-    double lastTime_ = 0;
 };
 
 } // namespace quorbel::ui
