@@ -25,11 +25,7 @@ void Label::setFont(std::shared_ptr<const Font> font) {
 }
 
 void Label::setTextColor(Color color) {
-    if (color == textColor_)
-        return;
-    willChangeAnimatable(kTextColorKey, textColor_, color);
-    textColor_ = color;
-    setNeedsDisplay();
+    setAnimatable(kTextColorKey, textColor_, color);
 }
 
 Color Label::presentationTextColor() const {

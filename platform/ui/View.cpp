@@ -48,19 +48,11 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(Point center) {
-    if (center == center_)
-        return;
-    willChangeAnimatable(AnimatableKey::center, center_, center);
-    center_ = center;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::center, center_, center);
 }
 
 void View::setTransform(const AffineTransform& transform) {
-    if (transform == transform_)
-        return;
-    willChangeAnimatable(AnimatableKey::transform, transform_, transform);
-    transform_ = transform;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::transform, transform_, transform);
 }
 
 void View::setAnchorPoint(Point unitPoint) {
@@ -132,11 +124,7 @@ void View::setHidden(bool hidden) {
 
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
-    if (alpha == alpha_)
-        return;
-    willChangeAnimatable(AnimatableKey::alpha, alpha_, alpha);
-    alpha_ = alpha;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::alpha, alpha_, alpha);
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
@@ -161,35 +149,19 @@ void View::setTintColor(std::optional<Color> color) {
 }
 
 void View::setCornerRadius(double radius) {
-    if (radius == cornerRadius_)
-        return;
-    willChangeAnimatable(AnimatableKey::cornerRadius, cornerRadius_, radius);
-    cornerRadius_ = radius;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::cornerRadius, cornerRadius_, radius);
 }
 
 void View::setBorderWidth(double width) {
-    if (width == borderWidth_)
-        return;
-    willChangeAnimatable(AnimatableKey::borderWidth, borderWidth_, width);
-    borderWidth_ = width;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::borderWidth, borderWidth_, width);
 }
 
 void View::setBorderColor(Color color) {
-    if (color == borderColor_)
-        return;
-    willChangeAnimatable(AnimatableKey::borderColor, borderColor_, color);
-    borderColor_ = color;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::borderColor, borderColor_, color);
 }
 
 void View::setShadowOpacity(double opacity) {
-    if (opacity == shadowOpacity_)
-        return;
-    willChangeAnimatable(AnimatableKey::shadowOpacity, shadowOpacity_, opacity);
-    shadowOpacity_ = opacity;
-    setNeedsDisplay();
+    setAnimatable(AnimatableKey::shadowOpacity, shadowOpacity_, opacity);
 }
 
 std::shared_ptr<View> View::viewWithTag(int tag) {

@@ -242,6 +242,15 @@ protected:
     // For subclasses with animatable properties of their own: call before changing the value.
     void willChangeAnimatable(AnimatableKey key, const AnimatableValue& oldValue,
                               const AnimatableValue& newValue);
+    // Moves an animatable property that draws to `value`: nothing when unchanged, else announced (so an
+    // animation block can animate it), stored and redrawn.
+    template <typename T> void setAnimatable(AnimatableKey key, T& field, const T& value) {
+        if (value == field)
+            return;
+        willChangeAnimatable(key, field, value);
+        field = value;
+        setNeedsDisplay();
+    }
     std::optional<AnimatableValue> animatedValue(AnimatableKey key) const;
     template <typename T> T presentationValue(AnimatableKey key, const T& model) const {
         if (auto v = animatedValue(key)) {

@@ -29,6 +29,19 @@ void CollectionViewFlowLayout::prepare() {
                         : Rect{alongPos, acrossPos, alongLen, acrossLen};
     };
     double along = 0;
+    // A section header or footer spans the width across at the current position; none when its size is
+    // empty along the content axis.
+    auto addSupplementary = [&](const char* kind, Size size, int section,
+                                std::map<int, std::shared_ptr<CollectionViewLayoutAttributes>>& into) {
+        double len = vertical ? size.height : size.width;
+        if (len > 0) {
+            auto a = CollectionViewLayoutAttributes::forSupplementaryView(kind, {0, section});
+            a->frame = make(along, 0, len, across);
+            into[section] = a;
+            all_.push_back(a);
+            along += len;
+        }
+    };
     int sections = cv->numberOfSections();
     items_.resize(static_cast<std::size_t>(std::max(0, sections)));
     for (int s = 0; s < sections; ++s) {
@@ -42,15 +55,7 @@ void CollectionViewFlowLayout::prepare() {
                            : headerReferenceSize;
         Size footer = flow ? flow->referenceSizeForFooter(*cv, *this, s).value_or(footerReferenceSize)
                            : footerReferenceSize;
-        double headerLen = vertical ? header.height : header.width;
-        if (headerLen > 0) {
-            auto a = CollectionViewLayoutAttributes::forSupplementaryView(collectionElementKindSectionHeader,
-                                                                          {0, s});
-            a->frame = make(along, 0, headerLen, across);
-            headers_[s] = a;
-            all_.push_back(a);
-            along += headerLen;
-        }
+        addSupplementary(collectionElementKindSectionHeader, header, s, headers_);
         double insetBefore = vertical ? inset.top : inset.left;
         double insetAfter = vertical ? inset.bottom : inset.right;
         double lineStart = vertical ? inset.left : inset.top;
@@ -106,15 +111,7 @@ void CollectionViewFlowLayout::prepare() {
         }
         flushLine(false);
         along += insetAfter;
-        double footerLen = vertical ? footer.height : footer.width;
-        if (footerLen > 0) {
-            auto a = CollectionViewLayoutAttributes::forSupplementaryView(collectionElementKindSectionFooter,
-                                                                          {0, s});
-            a->frame = make(along, 0, footerLen, across);
-            footers_[s] = a;
-            all_.push_back(a);
-            along += footerLen;
-        }
+        addSupplementary(collectionElementKindSectionFooter, footer, s, footers_);
     }
     contentSize_ = vertical ? Size{across, along} : Size{along, across};
 }

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorbel::ui {
 
@@ -107,6 +109,27 @@ struct LayoutEngine::State {
         return *r.contentHeight;
     }
 
+    // Where an edge or centre attribute lies along its axis: horizontal or not, and the share of the
+    // length past the origin; nothing for width, height and non-attributes.
+    static std::optional<std::pair<bool, double>> edgeShare(LayoutAttribute attribute) {
+        switch (attribute) {
+        case LayoutAttribute::left:
+            return std::pair{true, 0.0};
+        case LayoutAttribute::right:
+            return std::pair{true, 1.0};
+        case LayoutAttribute::centerX:
+            return std::pair{true, 0.5};
+        case LayoutAttribute::top:
+            return std::pair{false, 0.0};
+        case LayoutAttribute::bottom:
+            return std::pair{false, 1.0};
+        case LayoutAttribute::centerY:
+            return std::pair{false, 0.5};
+        default:
+            return std::nullopt;
+        }
+    }
+
     // The attribute as an expression of solver variables. Edges of a content-area item seen from one of its
     // descendants are the edges of its content.
     cw::Expression attributeExpression(LayoutItem* item, LayoutAttribute attribute, bool contentSide) {
@@ -117,37 +140,20 @@ struct LayoutEngine::State {
         if (attribute == LayoutAttribute::trailing)
             attribute = rtl ? LayoutAttribute::left : LayoutAttribute::right;
         cw::Expression e;
-        if (contentSide) {
-            switch (attribute) {
-            case LayoutAttribute::left:
-                return e.add(r.contentX, 1);
-            case LayoutAttribute::right:
-                return e.add(r.contentX, 1).add(contentWidth(r), 1);
-            case LayoutAttribute::centerX:
-                return e.add(r.contentX, 1).add(contentWidth(r), 0.5);
-            case LayoutAttribute::top:
-                return e.add(r.contentY, 1);
-            case LayoutAttribute::bottom:
-                return e.add(r.contentY, 1).add(contentHeight(r), 1);
-            case LayoutAttribute::centerY:
-                return e.add(r.contentY, 1).add(contentHeight(r), 0.5);
-            default:
-                break;
+        if (auto edge = edgeShare(attribute)) {
+            auto [horizontal, share] = *edge;
+            if (contentSide) {
+                e.add(horizontal ? r.contentX : r.contentY, 1);
+                if (share != 0)
+                    e.add(horizontal ? contentWidth(r) : contentHeight(r), share);
+            } else {
+                e.add(horizontal ? r.x : r.y, 1);
+                if (share != 0)
+                    e.add(horizontal ? r.w : r.h, share);
             }
+            return e;
         }
         switch (attribute) {
-        case LayoutAttribute::left:
-            return e.add(r.x, 1);
-        case LayoutAttribute::right:
-            return e.add(r.x, 1).add(r.w, 1);
-        case LayoutAttribute::centerX:
-            return e.add(r.x, 1).add(r.w, 0.5);
-        case LayoutAttribute::top:
-            return e.add(r.y, 1);
-        case LayoutAttribute::bottom:
-            return e.add(r.y, 1).add(r.h, 1);
-        case LayoutAttribute::centerY:
-            return e.add(r.y, 1).add(r.h, 0.5);
         case LayoutAttribute::width:
             return e.add(r.w, 1);
         case LayoutAttribute::height:
