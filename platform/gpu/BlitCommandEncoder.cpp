@@ -1,6 +1,7 @@
 #include "platform/gpu/BlitCommandEncoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/gpu/vulkan/EncoderBase.h"
 #include "platform/gpu/vulkan/Encoders.h"
@@ -19,6 +20,27 @@ bool fits(const ImageResource& image, size_t level, const Origin& origin, const 
     const size_t width = std::max<size_t>(image.width >> level, 1);
     const size_t height = std::max<size_t>(image.height >> level, 1);
     return origin.x + size.width <= width && origin.y + size.height <= height;
+}
+
+// The copy between a region of one level of a texture and rows of a buffer, bytesPerRow apart from
+// bufferOffset on; nothing when the texture is multisampled, the region leaves the level, or the rows are
+// not whole pixels, are shorter than the region or run past the buffer's end.
+std::optional<VkBufferImageCopy> bufferImageCopy(const Texture& texture, size_t level, const Origin& origin,
+                                                 const Size& size, const Buffer& buffer, size_t bufferOffset,
+                                                 size_t bytesPerRow) {
+    const auto& image = *texture.impl().image;
+    const size_t pixelBytes = bytesPerPixel(texture.pixelFormat());
+    if (image.samples != VK_SAMPLE_COUNT_1_BIT || !fits(image, level, origin, size) || pixelBytes == 0 ||
+        bytesPerRow % pixelBytes != 0 || bytesPerRow < size.width * pixelBytes || size.height == 0 ||
+        bufferOffset + bytesPerRow * (size.height - 1) + size.width * pixelBytes > buffer.length())
+        return std::nullopt;
+    VkBufferImageCopy region{};
+    region.bufferOffset = bufferOffset;
+    region.bufferRowLength = uint32_t(bytesPerRow / pixelBytes);
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level), 0, 1};
+    region.imageOffset = {int32_t(origin.x), int32_t(origin.y), 0};
+    region.imageExtent = {uint32_t(size.width), uint32_t(size.height), 1};
+    return region;
 }
 
 } // namespace
@@ -93,24 +115,14 @@ void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source,
                                          size_t /*destinationBytesPerImage*/) {
     if (!source || !destination || impl_->ended || sourceSlice != 0)
         return;
-    const auto& from = *source->impl().image;
-    const size_t pixelBytes = bytesPerPixel(source->pixelFormat());
-    if (from.samples != VK_SAMPLE_COUNT_1_BIT || !fits(from, sourceLevel, sourceOrigin, sourceSize) ||
-        pixelBytes == 0 || destinationBytesPerRow % pixelBytes != 0 ||
-        destinationBytesPerRow < sourceSize.width * pixelBytes || sourceSize.height == 0 ||
-        destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes >
-            destination->length())
+    const auto region = bufferImageCopy(*source, sourceLevel, sourceOrigin, sourceSize, *destination,
+                                        destinationOffset, destinationBytesPerRow);
+    if (!region)
         return;
     impl_->commands->retain(source);
     impl_->commands->retain(destination);
-    VkBufferImageCopy region{};
-    region.bufferOffset = destinationOffset;
-    region.bufferRowLength = uint32_t(destinationBytesPerRow / pixelBytes);
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(sourceLevel), 0, 1};
-    region.imageOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
-    region.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
-    vkCmdCopyImageToBuffer(impl_->vk, from.image, VK_IMAGE_LAYOUT_GENERAL,
-                           destination->impl().resource->buffer, 1, &region);
+    vkCmdCopyImageToBuffer(impl_->vk, source->impl().image->image, VK_IMAGE_LAYOUT_GENERAL,
+                           destination->impl().resource->buffer, 1, &*region);
     fullBarrier(impl_->vk);
 }
 
@@ -121,24 +133,14 @@ void BlitCommandEncoder::copyFromBuffer(const std::shared_ptr<Buffer>& source, s
                                         const Origin& destinationOrigin) {
     if (!source || !destination || impl_->ended || destinationSlice != 0)
         return;
-    const auto& to = *destination->impl().image;
-    const size_t pixelBytes = bytesPerPixel(destination->pixelFormat());
-    if (to.samples != VK_SAMPLE_COUNT_1_BIT || !fits(to, destinationLevel, destinationOrigin, sourceSize) ||
-        pixelBytes == 0 || sourceBytesPerRow % pixelBytes != 0 ||
-        sourceBytesPerRow < sourceSize.width * pixelBytes || sourceSize.height == 0 ||
-        sourceOffset + sourceBytesPerRow * (sourceSize.height - 1) + sourceSize.width * pixelBytes >
-            source->length())
+    const auto region = bufferImageCopy(*destination, destinationLevel, destinationOrigin, sourceSize,
+                                        *source, sourceOffset, sourceBytesPerRow);
+    if (!region)
         return;
     impl_->commands->retain(source);
     impl_->commands->retain(destination);
-    VkBufferImageCopy region{};
-    region.bufferOffset = sourceOffset;
-    region.bufferRowLength = uint32_t(sourceBytesPerRow / pixelBytes);
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(destinationLevel), 0, 1};
-    region.imageOffset = {int32_t(destinationOrigin.x), int32_t(destinationOrigin.y), 0};
-    region.imageExtent = {uint32_t(sourceSize.width), uint32_t(sourceSize.height), 1};
-    vkCmdCopyBufferToImage(impl_->vk, source->impl().resource->buffer, to.image, VK_IMAGE_LAYOUT_GENERAL, 1,
-                           &region);
+    vkCmdCopyBufferToImage(impl_->vk, source->impl().resource->buffer, destination->impl().image->image,
+                           VK_IMAGE_LAYOUT_GENERAL, 1, &*region);
     fullBarrier(impl_->vk);
 }
 

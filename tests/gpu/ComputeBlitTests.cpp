@@ -115,5 +115,67 @@ TEST_F(BlitTest, CopiesBetweenTexturesAndBuffers) {
     EXPECT_EQ(bytes[40], 0);
 }
 
+// Copies between a 4x4 texture and a 64-byte buffer, both ways: a copy whose rows do not fit the buffer or
+// whose region does not fit the texture leaves the destination as it was.
+TEST_F(BlitTest, BufferTextureCopiesHappenOnlyWhenBothSidesFit) {
+    struct Case {
+        const char* what;
+        size_t level;
+        Origin origin;
+        Size size;
+        size_t offset;
+        size_t bytesPerRow;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"padded rows whose last row ends at the buffer's end", 0, {1, 1, 0}, {3, 3, 1}, 12, 20, true},
+        {"rows of partial pixels", 0, {}, {2, 2, 1}, 0, 18, false},
+        {"rows shorter than the region", 0, {}, {4, 2, 1}, 0, 12, false},
+        {"rows past the buffer's end", 0, {}, {4, 4, 1}, 4, 16, false},
+        {"a region past the texture's edge", 0, {1, 0, 0}, {4, 4, 1}, 0, 16, false},
+        {"a level the texture does not have", 1, {}, {1, 1, 1}, 0, 16, false},
+        {"no rows", 0, {}, {4, 0, 1}, 0, 16, false},
+    };
+    std::vector<BGRA> texels(16);
+    for (int i = 0; i < 16; ++i)
+        texels[i] = {uint8_t(i + 1), uint8_t(16 * i), 7, 255};
+    std::vector<uint8_t> bytes(64);
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = uint8_t(200 - i);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = makeTarget(4, 4, 1, TextureUsage::shaderRead);
+        source->replace(Region::make2D(0, 0, 4, 4), 0, texels.data(), 16);
+        auto toBuffer = device->makeBuffer(64);
+        auto fromBuffer = device->makeBuffer(bytes.data(), 64);
+        auto toTexture = makeTarget(4, 4, 1, TextureUsage::shaderRead);
+
+        auto commands = queue->makeCommandBuffer();
+        auto blit = commands->makeBlitCommandEncoder();
+        blit->copyFromTexture(source, 0, c.level, c.origin, c.size, toBuffer, c.offset, c.bytesPerRow, 64);
+        blit->copyFromBuffer(fromBuffer, c.offset, c.bytesPerRow, 64, c.size, toTexture, 0, c.level,
+                             c.origin);
+        blit->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+
+        std::vector<uint8_t> expectedBuffer(64);
+        std::vector<BGRA> expectedTexture(16, BGRA{0, 0, 0, 0});
+        if (c.copies) {
+            for (size_t row = 0; row < c.size.height; ++row) {
+                for (size_t column = 0; column < c.size.width; ++column) {
+                    const size_t at = c.offset + row * c.bytesPerRow + column * 4;
+                    const size_t texel = (c.origin.y + row) * 4 + c.origin.x + column;
+                    std::memcpy(&expectedBuffer[at], &texels[texel], 4);
+                    std::memcpy(&expectedTexture[texel], &bytes[at], 4);
+                }
+            }
+        }
+        EXPECT_EQ(std::memcmp(toBuffer->contents(), expectedBuffer.data(), 64), 0);
+        EXPECT_EQ(std::memcmp(readPixels(toTexture).data(), expectedTexture.data(), 64), 0);
+    }
+}
+
 } // namespace
 } // namespace quorbel::gpu::testing
