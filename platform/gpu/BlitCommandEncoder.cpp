@@ -23,15 +23,16 @@ bool fits(const ImageResource& image, size_t level, const Origin& origin, const 
 }
 
 // The copy between a region of one level of a texture and rows of a buffer, bytesPerRow apart from
-// bufferOffset on; nothing when the texture is multisampled, the region leaves the level, or the rows are
-// not whole pixels, are shorter than the region or run past the buffer's end.
+// bufferOffset on; nothing when the texture is multisampled, the region is empty or leaves the level, or the
+// rows are not whole pixels, are shorter than the region or run past the buffer's end.
 std::optional<VkBufferImageCopy> bufferImageCopy(const Texture& texture, size_t level, const Origin& origin,
                                                  const Size& size, const Buffer& buffer, size_t bufferOffset,
                                                  size_t bytesPerRow) {
     const auto& image = *texture.impl().image;
     const size_t pixelBytes = bytesPerPixel(texture.pixelFormat());
     if (image.samples != VK_SAMPLE_COUNT_1_BIT || !fits(image, level, origin, size) || pixelBytes == 0 ||
-        bytesPerRow % pixelBytes != 0 || bytesPerRow < size.width * pixelBytes || size.height == 0 ||
+        bytesPerRow % pixelBytes != 0 || bytesPerRow < size.width * pixelBytes || size.width == 0 ||
+        size.height == 0 ||
         bufferOffset + bytesPerRow * (size.height - 1) + size.width * pixelBytes > buffer.length())
         return std::nullopt;
     VkBufferImageCopy region{};

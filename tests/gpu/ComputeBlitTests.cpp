@@ -135,6 +135,7 @@ TEST_F(BlitTest, BufferTextureCopiesHappenOnlyWhenBothSidesFit) {
         {"a region past the texture's edge", 0, {1, 0, 0}, {4, 4, 1}, 0, 16, false},
         {"a level the texture does not have", 1, {}, {1, 1, 1}, 0, 16, false},
         {"no rows", 0, {}, {4, 0, 1}, 0, 16, false},
+        {"no columns", 0, {}, {0, 4, 1}, 0, 16, false},
     };
     std::vector<BGRA> texels(16);
     for (int i = 0; i < 16; ++i)
