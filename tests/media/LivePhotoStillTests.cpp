@@ -8,23 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace quorbel::graphics {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kIdentifier = "5C1A7E2B-93D4-4F60-8B1E-2D7C9A4F0E31";
 
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using media::testing::readFile;
+using media::testing::writeFile;
 
 int countExifSegments(const Bytes& jpeg) {
     int count = 0;

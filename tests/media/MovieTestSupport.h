@@ -12,6 +12,10 @@
 
 namespace quorbel::media::testing {
 
+// Whole-file reads and writes in binary mode; a missing file reads as empty.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
 // Folder for files a person may want to open after the run: build/test-output/media/<name>.
 std::filesystem::path outputPath(const std::string& name);
 

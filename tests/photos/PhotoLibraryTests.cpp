@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 
 namespace quorbel::photos {
@@ -17,15 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kIdentifier = "9A3C6F0B-1E2D-4C5B-8A7F-6E5D4C3B2A10";
 constexpr const char* kOtherIdentifier = "11111111-2222-4333-8444-555555555555";
 
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using media::testing::readFile;
+using media::testing::writeFile;
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
