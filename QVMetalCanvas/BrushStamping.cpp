@@ -27,7 +27,7 @@ std::optional<size_t> pixelSide(float side) {
 }
 
 std::shared_ptr<gpu::Texture> makeTexture(KRContext& context, float2 size, gpu::TextureUsage usage,
-                                          gpu::StorageMode storage) {
+                                          gpu::StorageMode storage, int sampleCount) {
     const auto width = pixelSide(size.x);
     const auto height = pixelSide(size.y);
     if (!width || !height) {
@@ -35,6 +35,10 @@ std::shared_ptr<gpu::Texture> makeTexture(KRContext& context, float2 size, gpu::
     }
     auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(context.options->colorPixelFormat, *width,
                                                                   *height, false);
+    if (sampleCount > 1) {
+        descriptor.textureType = gpu::TextureType::type2DMultisample;
+        descriptor.sampleCount = static_cast<size_t>(sampleCount);
+    }
     descriptor.usage = usage;
     descriptor.storageMode = storage;
     return context.device->makeTexture(descriptor);

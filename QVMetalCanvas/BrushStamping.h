@@ -26,10 +26,10 @@ namespace brushstamping {
 std::optional<size_t> pixelSide(float side);
 
 // A 2-D texture of the context's pixel format, `size` truncated to whole pixels; nil when a side is unusable
-// or the device makes none.
+// or the device makes none. With a `sampleCount` above one it is a multisample texture of that many samples.
 std::shared_ptr<quorbel::gpu::Texture> makeTexture(KRContext& context, float2 size,
                                                    quorbel::gpu::TextureUsage usage,
-                                                   quorbel::gpu::StorageMode storage);
+                                                   quorbel::gpu::StorageMode storage, int sampleCount = 1);
 
 // Bytes of `count` stamp matrices.
 constexpr size_t transformsLength(int count) {

@@ -28,21 +28,6 @@ bool canServeAsBase(const gpu::Texture& image, const KRContext& context, float2 
            image.textureType() == gpu::TextureType::type2D;
 }
 
-std::shared_ptr<gpu::Texture> makeMultisampleAttachment(KRContext& context, float2 size, int sampleCount) {
-    const auto width = brushstamping::pixelSide(size.x);
-    const auto height = brushstamping::pixelSide(size.y);
-    if (!width || !height) {
-        return nullptr;
-    }
-    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(context.options->colorPixelFormat, *width,
-                                                                  *height, false);
-    descriptor.textureType = gpu::TextureType::type2DMultisample;
-    descriptor.sampleCount = static_cast<size_t>(sampleCount);
-    descriptor.usage = gpu::TextureUsage::renderTarget;
-    descriptor.storageMode = gpu::StorageMode::private_;
-    return context.device->makeTexture(descriptor);
-}
-
 } // namespace
 
 BrushStrokeGenerator::BrushStrokeGenerator(KRContext* context, std::shared_ptr<gpu::Texture> initialImage,
@@ -76,7 +61,8 @@ BrushStrokeGenerator::BrushStrokeGenerator(KRContext* context, std::shared_ptr<g
     attachment.clearColor = {0, 0, 0, 0};
     std::shared_ptr<gpu::Texture> multisample;
     if (sampleCount >= 2) {
-        multisample = makeMultisampleAttachment(*context, size, sampleCount);
+        multisample = brushstamping::makeTexture(*context, size, gpu::TextureUsage::renderTarget,
+                                                 gpu::StorageMode::private_, sampleCount);
     }
     if (multisample) {
         attachment.texture = multisample;

@@ -14,18 +14,14 @@ namespace {
 
 // The subtree's quads build their pipelines for the context's sample count. With more than one sample they
 // draw into a multisample attachment that resolves into output, keeping its samples for passes that load.
-std::shared_ptr<gpu::Texture> makeMultisampleAttachment(KRContext& context, const gpu::Texture& output) {
+// `output` is of the context's pixel format and `size` in whole pixels, so the attachment matches it.
+std::shared_ptr<gpu::Texture> makeMultisampleAttachment(KRContext& context, float2 size) {
     const int samples = context.options->sampleCount;
     if (samples < 2) {
         return nullptr;
     }
-    auto descriptor = gpu::TextureDescriptor::texture2DDescriptor(output.pixelFormat(), output.width(),
-                                                                  output.height(), false);
-    descriptor.textureType = gpu::TextureType::type2DMultisample;
-    descriptor.sampleCount = static_cast<size_t>(samples);
-    descriptor.usage = gpu::TextureUsage::renderTarget;
-    descriptor.storageMode = gpu::StorageMode::private_;
-    return context.device->makeTexture(descriptor);
+    return brushstamping::makeTexture(context, size, gpu::TextureUsage::renderTarget,
+                                      gpu::StorageMode::private_, samples);
 }
 
 } // namespace
@@ -48,7 +44,7 @@ RenderPass::RenderPass(KRContext* context, std::optional<Options> givenOptions, 
     attachment.texture = output;
     attachment.storeAction = gpu::StoreAction::store;
     if (output) {
-        if (auto multisample = makeMultisampleAttachment(*context, *output)) {
+        if (auto multisample = makeMultisampleAttachment(*context, size)) {
             attachment.texture = multisample;
             attachment.resolveTexture = output;
             attachment.storeAction = gpu::StoreAction::storeAndMultisampleResolve;
