@@ -136,17 +136,15 @@ TEST_F(QVMetalCanvasBrushGeneratorTest, SoftBrushFallsOffLikeTheDiscOverWhite) {
 
 // The output has one sample: stamps still land when the context draws its canvases multisampled.
 TEST_F(QVMetalCanvasBrushGeneratorTest, PaintsWhateverTheContextSampleCount) {
-    if (!context->device->supportsTextureSampleCount(4)) {
+    auto multisampled = brushtest::fourSampleContext(*context);
+    if (!multisampled) {
         GTEST_SKIP() << "no 4-sample support";
     }
-    auto options = std::make_shared<KRContext::Options>();
-    options->sampleCount = 4;
-    KRContext multisampled(options);
-    BrushGenerator generator(&multisampled, {8, 8});
-    generator.setBrush(brushtest::solidBrush(multisampled, 2, 2, {0, 0, 0, 255}));
+    BrushGenerator generator(multisampled.get(), {8, 8});
+    generator.setBrush(brushtest::solidBrush(*multisampled, 2, 2, {0, 0, 0, 255}));
     generator.addStamp({4, 4});
     brushtest::frame(generator);
-    const auto pixels = brushtest::pixelsOf(multisampled, *generator.output);
+    const auto pixels = brushtest::pixelsOf(*multisampled, *generator.output);
     EXPECT_EQ(at(pixels, 8, 4, 4), (Bgra{0, 0, 0, 255}));
     EXPECT_EQ(at(pixels, 8, 0, 0), kWhite);
 }

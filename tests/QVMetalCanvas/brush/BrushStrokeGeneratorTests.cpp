@@ -191,22 +191,20 @@ TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, EraseAndRestoreAMask) {
 // With the context's sample count the stamps go through a multisample attachment whose samples survive
 // between passes, so strokes accumulate there as well.
 TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, MultisampledStampsAccumulate) {
-    if (!context->device->supportsTextureSampleCount(4)) {
+    auto multisampled = brushtest::fourSampleContext(*context);
+    if (!multisampled) {
         GTEST_SKIP() << "no 4-sample support";
     }
-    auto options = std::make_shared<KRContext::Options>();
-    options->sampleCount = 4;
-    KRContext multisampled(options);
-    BrushStrokeGenerator generator(&multisampled, nullptr, true, {8, 8});
+    BrushStrokeGenerator generator(multisampled.get(), nullptr, true, {8, 8});
     EXPECT_EQ(generator.pipelineDescriptor.sampleCount, 4);
-    generator.setBrush(brushtest::solidBrush(multisampled, 2, 2, {0, 0, 0, 255}));
+    generator.setBrush(brushtest::solidBrush(*multisampled, 2, 2, {0, 0, 0, 255}));
     generator.clear();
     brushtest::frame(generator);
     generator.addStamp({2, 2});
     brushtest::frame(generator);
     generator.addStamp({6, 6});
     brushtest::frame(generator);
-    const auto pixels = brushtest::pixelsOf(multisampled, *generator.output);
+    const auto pixels = brushtest::pixelsOf(*multisampled, *generator.output);
     EXPECT_EQ(at(pixels, 8, 2, 2), kBlack);
     EXPECT_EQ(at(pixels, 8, 6, 6), kBlack);
     EXPECT_EQ(at(pixels, 8, 6, 1), kWhite);

@@ -20,6 +20,15 @@ std::shared_ptr<KRImage> softBrush(KRContext& context, int side, uint8_t grey, f
     return KRImage::make(&context, disc, gpu::TextureUsage::unknown, true);
 }
 
+std::unique_ptr<KRContext> fourSampleContext(const KRContext& context) {
+    if (!context.device->supportsTextureSampleCount(4)) {
+        return nullptr;
+    }
+    auto options = std::make_shared<KRContext::Options>();
+    options->sampleCount = 4;
+    return std::make_unique<KRContext>(options);
+}
+
 std::shared_ptr<gpu::Texture> frame(KRTextureProvider& provider, bool forwardDidRender) {
     provider.willRender();
     provider.render();

@@ -22,6 +22,9 @@ std::shared_ptr<KRImage> solidBrush(KRContext& context, int width, int height, s
 // The brushes' soft disc (grey 0 = black, 255 = white).
 std::shared_ptr<KRImage> softBrush(KRContext& context, int side, uint8_t grey, float feather);
 
+// A context on the same device that draws with four samples; none when the device cannot.
+std::unique_ptr<KRContext> fourSampleContext(const KRContext& context);
+
 // One frame of an image node holding the provider: willRender in the update walk, render and provideTexture
 // in the render walk; didRender afterwards when `forwardDidRender` is set. Does not wait for the GPU.
 std::shared_ptr<quorbel::gpu::Texture> frame(KRTextureProvider& provider, bool forwardDidRender = true);

@@ -144,21 +144,19 @@ TEST_F(QVMetalCanvasRenderPassTest, ChildrenTakeThePassViewportAndKeepTheirMatri
 // The subtree's quads are built for the context's sample count; the pass then draws them multisampled and
 // resolves into its texture.
 TEST_F(QVMetalCanvasRenderPassTest, DrawsItsSubtreeWhateverTheContextSampleCount) {
-    if (!context->device->supportsTextureSampleCount(4)) {
+    auto multisampled = brushtest::fourSampleContext(*context);
+    if (!multisampled) {
         GTEST_SKIP() << "no 4-sample support";
     }
-    auto options = std::make_shared<KRContext::Options>();
-    options->sampleCount = 4;
-    KRContext multisampled(options);
-    auto pass =
-        RenderPass::make(&multisampled, RenderPass::Options{{1, 1, 1, 1}, LoadAction::clearThenLoad}, {8, 8});
-    auto child = redSquare(multisampled, 0, 0);
+    auto pass = RenderPass::make(multisampled.get(),
+                                 RenderPass::Options{{1, 1, 1, 1}, LoadAction::clearThenLoad}, {8, 8});
+    auto child = redSquare(*multisampled, 0, 0);
     pass->addChild(child);
     brushtest::frame(*pass);
     child->setTransform(float3x3Translation(6, 6));
     pass->setNeedsRender();
     brushtest::frame(*pass);
-    const auto pixels = brushtest::pixelsOf(multisampled, *pass->output);
+    const auto pixels = brushtest::pixelsOf(*multisampled, *pass->output);
     EXPECT_EQ(at(pixels, 8, 0, 0), kRed);
     EXPECT_EQ(at(pixels, 8, 7, 7), kRed);
     EXPECT_EQ(at(pixels, 8, 4, 4), kWhite);
