@@ -4,19 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace {
 using Option = MenuViewModel::Option;
-
-std::shared_ptr<Option> toggle(bool isOn) {
-    auto option = std::make_shared<Option>(0, 1, 0.0f);
-    option->setIsOn(isOn);
-    return option;
-}
-
-std::shared_ptr<Option> slider(int min, int max, float position) {
-    return std::make_shared<Option>(min, max, position);
-}
+using quorbel::store::ManagedObject;
 
 std::shared_ptr<Option> blendingIndex(int index) {
     auto option = std::make_shared<Option>(0, 1, 0.0f);
@@ -24,90 +16,98 @@ std::shared_ptr<Option> blendingIndex(int index) {
     return option;
 }
 
+// One setting a menu shows: a stored bool as a toggle, or a stored slider position with the range the menu
+// displays. The option's key is the attribute's name.
+struct Field {
+    const char* key;
+    bool isToggle;
+    int min;
+    int max;
+};
+
+constexpr Field kMixFields[] = {
+    {"erase", true, 0, 1},      {"fill", true, 0, 1},       {"brushSize", false, 0, 100},
+    {"opacity", false, 0, 100}, {"feather", false, 0, 100},
+};
+constexpr Field kAnimateFields[] = {
+    {"animate", true, 0, 1},     {"stop", true, 0, 1},       {"brushSize", false, 0, 100},
+    {"strength", false, 0, 100}, {"feather", false, 0, 100}, {"speed", false, 1, 5},
+};
+// Blending is an index, converted on its own.
+constexpr Field kAdjustmentFields[] = {
+    {"hue", false, 0, 360},           {"opacity", false, 0, 100},       {"contrast", false, -100, 100},
+    {"brightness", false, -100, 100}, {"saturation", false, -100, 100},
+};
+
+std::shared_ptr<MenuViewModel> menuOf(const ManagedObject& settings, std::span<const Field> fields,
+                                      MenuViewModel::Options options = {}) {
+    for (const auto& field : fields) {
+        if (field.isToggle) {
+            auto option = std::make_shared<Option>(0, 1, 0.0f);
+            option->setIsOn(settings.boolValue(field.key));
+            options.emplace(field.key, std::move(option));
+        } else {
+            options.emplace(field.key,
+                            std::make_shared<Option>(field.min, field.max, settings.floatValue(field.key)));
+        }
+    }
+    return std::make_shared<MenuViewModel>(std::move(options));
+}
+
 // Keys missing from a view model leave their setting unchanged.
-template <class Set> void ifToggle(const MenuViewModel& model, const char* key, Set set) {
-    if (auto option = model.option(key)) {
-        set(option->isOn());
+void updateFrom(ManagedObject& settings, const MenuViewModel& model, std::span<const Field> fields) {
+    for (const auto& field : fields) {
+        if (auto option = model.option(field.key)) {
+            if (field.isToggle) {
+                settings.setValue(field.key, option->isOn());
+            } else {
+                settings.setValue(field.key, double{option->normalValue()});
+            }
+        }
     }
 }
 
-template <class Set> void ifSlider(const MenuViewModel& model, const char* key, Set set) {
-    if (auto option = model.option(key)) {
-        set(option->normalValue());
+void copyFields(const ManagedObject& source, ManagedObject& destination, std::span<const Field> fields) {
+    for (const auto& field : fields) {
+        if (field.isToggle) {
+            destination.setValue(field.key, source.boolValue(field.key));
+        } else {
+            destination.setValue(field.key, double{source.floatValue(field.key)});
+        }
     }
 }
 } // namespace
 
 std::shared_ptr<MenuViewModel> MixSettingsМО::menuViewModel() const {
-    return std::make_shared<MenuViewModel>(MenuViewModel::Options{
-        {"erase", toggle(erase())},
-        {"fill", toggle(fill())},
-        {"brushSize", slider(0, 100, brushSize())},
-        {"opacity", slider(0, 100, opacity())},
-        {"feather", slider(0, 100, feather())},
-    });
+    return menuOf(*this, kMixFields);
 }
 
 void MixSettingsМО::update(const std::shared_ptr<MenuViewModel>& viewModel) {
-    if (!viewModel) {
-        return;
+    if (viewModel) {
+        updateFrom(*this, *viewModel, kMixFields);
     }
-    ifToggle(*viewModel, "erase", [&](bool v) { setErase(v); });
-    ifToggle(*viewModel, "fill", [&](bool v) { setFill(v); });
-    ifSlider(*viewModel, "brushSize", [&](float v) { setBrushSize(v); });
-    ifSlider(*viewModel, "opacity", [&](float v) { setOpacity(v); });
-    ifSlider(*viewModel, "feather", [&](float v) { setFeather(v); });
 }
 
 void MixSettingsМО::copy(MixSettingsМО& destination) const {
-    destination.setErase(erase());
-    destination.setFill(fill());
-    destination.setBrushSize(brushSize());
-    destination.setOpacity(opacity());
-    destination.setFeather(feather());
+    copyFields(*this, destination, kMixFields);
 }
 
 std::shared_ptr<MenuViewModel> AnimateSettingsМО::menuViewModel() const {
-    return std::make_shared<MenuViewModel>(MenuViewModel::Options{
-        {"animate", toggle(animate())},
-        {"stop", toggle(stop())},
-        {"brushSize", slider(0, 100, brushSize())},
-        {"strength", slider(0, 100, strength())},
-        {"feather", slider(0, 100, feather())},
-        {"speed", slider(1, 5, speed())},
-    });
+    return menuOf(*this, kAnimateFields);
 }
 
 void AnimateSettingsМО::update(const std::shared_ptr<MenuViewModel>& viewModel) {
-    if (!viewModel) {
-        return;
+    if (viewModel) {
+        updateFrom(*this, *viewModel, kAnimateFields);
     }
-    ifToggle(*viewModel, "animate", [&](bool v) { setAnimate(v); });
-    ifToggle(*viewModel, "stop", [&](bool v) { setStop(v); });
-    ifSlider(*viewModel, "brushSize", [&](float v) { setBrushSize(v); });
-    ifSlider(*viewModel, "strength", [&](float v) { setStrength(v); });
-    ifSlider(*viewModel, "feather", [&](float v) { setFeather(v); });
-    ifSlider(*viewModel, "speed", [&](float v) { setSpeed(v); });
 }
 
 void AnimateSettingsМО::copy(AnimateSettingsМО& destination) const {
-    destination.setAnimate(animate());
-    destination.setStop(stop());
-    destination.setBrushSize(brushSize());
-    destination.setStrength(strength());
-    destination.setFeather(feather());
-    destination.setSpeed(speed());
+    copyFields(*this, destination, kAnimateFields);
 }
 
 std::shared_ptr<MenuViewModel> AdjustmentSettingsМО::menuViewModel() const {
-    return std::make_shared<MenuViewModel>(MenuViewModel::Options{
-        {"blending", blendingIndex(blending())},
-        {"hue", slider(0, 360, hue())},
-        {"opacity", slider(0, 100, opacity())},
-        {"contrast", slider(-100, 100, contrast())},
-        {"brightness", slider(-100, 100, brightness())},
-        {"saturation", slider(-100, 100, saturation())},
-    });
+    return menuOf(*this, kAdjustmentFields, {{"blending", blendingIndex(blending())}});
 }
 
 void AdjustmentSettingsМО::update(const std::shared_ptr<MenuViewModel>& viewModel) {
@@ -118,18 +118,10 @@ void AdjustmentSettingsМО::update(const std::shared_ptr<MenuViewModel>& viewMo
         // Kept within 16 bits; an index the picker never offers reads back as normal blending.
         setBlending(static_cast<std::int16_t>(std::clamp(option->index(), INT16_MIN, INT16_MAX)));
     }
-    ifSlider(*viewModel, "hue", [&](float v) { setHue(v); });
-    ifSlider(*viewModel, "opacity", [&](float v) { setOpacity(v); });
-    ifSlider(*viewModel, "contrast", [&](float v) { setContrast(v); });
-    ifSlider(*viewModel, "brightness", [&](float v) { setBrightness(v); });
-    ifSlider(*viewModel, "saturation", [&](float v) { setSaturation(v); });
+    updateFrom(*this, *viewModel, kAdjustmentFields);
 }
 
 void AdjustmentSettingsМО::copy(AdjustmentSettingsМО& destination) const {
     destination.setBlending(blending());
-    destination.setHue(hue());
-    destination.setOpacity(opacity());
-    destination.setContrast(contrast());
-    destination.setBrightness(brightness());
-    destination.setSaturation(saturation());
+    copyFields(*this, destination, kAdjustmentFields);
 }
