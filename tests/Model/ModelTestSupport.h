@@ -4,6 +4,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/store/PersistentContainer.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +24,14 @@ private:
 
 // The "Projects" container with its file in `folder`, loaded through ProjectsStore::loadStores.
 std::shared_ptr<quorbel::store::PersistentContainer> projectsContainer(const std::filesystem::path& folder);
+
+// A fixture on a fresh "Projects" container in a temporary home, with its view context.
+class ProjectsContainerTest : public ::testing::Test {
+protected:
+    TempHome home;
+    std::shared_ptr<quorbel::store::PersistentContainer> container = projectsContainer(home.path());
+    std::shared_ptr<quorbel::store::ManagedObjectContext> context = container->viewContext();
+};
 
 // Opaque images: a pattern that depends on `seed`, or every pixel of one colour.
 std::shared_ptr<const quorbel::graphics::Image> patternImage(int width, int height, int seed);

@@ -16,12 +16,8 @@ using quorbel::foundation::UUID;
 
 namespace {
 
-class ModelProjectModel : public ::testing::Test {
+class ModelProjectModel : public ProjectsContainerTest {
 protected:
-    TempHome home;
-    std::shared_ptr<quorbel::store::PersistentContainer> container = projectsContainer(home.path());
-    std::shared_ptr<quorbel::store::ManagedObjectContext> context = container->viewContext();
-
     std::unique_ptr<ProjectModel> blank() {
         return std::make_unique<ProjectModel>(container, CropTemplate::free, nullptr, 1080, 1920);
     }

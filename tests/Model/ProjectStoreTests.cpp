@@ -19,11 +19,8 @@ using ImageRef = std::shared_ptr<const quorbel::graphics::Image>;
 
 namespace {
 
-class ModelProjectStore : public ::testing::Test {
+class ModelProjectStore : public ProjectsContainerTest {
 protected:
-    TempHome home;
-    std::shared_ptr<quorbel::store::PersistentContainer> container = projectsContainer(home.path());
-    std::shared_ptr<quorbel::store::ManagedObjectContext> context = container->viewContext();
     std::filesystem::path file = home.path() / "Projects.sqlite";
 
     std::string count(const char* table) {
