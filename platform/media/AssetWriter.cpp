@@ -172,7 +172,7 @@ bool AssetWriter::startWriting() {
             input->track_ = muxer_->addVideoTrack(std::move(format));
         } else {
             std::vector<MetadataTrackKey> keys;
-            for (const MetadataSpecification& spec : input->sourceFormatHint()->specifications()) {
+            for (const MetadataSpecification& spec : input->sourceFormatHint()->metadataSpecs()) {
                 const auto slash = spec.identifier.find('/');
                 keys.push_back(MetadataTrackKey{spec.identifier.substr(0, slash),
                                                 spec.identifier.substr(slash + 1),
@@ -302,7 +302,7 @@ bool AssetWriter::appendTimedMetadataGroup(AssetWriterInput& input, const TimedM
                           lock);
 
     // Sample layout: per item [size][local key id][value], the key id being the key's 1-based position.
-    const auto& specs = input.sourceFormatHint()->specifications();
+    const auto& specs = input.sourceFormatHint()->metadataSpecs();
     AtomBuffer sample;
     for (const MetadataItem& item : group.items) {
         std::size_t index = 0;

@@ -4,18 +4,17 @@
 
 namespace quorbel::media {
 
-std::shared_ptr<const MetadataFormatDescription> MetadataFormatDescription::createWithMetadataSpecifications(
-    std::vector<MetadataSpecification> specifications) {
-    if (specifications.empty())
+std::shared_ptr<const MetadataFormatDescription>
+MetadataFormatDescription::createWithMetadataSpecifications(std::vector<MetadataSpecification> specs) {
+    if (specs.empty())
         return nullptr;
-    for (const MetadataSpecification& spec : specifications) {
+    for (const MetadataSpecification& spec : specs) {
         const auto slash = spec.identifier.find('/');
         if (slash == std::string::npos || slash == 0 || slash + 1 == spec.identifier.size() ||
             !wellKnownTypeFor(spec.dataType))
             return nullptr;
     }
-    return std::shared_ptr<const MetadataFormatDescription>(
-        new MetadataFormatDescription(std::move(specifications)));
+    return std::shared_ptr<const MetadataFormatDescription>(new MetadataFormatDescription(std::move(specs)));
 }
 
 std::optional<std::vector<std::uint8_t>> encodeMetadataValue(const MetadataValue& value,

@@ -50,17 +50,16 @@ class MetadataFormatDescription {
 public:
     static constexpr std::uint32_t kCMMetadataFormatType_Boxed = 0x6D656278; // 'mebx'
 
-    // None when a specification is malformed (no "space/key" identifier) or its data type is unknown.
+    // None when an entry is malformed (no "space/key" identifier) or its data type is unknown.
     static std::shared_ptr<const MetadataFormatDescription>
-    createWithMetadataSpecifications(std::vector<MetadataSpecification> specifications);
+    createWithMetadataSpecifications(std::vector<MetadataSpecification> specs);
 
     std::uint32_t formatType() const { return kCMMetadataFormatType_Boxed; }
-    const std::vector<MetadataSpecification>& specifications() const { return specifications_; }
+    const std::vector<MetadataSpecification>& metadataSpecs() const { return specs_; }
 
 private:
-    explicit MetadataFormatDescription(std::vector<MetadataSpecification> specifications)
-        : specifications_(std::move(specifications)) {}
-    std::vector<MetadataSpecification> specifications_;
+    explicit MetadataFormatDescription(std::vector<MetadataSpecification> specs) : specs_(std::move(specs)) {}
+    std::vector<MetadataSpecification> specs_;
 };
 
 // The value's bytes as stored for `dataType` (big-endian integers, UTF-8 text); none when the value
