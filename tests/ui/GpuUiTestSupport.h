@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +27,8 @@ inline void savePNG(const graphics::Image& image, const std::string& name) {
         .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
 }
 
-// A UiTest on the system GPU device with validation on; skipped where there is no device. Subclasses
-// return from their SetUp when IsSkipped().
+// A UiTest on the system GPU device with validation on; skipped where there is no device, and failed by any
+// validation message the test caused. Subclasses return from their SetUp when IsSkipped().
 class GpuUiTest : public UiTest {
 protected:
     void SetUp() override {
@@ -36,8 +37,19 @@ protected:
         device_ = gpu::Device::systemDefault();
         if (!device_)
             GTEST_SKIP() << "no Vulkan device";
+        validationMessagesAtStart_ = device_->validationMessageCount();
+    }
+    void TearDown() override {
+        if (device_) {
+            EXPECT_EQ(device_->validationMessageCount(), validationMessagesAtStart_)
+                << "the Vulkan validation layers reported problems";
+        }
+        UiTest::TearDown();
     }
     std::shared_ptr<gpu::Device> device_;
+
+private:
+    std::uint64_t validationMessagesAtStart_ = 0;
 };
 
 } // namespace quorbel::ui::testing

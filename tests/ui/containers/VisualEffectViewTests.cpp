@@ -42,18 +42,6 @@ RegionStats stats(const graphics::Image& image, int x0, int y0, int x1, int y1) 
 
 class BlurTest : public testing::GpuUiTest {
 protected:
-    void SetUp() override {
-        GpuUiTest::SetUp();
-        if (IsSkipped())
-            return;
-        messagesBefore_ = device_->validationMessageCount();
-    }
-    void TearDown() override {
-        if (device_) {
-            EXPECT_EQ(device_->validationMessageCount(), messagesBefore_);
-        }
-        UiTest::TearDown();
-    }
     // Vertical black and white stripes, 8 points wide, under the whole window.
     std::shared_ptr<View> stripes() {
         auto root = std::make_shared<View>(window_->bounds());
@@ -66,7 +54,6 @@ protected:
         window_->addSubview(root);
         return root;
     }
-    std::uint64_t messagesBefore_ = 0;
 };
 
 TEST_F(BlurTest, GpuBlurSoftensEdgesAndKeepsTheMean) {

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override {
         ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
-        UiTest::TearDown();
+        GpuUiTest::TearDown();
     }
 };
 
