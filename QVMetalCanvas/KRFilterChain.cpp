@@ -65,13 +65,13 @@ std::shared_ptr<gpu::Texture> KRFilterChain::makeOutput() {
 }
 
 void KRFilterChain::render() {
-    if (std::none_of(filters.begin(), filters.end(), [](const auto& f) { return f->pendingChanges; })) {
+    // A pending filter that can never run (no pipeline state, no parameters) would otherwise cost an empty
+    // command buffer every frame.
+    if (std::none_of(filters.begin(), filters.end(),
+                     [](const auto& f) { return f->pendingChanges && f->canRun(); })) {
         return;
     }
-    if (!context->commandQueue) {
-        return;
-    }
-    auto commandBuffer = context->commandQueue->makeCommandBuffer();
+    auto commandBuffer = context->makeCommandBuffer();
     if (!commandBuffer || !textureProvider) {
         return;
     }

@@ -63,8 +63,8 @@ TEST_F(QVMetalCanvasQuadTest, BlendingChangesReachTheGpuOnceAtUpdate) {
 
     quad->update();
     EXPECT_FALSE(quad->hasPendingFragmentUpdates);
-    // A frame in flight may still read the old buffer, so the record goes into a new one.
-    ASSERT_NE(quad->fragmentBuffer, uploaded);
+    // Draws take the record inline, so the buffer is rewritten in place rather than made anew per change.
+    ASSERT_EQ(quad->fragmentBuffer, uploaded);
     FragmentBlending stored;
     std::memcpy(static_cast<void*>(&stored), quad->fragmentBuffer->contents(), 7);
     EXPECT_EQ(stored.alpha, 0.75f);
