@@ -89,7 +89,12 @@ void KRFilterChain::render() {
     bool lastDispatched = false;
     for (const auto& filter : filters) {
         filter->input = previous;
-        filter->makeOutput();
+        // A filter keeps its output from run to run while the shape holds: the GPU runs this chain's work
+        // after every frame committed before it, so no earlier frame can still be reading it, and a slider
+        // moving every frame costs no texture allocation.
+        if (!filter->output || !sameShape(*filter->output, *previous)) {
+            filter->makeOutput();
+        }
         lastDispatched = filter->encode(*compute);
         // A filter that could not run passes its input on unchanged instead of an unwritten texture.
         previous = lastDispatched ? filter->output : filter->input;

@@ -1,6 +1,8 @@
 // Frame time of a canvas of 1, 3 and 8 full-canvas image nodes with colour adjustments at 1080x1920, beside
 // the raw fill of the same pixels through the GPU layer (the same textured-quad pipeline, bound by hand) in
-// the same run. The goal: three layers within twice the raw fill of three full-canvas quads.
+// the same run. Goals: three steady layers within twice the raw fill of three full-canvas quads; three
+// layers whose adjustment moves every frame within twice the raw fill plus one colour-adjustment compute
+// pass per layer over the same pixels (BM_RawFillAndAdjust).
 #include <benchmark/benchmark.h>
 
 #include "QVMetalCanvas/Filters.h"
@@ -89,6 +91,62 @@ void BM_RawFill(benchmark::State& state) {
     state.counters["pixels"] = static_cast<double>(layers) * kWidth * kHeight;
 }
 
+// N full-canvas quads, each drawing its own picture after one colour-adjustment pass over it into a texture
+// made once: the floor of a frame whose adjustment slider moves.
+void BM_RawFillAndAdjust(benchmark::State& state) {
+    auto& context = sharedContext();
+    const int layers = static_cast<int>(state.range(0));
+    auto descriptor =
+        gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, false);
+    descriptor.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+    auto target = context.device->makeTexture(descriptor);
+    std::vector<std::shared_ptr<KRImage>> images;
+    std::vector<std::shared_ptr<ColorAdjustmentsFilter>> filters;
+    for (int i = 0; i < layers; ++i) {
+        images.push_back(KRImage::make(&context, photo(i), gpu::TextureUsage::unknown, true));
+        auto filter = std::make_shared<ColorAdjustmentsFilter>(&context);
+        filter->input = images.back()->texture;
+        filter->makeOutput();
+        filters.push_back(filter);
+    }
+    auto quad = std::make_shared<RenderImage>(images[0]);
+    auto pipeline =
+        context.pipelineStates->renderPipelineState({"vertex_default", "fragment_texture", std::nullopt});
+    const float2 viewport{kWidth, kHeight};
+    const float3x3 world = float3x3Identity();
+    const FragmentBlending blending{0.8f, 0, true, 0};
+    float value = 0.5f;
+    for (auto _ : state) {
+        value = value > 0.9f ? 0.1f : value + 0.01f;
+        auto commandBuffer = context.commandQueue->makeCommandBuffer();
+        auto compute = commandBuffer->makeComputeCommandEncoder();
+        for (auto& filter : filters) {
+            filter->setBrightness(value);
+            filter->encode(*compute);
+        }
+        compute->endEncoding();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+        auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
+        encoder->setVertexBytes(&viewport, sizeof(viewport), 1);
+        encoder->setVertexBytes(&world, sizeof(world), 2);
+        encoder->setFragmentSamplerState(context.pipelineStates->defaultSampler(), 0);
+        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
+        for (auto& filter : filters) {
+            encoder->setFragmentTexture(filter->output, 0);
+            encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
+                                           context.buffers->common->quadIndexBuffer, 0);
+        }
+        encoder->endEncoding();
+        commandBuffer->commit();
+        commandBuffer->waitUntilCompleted();
+    }
+}
+
 struct CanvasScene {
     std::shared_ptr<ui::View> host = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, kHeight});
     std::shared_ptr<ui::View> container = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, kHeight});
@@ -146,6 +204,7 @@ void BM_CanvasFrameAdjusting(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawFill)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawFillAndAdjust)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasFrame)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasFrameAdjusting)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
