@@ -129,7 +129,7 @@ void BM_RawColourQuadSameSize(benchmark::State& state) {
         context.pipelineStates->renderPipelineState({"vertex_default", "fragment_default", std::nullopt});
     const float3x3 world = float3x3Identity();
     const FragmentBlending blending{1.0f, 0, true, 0};
-    for (auto _ : state) {
+    auto drawOnce = [&] {
         gpu::RenderPassDescriptor pass;
         pass.colorAttachments[0].texture = target;
         pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
@@ -146,6 +146,10 @@ void BM_RawColourQuadSameSize(benchmark::State& state) {
         encoder->endEncoding();
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
+    };
+    drawOnce(); // warm: the pipeline is compiled at its first draw
+    for (auto _ : state) {
+        drawOnce();
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
