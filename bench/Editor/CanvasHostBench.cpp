@@ -20,8 +20,11 @@
 #include "platform/gpu/GPU.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace gpu = quorbel::gpu;
@@ -50,11 +53,15 @@ void waitForQueue(KRContext& context) {
     commandBuffer->waitUntilCompleted();
 }
 
+// The host fills a headless window of 540 x 960 points at scale 2, so its drawable is 1080 x 1920 pixels.
 std::shared_ptr<CanvasViewController> makeHost(int layers) {
     ui::Screen::main().configure({kWidth / 2.0, kHeight / 2.0}, 2);
+    static auto window =
+        ui::Window::make({.headless = true, .size = ui::Size{kWidth / 2.0, kHeight / 2.0}, .scale = 2.0});
     auto host = CanvasViewController::make();
     host->canvasSize = {kWidth, kHeight};
-    host->loadViewIfNeeded();
+    window->setRootViewController(host);
+    window->layoutIfNeeded();
     auto mask = picture(99, 540, 960);
     auto map = quorbel::graphics::Image::filled(kWidth / 2, kHeight / 2, {255, 128, 80, 255});
     for (int i = 0; i < layers; ++i) {
@@ -74,7 +81,12 @@ std::shared_ptr<CanvasViewController> makeHost(int layers) {
 }
 
 void frame(CanvasViewController& host) {
+    const auto drawn = host.canvas->lastFramebuffer;
     host.canvas->drawFrame();
+    if (host.canvas->lastFramebuffer == drawn && !drawn) {
+        std::fputs("the canvas drew no frame\n", stderr);
+        std::abort();
+    }
     waitForQueue(*host.context);
     quorbel::foundation::RunLoop::main().runUntilIdle();
 }
