@@ -118,4 +118,30 @@ TEST_F(EditorCanvasHostStrokeTest, StrokeWithoutMovementStillPostsItsImage) {
     EXPECT_LT(pixelAt(*mask, 25, 50)[0], 16) << "the one stamp of the first point";
 }
 
+TEST_F(EditorCanvasHostStrokeTest, SecondFingerEndsTheStrokeAndStoresIt) {
+    auto tool = MaskEditController::make(node);
+    tool->mode = MaskEditController::Mode::erase;
+    tool->size = 0.2f;
+    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    // Window points are 2 viewport pixels each (canvas 100 x 200 in a 200 x 400 point container).
+    window->sendTouches({{1, quorbel::ui::TouchPhase::began, {40, 40}}});
+    for (double y = 50; y <= 120; y += 10) {
+        window->sendTouches({{1, quorbel::ui::TouchPhase::moved, {40, y}}});
+    }
+    drawFrame();
+    window->sendTouches({{2, quorbel::ui::TouchPhase::began, {150, 300}}});
+    window->sendTouches(
+        {{1, quorbel::ui::TouchPhase::moved, {40, 140}}, {2, quorbel::ui::TouchPhase::moved, {150, 330}}});
+    window->sendTouches(
+        {{1, quorbel::ui::TouchPhase::moved, {40, 160}}, {2, quorbel::ui::TouchPhase::moved, {150, 360}}});
+    EXPECT_FALSE(tool->previousPoint) << "the container's pan ended the stroke";
+    auto mask = storedImage(kEndMask);
+    ASSERT_TRUE(mask);
+    EXPECT_LT(pixelAt(*mask, 10, 25)[0], 16);
+    EXPECT_FALSE(host->canvasContainer.lock()->transform().isIdentity())
+        << "the two fingers moved the container";
+    window->sendTouches(
+        {{1, quorbel::ui::TouchPhase::ended, {40, 160}}, {2, quorbel::ui::TouchPhase::ended, {150, 360}}});
+}
+
 } // namespace
