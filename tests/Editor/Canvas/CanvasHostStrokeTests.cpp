@@ -144,4 +144,28 @@ TEST_F(EditorCanvasHostStrokeTest, SecondFingerEndsTheStrokeAndStoresIt) {
         {{1, quorbel::ui::TouchPhase::ended, {40, 160}}, {2, quorbel::ui::TouchPhase::ended, {150, 360}}});
 }
 
+TEST_F(EditorCanvasHostStrokeTest, EndedStrokesCanBeFinishedWithoutAnotherFrame) {
+    auto tool = DisplaceEditController::make(node);
+    tool->mode = DisplaceEditController::Mode::draw;
+    tool->size = 0.2f;
+    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    // Even a stroke that never saw a frame: its stamps wait behind the stroke texture's clear.
+    pan(State::began, 10, 20);
+    pan(State::changed, 10, 60);
+    pan(State::changed, 40, 170);
+    pan(State::ended, 40, 170);
+    host->isPaused = true;
+    host->canvas->setIsPaused(true);
+    host->finishEndedStrokes();
+    const auto found = postedNamed(kEndDisplace);
+    ASSERT_EQ(found.size(), 1u) << "posted before finishEndedStrokes returned";
+    const auto* map = std::any_cast<std::shared_ptr<const graphics::Image>>(&found[0].object);
+    ASSERT_TRUE(map && *map);
+    EXPECT_LT(pixelAt(**map, 5, 20)[2], 64);
+    EXPECT_LT(pixelAt(**map, 20, 85)[2], 64);
+    // Nothing is left to post later.
+    drawUntil([] { return false; }, 2);
+    EXPECT_EQ(postedNamed(kEndDisplace).size(), 1u);
+}
+
 } // namespace
