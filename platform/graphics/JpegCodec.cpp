@@ -217,9 +217,15 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
     if (info.output_components != 4)
         return DecodeError::corrupt;
 
+    // The pixels are reserved at once but filled band by band, so a file whose data runs out early
+    // touches only the memory of the rows it had.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    constexpr JDIMENSION bandRows = 64;
+    pixels.reserve(rowBytes * static_cast<std::size_t>(height));
     while (info.output_scanline < info.output_height) {
+        if (info.output_scanline % bandRows == 0)
+            pixels.resize(rowBytes *
+                          std::min<std::size_t>(info.output_scanline + bandRows, info.output_height));
         JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             return DecodeError::truncated;

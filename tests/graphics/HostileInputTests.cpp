@@ -93,8 +93,8 @@ TEST(GraphicsHostileInput, CraftedFilesAreRefusedBeforeTheWork) {
         {"progressive arithmetic, 704 scans in 12 KB",
          readFile(crafted / "jpeg-progressive-arithmetic-704-scans-16384.jpg"), DecodeError::truncated},
         // Enough data for the frame, but every one of its 384 scans walks every block.
-        {"progressive arithmetic, 384 scans, 4096 x 4096",
-         readFile(crafted / "jpeg-progressive-arithmetic-384-scans-4096.jpg"), DecodeError::corrupt},
+        {"progressive arithmetic, 384 scans, 2048 x 2048 from 64 x 64 data",
+         readFile(crafted / "jpeg-progressive-arithmetic-384-scans-patched-2048.jpg"), DecodeError::corrupt},
         {"valid progressive arithmetic, 384 scans, 2048 x 2048",
          readFile(crafted / "jpeg-progressive-arithmetic-384-scans-valid-2048.jpg"), DecodeError::corrupt},
         // 33 KB could hold 16384 rows of 2048 bytes, but the image data inflates to 2 MB only.
