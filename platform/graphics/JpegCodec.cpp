@@ -71,6 +71,17 @@ void onJpegMessage(j_common_ptr info, int level) {
     }
 }
 
+std::uint64_t blocksOf(const jpeg_component_info& component) {
+    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+}
+
+std::uint64_t allBlocksOf(const jpeg_decompress_struct& info) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += blocksOf(info.comp_info[i]);
+    return blocks;
+}
+
 // Watches the decode as libjpeg works through it: stops at the first warning about the data (the rest
 // would be decoded from filler only to be refused) and when the scans would make too much work.
 struct JpegProgress {
@@ -91,26 +102,17 @@ void watchProgress(j_common_ptr info) {
     if (decompress->input_scan_number == progress->countedScan)
         return;
     progress->countedScan = decompress->input_scan_number;
-    for (int i = 0; i < decompress->comps_in_scan; ++i) {
-        const jpeg_component_info* component = decompress->cur_comp_info[i];
-        progress->blockVisits +=
-            static_cast<std::uint64_t>(component->width_in_blocks) * component->height_in_blocks;
-    }
+    for (int i = 0; i < decompress->comps_in_scan; ++i)
+        progress->blockVisits += blocksOf(*decompress->cur_comp_info[i]);
     if (progress->countedScan > maxScans || progress->blockVisits > progress->maxBlockVisits)
         ERREXIT(info, JERR_NOT_COMPILED); // any error code: the decode fails as corrupt
-}
-
-std::uint64_t blocksOf(const jpeg_component_info& component) {
-    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
 }
 
 // Whether `length` bytes can hold the image the header declares. Huffman coding spends at least one code
 // per block: in a sequential file a DC difference and an end of block for every block of every
 // component, in a progressive one at least the luma blocks' DC codes.
 bool dataCanHoldImage(const jpeg_decompress_struct& info, std::size_t length) {
-    std::uint64_t allBlocks = 0;
-    for (int i = 0; i < info.num_components; ++i)
-        allBlocks += blocksOf(info.comp_info[i]);
+    const std::uint64_t allBlocks = allBlocksOf(info);
     const std::uint64_t bits = std::uint64_t{8} * length;
     if (info.arith_code)
         return length * arithmeticBlocksPerByte >= allBlocks;
@@ -204,10 +206,7 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
     // Refused before the coefficients or the pixels are reserved.
     if (!dataCanHoldImage(info, bytes.size()))
         return DecodeError::truncated;
-    std::uint64_t allBlocks = 0;
-    for (int i = 0; i < info.num_components; ++i)
-        allBlocks += blocksOf(info.comp_info[i]);
-    progress.maxBlockVisits = maxVisitsPerBlock * allBlocks;
+    progress.maxBlockVisits = maxVisitsPerBlock * allBlocksOf(info);
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
