@@ -17,7 +17,7 @@
 namespace modeltest {
 
 class ControllerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
