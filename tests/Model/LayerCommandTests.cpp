@@ -140,6 +140,7 @@ TEST_F(LayerCommands, HidingTheSelectedLayerDropsItsToolAndUndoBringsItBackWhile
     auto selected = controller->selectedLayer;
     post(AppNotification::UI::menuLayerVisibility, false);
     EXPECT_EQ(controller->selectedLayer, selected);
+    EXPECT_EQ(editor->panel->viewModel->selectedLayerID, selected->id()) << "a hidden layer shows selected";
     EXPECT_EQ(menu().controlsShown(), false);
     EXPECT_EQ(canvas().toolKind, EditControllerKind::none);
     EXPECT_FALSE(canvas().node(selected->id())->visible);
