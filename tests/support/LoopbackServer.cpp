@@ -42,10 +42,19 @@ void LoopbackServer::record(const httplib::Request& request) {
 }
 
 void LoopbackServer::get(const std::string& path, Handler handler) {
-    server_.Get(path, [this, handler = std::move(handler)](const httplib::Request& request,
-                                                           httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    const bool known = handlers_.count(path) > 0;
+    handlers_[path] = std::make_shared<Handler>(std::move(handler));
+    if (known)
+        return;
+    server_.Get(path, [this, path](const httplib::Request& request, httplib::Response& response) {
         record(request);
-        handler(request, response);
+        std::shared_ptr<Handler> current;
+        {
+            std::lock_guard lock(mutex_);
+            current = handlers_[path];
+        }
+        (*current)(request, response);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@ public:
     // baseURL() + path (path starts with '/').
     std::string url(const std::string& path) const;
 
+    // Registers (or replaces) the answer for `path`.
     void get(const std::string& path, Handler handler);
 
     // The bytes with status and type; without a length the body is sent chunked (the client sees no size).
@@ -73,6 +75,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable released_;
     bool stallsReleased_ = false;
+    std::map<std::string, std::shared_ptr<Handler>> handlers_;
     std::map<std::string, int> counts_;
     std::map<std::string, std::multimap<std::string, std::string>> params_;
     std::map<std::string, std::string> targets_;
