@@ -5,6 +5,9 @@
 #include "ImageSources/ImageSourcesSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/ui/AnimationSystem.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <chrono>
@@ -52,6 +55,39 @@ protected:
 
     std::filesystem::path home_;
     quorbel::testing::LoopbackServer server_;
+};
+
+// The same, with a headless phone-sized window whose root controller presents the screens under test.
+// The clock is the real one: transfers and animations both run in real time.
+class ScreenTest : public NetworkedTest {
+protected:
+    void SetUp() override {
+        NetworkedTest::SetUp();
+        quorbel::ui::AnimationSystem::shared().resetForTesting();
+        quorbel::ui::WindowOptions options;
+        options.headless = true;
+        options.size = quorbel::ui::Size{375, 667};
+        options.scale = 1;
+        window_ = quorbel::ui::Window::make(options);
+        root_ = std::make_shared<quorbel::ui::ViewController>();
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        root_.reset();
+        window_.reset();
+        quorbel::ui::AnimationSystem::shared().resetForTesting();
+        NetworkedTest::TearDown();
+    }
+    // Presents and waits for the presentation to end.
+    void presentAndWait(const std::shared_ptr<quorbel::ui::ViewController>& controller) {
+        bool done = false;
+        root_->present(controller, true, [&] { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }, 5));
+    }
+
+    std::shared_ptr<quorbel::ui::Window> window_;
+    std::shared_ptr<quorbel::ui::ViewController> root_;
 };
 
 inline std::vector<std::uint8_t> pngBytes(int width, int height,
