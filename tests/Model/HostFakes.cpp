@@ -42,6 +42,9 @@ void FakeCanvasHost::moveLayer(const std::optional<UUID>& id, long index) {
         return;
     }
     std::erase(stack, *id);
+    if (index < 0 || index > static_cast<long>(stack.size())) {
+        ++outOfRangeMoves;
+    }
     index = std::clamp<long>(index, 0, static_cast<long>(stack.size()));
     stack.insert(stack.begin() + index, *id);
 }

@@ -62,6 +62,8 @@ public:
     std::map<quorbel::foundation::UUID, FakeNode> nodes;
     std::vector<quorbel::foundation::UUID> stack; // bottom first
     std::vector<std::string> calls;
+    // Moves whose index lay beyond the last node (the engine treats them as a caller error).
+    int outOfRangeMoves = 0;
     EditControllerKind toolKind = EditControllerKind::none;
     std::optional<quorbel::foundation::UUID> toolLayer;
     int toolsMade = 0;
