@@ -238,18 +238,20 @@ DispatchTime DispatchTime::operator+(Duration duration) const {
 DispatchQueue::DispatchQueue(std::string label, DispatchQoS qos, Kind kind)
     : label_(std::move(label)), qos_(qos), kind_(kind) {}
 
+// The shared queues are never destroyed, like the run loop and the worker pool behind them: GPU completion
+// handlers and workers may still post to them while static objects are torn down at exit.
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static const std::shared_ptr<DispatchQueue> queue = std::make_shared<MainQueue>();
-    return queue;
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<MainQueue>());
+    return *queue;
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global(DispatchQoS qos) {
-    static const std::shared_ptr<DispatchQueue> queues[] = {
+    static const auto* queues = new std::shared_ptr<DispatchQueue>[5] {
         std::make_shared<GlobalQueue>("global.background", DispatchQoS::background),
-        std::make_shared<GlobalQueue>("global.utility", DispatchQoS::utility),
-        std::make_shared<GlobalQueue>("global.default", DispatchQoS::default_),
-        std::make_shared<GlobalQueue>("global.userInitiated", DispatchQoS::userInitiated),
-        std::make_shared<GlobalQueue>("global.userInteractive", DispatchQoS::userInteractive),
+            std::make_shared<GlobalQueue>("global.utility", DispatchQoS::utility),
+            std::make_shared<GlobalQueue>("global.default", DispatchQoS::default_),
+            std::make_shared<GlobalQueue>("global.userInitiated", DispatchQoS::userInitiated),
+            std::make_shared<GlobalQueue>("global.userInteractive", DispatchQoS::userInteractive),
     };
     if (qos == DispatchQoS::unspecified) {
         qos = DispatchQoS::default_;

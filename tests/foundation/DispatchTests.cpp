@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <vector>
@@ -147,3 +148,28 @@ TEST_F(DispatchTest, SyncReturnsValuesAndCarriesExceptionsBack) {
 }
 
 } // namespace
+
+namespace {
+
+// GPU completion handlers and pool workers can post to the shared queues while the process tears down its
+// static objects; the queues must still take the work then.
+struct PostsWhileTheProcessEnds {
+    ~PostsWhileTheProcessEnds() {
+        DispatchQueue::main()->async([] {});
+        DispatchQueue::global(DispatchQoS::utility)->async([] {});
+    }
+};
+
+[[noreturn]] void exitAfterTheSharedQueuesWereMade() {
+    // Made before the queues, so torn down after them.
+    static PostsWhileTheProcessEnds poster;
+    DispatchQueue::main();
+    DispatchQueue::global(DispatchQoS::utility);
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(DispatchQueueDeathTest, SharedQueuesTakeWorkPostedAfterStaticTeardown) {
+    EXPECT_EXIT(exitAfterTheSharedQueuesWereMade(), ::testing::ExitedWithCode(0), "");
+}
