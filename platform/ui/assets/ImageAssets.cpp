@@ -48,9 +48,9 @@ fs::path locateResources() {
                 return candidate.lexically_normal();
         }
     }
-    // platform/ui/assets/ImageAssets.cpp -> repository root.
-    fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-    return source / "App" / "resources";
+    // The source tree's folder, fixed when the build was configured (a compiler cache may shorten __FILE__
+    // to a relative path, which would depend on the working folder).
+    return QUORBEL_SOURCE_RESOURCES;
 }
 
 const std::set<std::string>& templateNames() {
