@@ -1,0 +1,44 @@
+#include "platform/services/EventLog.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/foundation/Paths.h"
+
+namespace quorbel::services {
+
+namespace {
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+} // namespace
+
+EventLog::EventLog(std::string client) : client_(std::move(client)), path_(folder() / (client_ + ".jsonl")) {}
+
+std::filesystem::path EventLog::folder() {
+    if (const char* dir = std::getenv("QUORBEL_SERVICES_LOG"); dir && *dir)
+        return dir;
+    return foundation::paths::applicationSupportDirectory() / "services";
+}
+
+bool EventLog::record(const std::string& call, nlohmann::json fields) const {
+    nlohmann::json line = {{"client", client_}, {"call", call}};
+    for (auto& [key, value] : fields.items())
+        line[key] = value;
+    std::lock_guard lock(logMutex());
+    std::error_code ec;
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    std::ofstream out(path_, std::ios::app);
+    out << line.dump() << '\n';
+    return static_cast<bool>(out);
+}
+
+std::string serviceSetting(const std::string& name, const std::string& fallback) {
+    std::string variable = "QUORBEL_" + name;
+    if (const char* value = std::getenv(variable.c_str()); value && *value)
+        return value;
+    return fallback;
+}
+
+} // namespace quorbel::services
