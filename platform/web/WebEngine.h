@@ -19,18 +19,20 @@ class WebView;
 // loads, navigation decisions and script messages back to its view on the main thread.
 class WebEngine {
 public:
-    // Nothing when the engine cannot start on this machine.
-    static std::unique_ptr<WebEngine> make(WebView& view, int pixelWidth, int pixelHeight);
+    // A page area of `width` × `height` points drawn at `scale` pixels per point; nothing when the engine
+    // cannot start on this machine.
+    static std::unique_ptr<WebEngine> make(WebView& view, int width, int height, float scale);
     virtual ~WebEngine() = default;
 
     virtual void load(const std::string& url) = 0;
     virtual void stop() = 0;
-    virtual void resize(int pixelWidth, int pixelHeight) = 0;
+    virtual void resize(int width, int height) = 0; // points
     virtual void addScriptMessageHandler(const std::string& name) = 0;
     virtual void removeScriptMessageHandler(const std::string& name) = 0;
     virtual void evaluateJavaScript(const std::string& script,
                                     std::function<void(std::optional<nlohmann::json>)> completion) = 0;
     enum class PointerPhase { down, move, up };
+    // A pointer event at (x, y) points from the page area's top-left corner.
     virtual void pointer(PointerPhase phase, int x, int y) = 0;
 
 protected:

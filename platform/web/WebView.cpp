@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/web/WebEngine.h"
 
@@ -51,10 +52,8 @@ bool WebView::load(const std::string& url, double /*timeoutInterval*/) {
     url_ = url;
     loading_ = true;
     if (!engine_) {
-        double scale = 2.0;
-        int w = std::max(1, static_cast<int>(std::lround(bounds().size.width * scale)));
-        int h = std::max(1, static_cast<int>(std::lround(bounds().size.height * scale)));
-        engine_ = WebEngine::make(*this, w, h);
+        auto size = pageSize();
+        engine_ = WebEngine::make(*this, size.first, size.second, static_cast<float>(pixelScale()));
         if (engine_) {
             bridge_ = std::make_shared<WebViewHandlerBridge>(*engine_);
             configuration_.userContentController->setObserver(bridge_);
@@ -107,20 +106,17 @@ void WebView::drawContent(ui::Canvas& canvas) const {
 void WebView::setFrame(const ui::Rect& frame) {
     ui::View::setFrame(frame);
     if (engine_) {
-        int w = std::max(1, static_cast<int>(std::lround(frame.size.width * 2.0)));
-        int h = std::max(1, static_cast<int>(std::lround(frame.size.height * 2.0)));
-        engine_->resize(w, h);
+        auto size = pageSize();
+        engine_->resize(size.first, size.second);
     }
 }
 
 void WebView::forwardPointer(int phase, const ui::TouchSet& touches) {
-    if (!engine_ || touches.empty() || !frame_)
+    if (!engine_ || touches.empty())
         return;
     auto p = touches.front()->location(this);
-    double sx = frame_->width() / std::max(1.0, bounds().size.width);
-    double sy = frame_->height() / std::max(1.0, bounds().size.height);
-    engine_->pointer(static_cast<WebEngine::PointerPhase>(phase), static_cast<int>(p.x * sx),
-                     static_cast<int>(p.y * sy));
+    engine_->pointer(static_cast<WebEngine::PointerPhase>(phase), static_cast<int>(std::lround(p.x)),
+                     static_cast<int>(std::lround(p.y)));
 }
 
 void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event&) {

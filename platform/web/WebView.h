@@ -81,6 +81,8 @@ private:
     bool engineDecidesNavigation(const std::string& url, bool isMainFrame, bool userInitiated);
     void engineDidReceiveMessage(const ScriptMessage& message);
     void forwardPointer(int phase, const ui::TouchSet& touches);
+    std::pair<int, int> pageSize() const;
+    double pixelScale() const;
 
     WebViewConfiguration configuration_;
     std::unique_ptr<WebEngine> engine_;
