@@ -1,0 +1,24 @@
+#pragma once
+
+// The image sources: the crop screen and its controls, the stock-image search and its picker, the
+// waterfall layout, the image downloader and the stock-photo picker.
+
+class CropViewController;
+class CropViewControllerDelegate;
+class CropSegmentView;
+class CropSegmentViewDelegate;
+class CropCollectionViewCell;
+class CropCornerView;
+struct PixabayImage;
+class PixabayRequest;
+class PixabayRequestDelegate;
+class PixabayPhotoPicker;
+class PixabayPhotoPickerDelegate;
+class PixabayPickerViewController;
+class PixabayPickerViewControllerDelegate;
+class PixabayCollectionViewCell;
+class WaterfallLayout;
+class WaterfallLayoutDelegate;
+class ImageDownloader;
+class StockPhotoPicker;
+class StockPhotoPickerDelegate;

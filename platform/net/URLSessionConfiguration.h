@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorbel::net {
+
+// How a session's transfers behave. Only http and https are ever fetched, redirects included; TLS
+// certificates are always verified.
+struct URLSessionConfiguration {
+    static URLSessionConfiguration defaultConfiguration() { return {}; }
+
+    // Idle limit per request when the request does not bring its own.
+    double timeoutIntervalForRequest = 60;
+    // A body larger than this ends the transfer with dataLengthExceedsMaximum.
+    std::int64_t maximumResponseBytes = std::int64_t{256} << 20;
+    int maximumRedirects = 10;
+};
+
+} // namespace quorbel::net
