@@ -177,4 +177,14 @@ void WebEngine::receivedMessage(WebView& view, const ScriptMessage& message) {
     view.engineDidReceiveMessage(message);
 }
 
+std::pair<int, int> WebView::pageSize() const {
+    return {std::max(1, static_cast<int>(std::lround(bounds().size.width))),
+            std::max(1, static_cast<int>(std::lround(bounds().size.height)))};
+}
+
+double WebView::pixelScale() const {
+    auto* host = window();
+    return host ? host->scale() : 2.0;
+}
+
 } // namespace quorbel::web

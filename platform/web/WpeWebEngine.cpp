@@ -33,35 +33,11 @@ bool initializeBackend() {
     return ready;
 }
 
-// Runs GLib's default context from our run loop while any engine lives.
-class GLibPump {
-public:
-    static void retain() {
-        if (count()++ == 0)
-            timer() =
-                foundation::Timer::scheduledTimer(1.0 / 120.0, true, [](foundation::Timer&) { pump(); });
+// Runs whatever GLib's default context has ready (the engine's sockets and timers), without waiting.
+void pumpGLib() {
+    for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
-    static void release() {
-        if (--count() == 0 && timer()) {
-            timer()->invalidate();
-            timer().reset();
-        }
-    }
-    static void pump() {
-        for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
-        }
-    }
-
-private:
-    static int& count() {
-        static int n = 0;
-        return n;
-    }
-    static std::shared_ptr<foundation::Timer>& timer() {
-        static std::shared_ptr<foundation::Timer> t;
-        return t;
-    }
-};
+}
 
 std::string randomToken() {
     std::random_device device;
@@ -114,10 +90,12 @@ private:
     std::set<std::string> names_;
     double scale_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Drives the engine from our run loop while it lives.
+    std::shared_ptr<foundation::Timer> pump_;
 };
 
 WpeWebEngine::WpeWebEngine(WebView& view, int width, int height, float scale) : view_(view), scale_(scale) {
-    GLibPump::retain();
+    pump_ = foundation::Timer::scheduledTimer(1.0 / 120.0, true, [](foundation::Timer&) { pumpGLib(); });
     static const wpe_view_backend_exportable_fdo_client client = {
         nullptr, nullptr, &WpeWebEngine::exportShmBuffer, nullptr, nullptr};
     exportable_ = wpe_view_backend_exportable_fdo_create(&client, this, static_cast<uint32_t>(width),
@@ -150,7 +128,7 @@ WpeWebEngine::~WpeWebEngine() {
     g_signal_handlers_disconnect_by_data(webView_, this);
     g_object_unref(webView_);
     g_object_unref(manager_);
-    GLibPump::release();
+    pump_->invalidate();
 }
 
 void WpeWebEngine::resize(int width, int height) {
@@ -215,20 +193,25 @@ void WpeWebEngine::evaluateJavaScript(const std::string& script,
 
 void WpeWebEngine::pointer(PointerPhase phase, int x, int y) {
     auto* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
-    wpe_input_pointer_event motion{wpe_input_pointer_event_type_motion,
-                                   nowMilliseconds(),
-                                   x,
-                                   y,
-                                   0,
-                                   0,
-                                   phase == PointerPhase::move ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
+    wpe_input_pointer_event motion{
+        wpe_input_pointer_event_type_motion,
+        nowMilliseconds(),
+        x,
+        y,
+        0,
+        0,
+        phase == PointerPhase::move ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
     wpe_view_backend_dispatch_pointer_event(backend, &motion);
     if (phase == PointerPhase::move)
         return;
     bool down = phase == PointerPhase::down;
-    wpe_input_pointer_event button{
-        wpe_input_pointer_event_type_button,           nowMilliseconds(), x, y, 1, down ? 1u : 0u,
-        down ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
+    wpe_input_pointer_event button{wpe_input_pointer_event_type_button,
+                                   nowMilliseconds(),
+                                   x,
+                                   y,
+                                   1,
+                                   down ? 1u : 0u,
+                                   down ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
     wpe_view_backend_dispatch_pointer_event(backend, &button);
 }
 
