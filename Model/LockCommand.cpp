@@ -1,0 +1,35 @@
+#include "Model/LockCommand.h"
+
+#include "Model/Hosts/CanvasHost.h"
+#include "Model/Hosts/LayersPanel.h"
+#include "Model/LayersViewModel.h"
+#include "Model/ProjectController.h"
+
+void LockCommand::execute() {
+    auto& controller = projectController;
+    if (!layer) {
+        return;
+    }
+    bool prior = layer->locked();
+    layer->setLocked(lock);
+    controller.markEdited();
+    auto id = layer->id();
+    if (auto host = controller.canvasHost()) {
+        host->setLayerLocked(id, lock);
+    }
+    if (auto panel = controller.layersPanel()) {
+        auto entries = panel->layersViewModel();
+        if (auto entry = entries && id ? entries->layer(*id) : nullptr) {
+            entry->isLocked = lock;
+        }
+        panel->reloadData();
+    }
+    if (controller.isUndoEnabled) {
+        controller.undoManager->registerUndo(
+            controller.shared_from_this(),
+            [layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
+                LockCommand(*target, layer, prior).execute();
+            });
+        controller.updateUndoRedoButtons();
+    }
+}

@@ -1,0 +1,38 @@
+#include "Model/VisibilityCommand.h"
+
+#include "Model/Hosts/CanvasHost.h"
+#include "Model/Hosts/LayersPanel.h"
+#include "Model/LayersViewModel.h"
+#include "Model/ProjectController.h"
+
+void VisibilityCommand::execute() {
+    auto& controller = projectController;
+    if (!layer) {
+        return;
+    }
+    bool prior = layer->visible();
+    layer->setVisible(visible);
+    controller.markEdited();
+    auto id = layer->id();
+    if (auto host = controller.canvasHost()) {
+        host->setLayerVisible(id, visible);
+    }
+    if (controller.selectedLayer && controller.selectedLayer->id() == id) {
+        controller.selectLayer(id);
+    }
+    if (auto panel = controller.layersPanel()) {
+        auto entries = panel->layersViewModel();
+        if (auto entry = entries && id ? entries->layer(*id) : nullptr) {
+            entry->isVisible = visible;
+        }
+        panel->reloadData();
+    }
+    if (controller.isUndoEnabled) {
+        controller.undoManager->registerUndo(
+            controller.shared_from_this(),
+            [layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
+                VisibilityCommand(*target, layer, prior).execute();
+            });
+        controller.updateUndoRedoButtons();
+    }
+}

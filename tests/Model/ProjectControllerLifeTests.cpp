@@ -1,0 +1,206 @@
+// The project controller's session: loading, the step after loading, selection, the undo buttons, and
+// what closing keeps, saves or deletes.
+#include "ControllerTestSupport.h"
+
+#include "Model/Hosts/AppShell.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/containers/AlertController.h"
+
+using namespace modeltest;
+using quorbel::foundation::UserDefaults;
+using quorbel::foundation::UUID;
+
+namespace {
+
+std::optional<std::string> reopenKey() {
+    return UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
+}
+
+using ControllerLife = ControllerTest;
+
+TEST_F(ControllerLife, AStoredProjectLoadsBottomFirstThenTheTopLayerIsSelectedWithTheDisplacementTool) {
+    // The bottom layer has no picture: it gets no node, and the others' indices count only nodes.
+    auto model = storedProject({false, true, true, true});
+    auto top = model->layers().back();
+    top->animateSettings()->setSpeed(0.75f);
+
+    controller =
+        ProjectController::make(model, editor, std::make_shared<ImageCache>([](const std::filesystem::path&) {
+                                    return std::optional<std::int64_t>(ImageCache::requiredFreeBytes);
+                                }));
+    EXPECT_EQ(editor->canvasSize, (std::pair<double, double>(1080, 1920)));
+    EXPECT_TRUE(canvas().nodes.empty()) << "construction returns before the layers arrive";
+    EXPECT_EQ(reopenKey(), projectID->uuidString());
+    settle();
+
+    auto all = layers();
+    EXPECT_EQ(canvas().stack, (std::vector<UUID>{*all[1]->id(), *all[2]->id(), *all[3]->id()}));
+    EXPECT_EQ(canvas().outOfRangeMoves, 0);
+    EXPECT_EQ(menu().current, MenuBar::Menu::animate);
+    EXPECT_FALSE(menu().lastSelectAnimated);
+    EXPECT_EQ(controller->selectedLayer, top);
+    ASSERT_TRUE(menu().model);
+    EXPECT_FLOAT_EQ(menu().model->option("speed")->normalValue(), 0.75f);
+    EXPECT_EQ(menu().buttonsModel, menu().model);
+    EXPECT_EQ(canvas().toolKind, EditControllerKind::displace);
+    EXPECT_EQ(canvas().toolLayer, top->id());
+    EXPECT_EQ(menu().controlsShown(), true);
+    EXPECT_FALSE(menu().layersVisible) << "a stored project keeps the panel closed";
+    EXPECT_EQ(undoDisabledCount, 0);
+}
+
+TEST_F(ControllerLife, ANewProjectOpensThePanelAndABlankOneShowsThePlaceholder) {
+    for (bool withPhoto : {true, false}) {
+        editor = FakeEditorScreen::make();
+        open(std::make_shared<ProjectModel>(container, CropTemplate::free,
+                                            withPhoto ? patternImage(8, 6, 1) : nullptr, 1080, 1920));
+        ASSERT_TRUE(editor->panel) << withPhoto;
+        EXPECT_EQ(menu().layersVisible, true);
+        EXPECT_EQ(editor->panel->viewModel->layers.size(), withPhoto ? 1u : 0u);
+        EXPECT_EQ(editor->panel->viewModel->selectedLayerID, controller->selectedLayerID());
+        EXPECT_EQ(controller->selectedLayer != nullptr, withPhoto);
+        EXPECT_EQ(menu().controlsShown(), withPhoto);
+        EXPECT_EQ(canvas().toolKind, withPhoto ? EditControllerKind::displace : EditControllerKind::none);
+    }
+}
+
+TEST_F(ControllerLife, ClosingAnUntouchedNewProjectDeletesItAndReportsTheSaveInsideThePost) {
+    open(std::make_shared<ProjectModel>(container, CropTemplate::free, patternImage(8, 6, 1), 1080, 1920));
+    auto project = controller->model->projectMO;
+    EXPECT_TRUE(reopenKey());
+
+    AppNotification::center()->post(AppNotification::Model::willExit);
+    AppNotification::center()->post(AppNotification::Model::saveProject);
+    EXPECT_EQ(didSaveCount, 1) << "nothing to save: reported at once";
+    auto deleted = container->viewContext()->deletedObjects();
+    EXPECT_TRUE(std::find(deleted.begin(), deleted.end(), project) != deleted.end() ||
+                container->viewContext()->insertedObjects().empty());
+    EXPECT_FALSE(reopenKey());
+    EXPECT_FALSE(container->viewContext()->hasChanges()) << "the new project leaves nothing to save";
+}
+
+TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
+    struct Case {
+        bool newProject;
+        bool undoEnabled;
+        const char* edit;
+    };
+    // A Mix value records no undo step; with undo disabled no command does. Either way the edit is kept.
+    const Case cases[] = {
+        {true, true, "mix value"}, {false, true, "mix value"}, {true, false, "hide"}, {false, false, "hide"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + (c.newProject ? ", new" : ", stored") +
+                     (c.undoEnabled ? "" : ", undo disabled"));
+        editor = FakeEditorScreen::make();
+        didSaveCount = undoDisabledCount = 0;
+        open(c.newProject ? std::make_shared<ProjectModel>(container, CropTemplate::free,
+                                                           patternImage(8, 6, 1), 1080, 1920)
+                          : storedProject(1),
+             c.undoEnabled);
+        EXPECT_EQ(undoDisabledCount, c.undoEnabled ? 0 : 1);
+        EXPECT_EQ(controller->isUndoEnabled, c.undoEnabled);
+        canvas().lastFrame = patternImage(4, 2, 9);
+        if (std::string(c.edit) == "mix value") {
+            auto viewModel = controller->selectedLayer->mixSettings()->menuViewModel();
+            viewModel->option("opacity")->setNormalValue(0.25f);
+            post(AppNotification::UI::mixValueCommit, viewModel);
+            EXPECT_EQ(undoSteps(), 0u);
+        } else {
+            post(AppNotification::UI::menuLayerVisibility, false);
+            EXPECT_FALSE(editor->undoAlpha) << "buttons are not touched while undo is disabled";
+        }
+        EXPECT_TRUE(close());
+
+        auto stored = reloaded();
+        ASSERT_TRUE(stored);
+        auto layer = stored->layers().at(0);
+        if (std::string(c.edit) == "mix value") {
+            EXPECT_FLOAT_EQ(layer->mixSettings()->opacity(), 0.25f);
+        } else {
+            EXPECT_FALSE(layer->visible());
+        }
+        ASSERT_TRUE(stored->projectMO->preview());
+        EXPECT_EQ(stored->projectMO->preview()->width(), 4);
+        controller.reset();
+        container->viewContext()->reset();
+    }
+}
+
+class FailingSaveModel : public ProjectModel {
+public:
+    using ProjectModel::ProjectModel;
+    bool save() override { return false; }
+};
+
+TEST_F(ControllerLife, AFailedSaveAsksAndCancelReturnsToAWorkingEditor) {
+    auto stored = storedProject(1);
+    open(std::make_shared<FailingSaveModel>(container, stored->projectMO));
+    post(AppNotification::UI::menuLayerLock, true);
+    EXPECT_FALSE(close());
+    ASSERT_EQ(editor->alerts.size(), 1u);
+    auto alert = editor->alerts[0];
+    EXPECT_EQ(alert->title, "Error");
+    EXPECT_EQ(alert->message,
+              "There was an error saving the project. Do you wish to continue closing the editor "
+              "and lose all the changes?");
+    EXPECT_EQ(alert->preferredStyle(), quorbel::ui::AlertControllerStyle::alert);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    auto cancel = alert->actions()[0];
+    auto yes = alert->actions()[1];
+    EXPECT_EQ(cancel->title(), "Cancel");
+    EXPECT_EQ(cancel->style(), quorbel::ui::AlertActionStyle::cancel);
+    EXPECT_EQ(yes->title(), "Yes");
+    EXPECT_EQ(yes->style(), quorbel::ui::AlertActionStyle::destructive);
+
+    cancel->handler()(*cancel);
+    settle();
+    EXPECT_EQ(editor->returnsToEditing, 1);
+    EXPECT_EQ(reopenKey(), projectID->uuidString());
+    EXPECT_EQ(didSaveCount, 0);
+
+    yes->handler()(*yes);
+    settle();
+    EXPECT_EQ(didSaveCount, 1);
+}
+
+TEST_F(ControllerLife, TheShellMayReleaseTheControllerWhileItsSaveIsBeingReported) {
+    // The shell drops its only reference when "didSaveProject" arrives, inside the controller's own save:
+    // with nothing to save (inside the post) and after a save task.
+    for (bool withEdit : {false, true}) {
+        editor = FakeEditorScreen::make();
+        open(storedProject(2));
+        if (withEdit) {
+            post(AppNotification::UI::menuLayerLock, true);
+        }
+        std::weak_ptr<ProjectController> weak = controller;
+        auto token = AppNotification::center()->addObserver(AppNotification::Model::didSaveProject,
+                                                            [this](const quorbel::foundation::Notification&) {
+                                                                controller.reset();
+                                                                container->viewContext()->reset();
+                                                            });
+        auto observersWhileOpen = AppNotification::center()->observerCount();
+        EXPECT_TRUE(close()) << withEdit;
+        AppNotification::center()->removeObserver(token);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(AppNotification::center()->observerCount(), observersWhileOpen - 26)
+            << "the controller's 25 registrations and the test's own are gone";
+        post(AppNotification::UI::editorUndo);
+        post(AppNotification::UI::mainMenuSegment, 1);
+    }
+}
+
+TEST_F(ControllerLife, UndoButtonsFollowWhatCanBeUndoneAndRedone) {
+    open(storedProject(1));
+    EXPECT_FALSE(editor->undoAlpha) << "the editor starts them at 0.3 itself";
+    post(AppNotification::UI::menuLayerLock, true);
+    EXPECT_EQ(editor->undoAlpha, 1.0);
+    EXPECT_EQ(editor->redoAlpha, 0.3);
+    post(AppNotification::UI::editorUndo);
+    EXPECT_EQ(editor->undoAlpha, 0.3);
+    EXPECT_EQ(editor->redoAlpha, 1.0);
+    post(AppNotification::UI::editorRedo);
+    EXPECT_EQ(editor->undoAlpha, 1.0);
+    EXPECT_EQ(editor->redoAlpha, 0.3);
+}
+
+} // namespace
