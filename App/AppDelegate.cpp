@@ -7,10 +7,11 @@
 #include "Model/UIImageTransformer.h"
 #include "platform/foundation/Console.h"
 #include "platform/services/AnalyticsPlatform.h"
+#include "platform/services/AnalyticsService.h"
 #include "platform/services/EventLog.h"
+#include "platform/services/HelpDeskEntry.h"
 #include "platform/services/SocialLaunchHook.h"
 #include "platform/services/helpdesk/HelpDeskCore.h"
-#include "platform/services/helpdesk/HelpDeskEntry.h"
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/store/ValueTransformer.h"
 
@@ -26,9 +27,8 @@ AppDelegate::LaunchClients AppDelegate::LaunchClients::standard() {
         hd::HelpDeskProvider::initialize(hd::HelpDeskCore::instance());
     };
     clients.startAnalyticsSession = [] {
-        (void)services::EventLog("analytics")
-            .record("startSession", {{"hasApiKey", !services::serviceSetting("ANALYTICS_KEY").empty()},
-                                     {"crashReporting", true}});
+        services::AnalyticsService::shared().startSession(services::serviceSetting("ANALYTICS_KEY"),
+                                                          {.crashReporting = true});
     };
     clients.configureAnalyticsPlatform = [] { services::AnalyticsPlatform::shared().configure(); };
     clients.socialLaunchHook = [](const std::optional<std::map<std::string, std::string>>& options) {
@@ -40,7 +40,7 @@ AppDelegate::LaunchClients AppDelegate::LaunchClients::standard() {
 std::shared_ptr<AppDelegate> AppDelegate::make(Options options) {
     auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(options)));
     ProjectsStoreHost::setCurrent(delegate);
-    services::helpdesk::HelpDeskEntry::install(&SupportDetailsViewController::presentHelpDesk);
+    services::HelpDeskEntry::setHandler(&SupportDetailsViewController::presentHelpDesk);
     return delegate;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "HomeProjects/AppInfo.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/helpdesk/HelpDeskCore.h"
@@ -34,7 +34,7 @@ std::shared_ptr<SupportDetailsViewController> SupportDetailsViewController::make
 }
 
 std::vector<std::string> SupportDetailsViewController::requestTags() {
-    auto build = AppInfo::string("CFBundleVersion");
+    auto build = foundation::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion");
     if (!build) {
         std::fprintf(stderr, "the application's build version is missing\n");
         std::abort();

@@ -2,6 +2,7 @@
 
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeProjects/ProjectsStoreHost.h"
+#include "Model/Hosts/AppShell.h"
 #include "Model/ImageCache.h"
 #include "Model/ProjectModel.h"
 #include "platform/foundation/UserDefaults.h"
@@ -27,7 +28,7 @@ ViewController::projectToReopen(const std::vector<std::shared_ptr<ProjectМО>>&
 
 void ViewController::viewDidLoad() {
     ImageCache::clear();
-    auto stored = foundation::UserDefaults::standard()->string("opendProjectUUID");
+    auto stored = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
     auto host = ProjectsStoreHost::current();
     if (stored && host) {
         std::optional<store::StoreError> error;

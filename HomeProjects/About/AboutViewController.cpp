@@ -1,10 +1,10 @@
 #include "HomeProjects/About/AboutViewController.h"
 
-#include "HomeProjects/AppInfo.h"
 #include "HomeProjects/WebLinks.h"
 #include "HomeProjects/WhatsNew/WhatsNewViewController.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
-#include "platform/services/helpdesk/HelpDeskEntry.h"
+#include "platform/services/HelpDeskEntry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/ActivityViewController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -27,9 +27,8 @@ AboutViewController::AboutViewController() {
     modalPresentationStyle = ui::ModalPresentationStyle::custom;
 }
 
-std::string AboutViewController::versionText() {
-    auto version = AppInfo::string("CFBundleShortVersionString");
-    return version ? "Version " + *version : "Version unknown";
+std::string AboutViewController::versionText(const std::optional<std::string>& shortVersion) {
+    return shortVersion ? "Version " + *shortVersion : "Version unknown";
 }
 
 void AboutViewController::loadView() {
@@ -63,7 +62,8 @@ void AboutViewController::viewDidLoad() {
     title->setTextColor(ui::Color::white(1));
     column_->addSubview(title);
     auto version = std::make_shared<ui::Label>(ui::Rect{0, 42, 240, 24});
-    version->setText(versionText());
+    version->setText(
+        versionText(foundation::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")));
     version->setFont(ui::Font::systemFont(13));
     version->setTextColor(ui::Color::white(0.6));
     column_->addSubview(version);
@@ -154,5 +154,5 @@ void AboutViewController::share(ui::View& sender) {
 }
 
 void AboutViewController::contactSupport() {
-    services::helpdesk::HelpDeskEntry::present(shared_from_this(), "Support");
+    (void)services::HelpDeskEntry::present(shared_from_this(), "Support");
 }

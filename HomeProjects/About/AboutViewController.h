@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "HomeProjects/About/AboutTransitions.h"
@@ -24,8 +25,8 @@ public:
     std::weak_ptr<quorbel::ui::Label> versionLabelView;
     std::shared_ptr<AboutTransitionDelegate> defaultTransitionDelegate;
 
-    // "Version <CFBundleShortVersionString>", or "Version unknown" when that is not a string.
-    static std::string versionText();
+    // "Version <CFBundleShortVersionString>", or "Version unknown" without that string.
+    static std::string versionText(const std::optional<std::string>& shortVersion);
 
     void loadView() override;
     void viewDidLoad() override;

@@ -1,20 +1,13 @@
 #include "platform/services/EventLog.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/foundation/Paths.h"
 
 namespace quorbel::services {
 
-namespace {
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-} // namespace
-
-EventLog::EventLog(std::string client) : client_(std::move(client)), path_(folder() / (client_ + ".jsonl")) {}
+EventLog::EventLog(std::string client)
+    : client_(std::move(client)), log_(std::make_unique<JsonLinesLog>(folder() / (client_ + ".jsonl"))) {}
 
 std::filesystem::path EventLog::folder() {
     if (const char* dir = std::getenv("QUORBEL_SERVICES_LOG"); dir && *dir)
@@ -26,12 +19,7 @@ bool EventLog::record(const std::string& call, nlohmann::json fields) const {
     nlohmann::json line = {{"client", client_}, {"call", call}};
     for (auto& [key, value] : fields.items())
         line[key] = value;
-    std::lock_guard lock(logMutex());
-    std::error_code ec;
-    std::filesystem::create_directories(path_.parent_path(), ec);
-    std::ofstream out(path_, std::ios::app);
-    out << line.dump() << '\n';
-    return static_cast<bool>(out);
+    return log_->append(line.dump());
 }
 
 std::string serviceSetting(const std::string& name, const std::string& fallback) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/services/JsonLinesLog.h"
 
 namespace quorbel::services {
 
@@ -17,13 +20,13 @@ public:
 
     // Appends {"client": ..., "call": ..., ...fields}; false when the file cannot be written.
     bool record(const std::string& call, nlohmann::json fields = nlohmann::json::object()) const;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return log_->file(); }
 
     static std::filesystem::path folder();
 
 private:
     std::string client_;
-    std::filesystem::path path_;
+    std::unique_ptr<JsonLinesLog> log_;
 };
 
 // Service settings (keys, identifiers, hosts): environment variable QUORBEL_<NAME>, else `fallback`.

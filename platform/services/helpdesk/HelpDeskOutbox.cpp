@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/EventLog.h"
+#include "platform/services/JsonLinesLog.h"
 
 namespace quorbel::services::helpdesk {
 
@@ -32,11 +33,7 @@ bool HelpDeskOutbox::submit(const SupportRequest& request) {
             {"name", request.requester->name ? nlohmann::json(*request.requester->name) : nullptr},
             {"email", request.requester->email ? nlohmann::json(*request.requester->email) : nullptr}};
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path_.parent_path(), ec);
-    std::ofstream out(path_, std::ios::app);
-    out << line.dump() << '\n';
-    return static_cast<bool>(out);
+    return JsonLinesLog(path_).append(line.dump());
 }
 
 std::vector<SupportRequest> HelpDeskOutbox::requests() const {
