@@ -47,29 +47,39 @@ void onTouchUp(const std::shared_ptr<ui::Control>& control, const std::shared_pt
         ui::ControlEvent::touchUpInside);
 }
 
+// One page: a picture area over a title and a line of text, centred in whatever width the pager gives.
+class WhatsNewPage : public ui::View {
+public:
+    WhatsNewPage(const std::string& title, const std::string& body, ui::Color tint) {
+        art_->setBackgroundColor(tint);
+        art_->setCornerRadius(20);
+        heading_->setText(title);
+        heading_->setFont(ui::Font::boldSystemFont(22));
+        heading_->setTextAlignment(ui::TextAlignment::center);
+        text_->setText(body);
+        text_->setNumberOfLines(0);
+        text_->setFont(ui::Font::systemFont(15));
+        text_->setTextColor(ui::Color::white(0.35));
+        text_->setTextAlignment(ui::TextAlignment::center);
+        for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{art_, heading_, text_})
+            addSubview(v);
+    }
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        double w = bounds().size.width;
+        art_->setFrame({w / 2 - 100, 40, 200, 160});
+        heading_->setFrame({20, 220, w - 40, 30});
+        text_->setFrame({20, 256, w - 40, 60});
+    }
+
+private:
+    std::shared_ptr<ui::View> art_ = std::make_shared<ui::View>();
+    std::shared_ptr<ui::Label> heading_ = std::make_shared<ui::Label>();
+    std::shared_ptr<ui::Label> text_ = std::make_shared<ui::Label>();
+};
+
 std::shared_ptr<ui::View> makePage(const std::string& title, const std::string& body, ui::Color tint) {
-    auto page = std::make_shared<ui::View>();
-    auto art = std::make_shared<ui::View>(ui::Rect{40, 40, 200, 160});
-    art->setBackgroundColor(tint);
-    art->setCornerRadius(20);
-    art->setAutoresizingMask(ui::AutoresizingMask::flexibleLeftMargin |
-                             ui::AutoresizingMask::flexibleRightMargin);
-    page->addSubview(art);
-    auto heading = std::make_shared<ui::Label>(ui::Rect{20, 220, 240, 30});
-    heading->setText(title);
-    heading->setFont(ui::Font::boldSystemFont(22));
-    heading->setTextAlignment(ui::TextAlignment::center);
-    heading->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth);
-    page->addSubview(heading);
-    auto text = std::make_shared<ui::Label>(ui::Rect{20, 256, 240, 80});
-    text->setText(body);
-    text->setNumberOfLines(0);
-    text->setFont(ui::Font::systemFont(15));
-    text->setTextColor(ui::Color::white(0.35));
-    text->setTextAlignment(ui::TextAlignment::center);
-    text->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth);
-    page->addSubview(text);
-    return page;
+    return std::make_shared<WhatsNewPage>(title, body, tint);
 }
 } // namespace
 
