@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The editor canvas's types: the canvas host, the layer node and its brush, the edit tools, the stroke
+// read-back and the easing curves.
+
+class AdjustmentsEditController;
+class BrushDisplaceGenerator;
+class CanvasViewController;
+class DisplaceEditController;
+class LayerEditController;
+class LayerEditControllerDelegate;
+class MaskEditController;
+class RenderDisplaceImage;
+class StrokeReadback;
+enum class Curve : std::uint8_t;
