@@ -2,7 +2,6 @@
 
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/Hosts/LayersPanel.h"
-#include "Model/LayersViewModel.h"
 #include "Model/ProjectController.h"
 #include "platform/foundation/DispatchQueue.h"
 
@@ -46,8 +45,7 @@ void AddLayerCanvasCommand::buildRenderLayer(const std::shared_ptr<CanvasHost>& 
         }
     }
     auto panel = controller->layersPanel();
-    auto entries = panel ? panel->layersViewModel() : nullptr;
-    if (panel && !(entries && entries->layer(*id))) {
+    if (panel && !controller->layersPanelEntry(id)) {
         panel->addLayer(image, *id, layer->visible(), layer->locked(), layer->layerOrder()->order());
     }
     if (select) {

@@ -21,11 +21,7 @@ void AddLayerCommand::execute() {
         AddLayerCanvasCommand(weak, layer).execute(select);
     });
 
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(), [layer = layer](const std::shared_ptr<ProjectController>& target) {
-                DeleteLayerCommand(*target, layer).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer](const std::shared_ptr<ProjectController>& target) {
+        DeleteLayerCommand(*target, layer).execute();
+    });
 }

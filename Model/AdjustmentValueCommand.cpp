@@ -35,12 +35,8 @@ void AdjustmentValueCommand::execute() {
             }
         }
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(),
-            [layerID = layerID, snapshot](const std::shared_ptr<ProjectController>& target) {
-                AdjustmentValueCommand(*target, layerID, snapshot).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep(
+        [layerID = layerID, snapshot](const std::shared_ptr<ProjectController>& target) {
+            AdjustmentValueCommand(*target, layerID, snapshot).execute();
+        });
 }

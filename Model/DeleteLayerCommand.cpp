@@ -22,11 +22,7 @@ void DeleteLayerCommand::execute() {
     if (controller.selectedLayer && controller.selectedLayer->id() == id) {
         controller.selectLayer(std::nullopt);
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(), [layer = layer](const std::shared_ptr<ProjectController>& target) {
-                AddLayerCommand(*target, layer, false).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer](const std::shared_ptr<ProjectController>& target) {
+        AddLayerCommand(*target, layer, false).execute();
+    });
 }

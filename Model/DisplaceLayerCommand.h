@@ -1,32 +1,23 @@
 #pragma once
 
-#include "Model/ManagedObjects.h"
-#include "platform/graphics/Image.h"
+#include "Model/Hosts/CanvasHost.h"
+#include "Model/LayerImageCommand.h"
 
-#include <memory>
-#include <optional>
-
-class ProjectController;
-
-// Stores a new displacement map (the layer does not move without one) into a layer. The image it replaces
-// goes into the undo image cache, and the undo action keeps only its identifier. With a cache identifier
-// instead of an image, the image comes from the cache (none when the cache no longer holds it).
-class DisplaceLayerCommand {
-public:
-    DisplaceLayerCommand(ProjectController& projectController, std::shared_ptr<LayerМО> layer,
-                         std::shared_ptr<const quorbel::graphics::Image> image)
-        : projectController(projectController), layer(std::move(layer)), image(std::move(image)) {}
-    DisplaceLayerCommand(ProjectController& projectController, std::shared_ptr<LayerМО> layer,
-                         std::optional<int> imageID)
-        : projectController(projectController), layer(std::move(layer)), imageID(imageID) {}
-
-    // alreadyOnCanvas: the canvas shows the new image already (the end of a stroke). Otherwise the node
-    // gets the image, and when the layer is selected with the displacement brush current, a fresh
-    // displacement tool, with the layer's animate settings.
-    void execute(bool alreadyOnCanvas);
-
-    ProjectController& projectController;
-    std::shared_ptr<LayerМО> layer;
-    std::shared_ptr<const quorbel::graphics::Image> image;
-    std::optional<int> imageID;
+// A layer's displacement map: how its pixels flow (it does not move without one). Painted with the
+// displacement tool.
+struct DisplaceImageAttribute {
+    static std::shared_ptr<const quorbel::graphics::Image> read(const LayerМО& layer) {
+        return layer.displaceImage();
+    }
+    static void write(LayerМО& layer, const std::shared_ptr<const quorbel::graphics::Image>& image) {
+        layer.setDisplaceImage(image);
+    }
+    static void showOnNode(CanvasHost& host, const std::optional<quorbel::foundation::UUID>& id,
+                           const std::shared_ptr<const quorbel::graphics::Image>& image) {
+        host.setLayerDisplaceImage(id, image);
+    }
+    static constexpr EditControllerKind tool = EditControllerKind::displace;
 };
+
+// Stores a new displacement map into a layer: the end of a displacement stroke, or an undo or redo.
+using DisplaceLayerCommand = LayerImageCommand<DisplaceImageAttribute>;

@@ -2,7 +2,6 @@
 
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/Hosts/LayersPanel.h"
-#include "Model/LayersViewModel.h"
 #include "Model/ProjectController.h"
 
 void LockCommand::execute() {
@@ -18,18 +17,12 @@ void LockCommand::execute() {
         host->setLayerLocked(id, lock);
     }
     if (auto panel = controller.layersPanel()) {
-        auto entries = panel->layersViewModel();
-        if (auto entry = entries && id ? entries->layer(*id) : nullptr) {
+        if (auto entry = controller.layersPanelEntry(id)) {
             entry->isLocked = lock;
         }
         panel->reloadData();
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(),
-            [layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
-                LockCommand(*target, layer, prior).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
+        LockCommand(*target, layer, prior).execute();
+    });
 }

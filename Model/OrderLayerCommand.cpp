@@ -3,7 +3,6 @@
 #include "Model/AddLayerCanvasCommand.h"
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/Hosts/LayersPanel.h"
-#include "Model/LayersViewModel.h"
 #include "Model/ProjectController.h"
 
 #include <algorithm>
@@ -28,8 +27,7 @@ void OrderLayerCommand::execute() {
         }
         if (auto panel = controller.layersPanel(); panel && id) {
             panel->moveLayer(*id, found - layers.begin());
-            auto entries = panel->layersViewModel();
-            if (auto entry = entries ? entries->layer(*id) : nullptr) {
+            if (auto entry = controller.layersPanelEntry(id)) {
                 entry->order = order;
             }
         }
@@ -37,12 +35,7 @@ void OrderLayerCommand::execute() {
     if (controller.selectedLayer && controller.selectedLayer->id() == id) {
         controller.selectLayer(id);
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(),
-            [layer = layer, oldOrder](const std::shared_ptr<ProjectController>& target) {
-                OrderLayerCommand(*target, layer, oldOrder).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer, oldOrder](const std::shared_ptr<ProjectController>& target) {
+        OrderLayerCommand(*target, layer, oldOrder).execute();
+    });
 }

@@ -336,6 +336,13 @@ std::shared_ptr<LayersPanel> ProjectController::layersPanel() const {
     return screen ? screen->layersPanel() : nullptr;
 }
 
+std::shared_ptr<LayersViewModel::Layer>
+ProjectController::layersPanelEntry(const std::optional<UUID>& id) const {
+    auto panel = layersPanel();
+    auto entries = panel ? panel->layersViewModel() : nullptr;
+    return entries && id ? entries->layer(*id) : nullptr;
+}
+
 std::optional<UUID> ProjectController::selectedLayerID() const {
     return selectedLayer ? selectedLayer->id() : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/ImageCache.h"
+#include "Model/LayersViewModel.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectModel.h"
 #include "platform/foundation/Notification.h"
@@ -69,6 +70,16 @@ public:
     void updateEditController();
     void setLayerControlsEnabled(bool enabled);
 
+    // One undo step whose handler receives this controller and runs the inverse command, then the undo and
+    // redo buttons refreshed. Nothing while undo is disabled. The handler must not own the controller.
+    template <class Handler> void registerUndoStep(Handler&& handler) {
+        if (!isUndoEnabled) {
+            return;
+        }
+        undoManager->registerUndo(shared_from_this(), std::forward<Handler>(handler));
+        updateUndoRedoButtons();
+    }
+
     // Whether closing has anything to keep.
     bool hasEdits() const;
     void markEdited() { edited = true; }
@@ -77,6 +88,9 @@ public:
     std::shared_ptr<CanvasHost> canvasHost() const;
     std::shared_ptr<MenuBar> menuBar() const;
     std::shared_ptr<LayersPanel> layersPanel() const;
+    // The layers panel's entry of the layer with this id; none without a panel or such an entry.
+    std::shared_ptr<LayersViewModel::Layer>
+    layersPanelEntry(const std::optional<quorbel::foundation::UUID>& id) const;
     // The selected layer's id; none without a selection.
     std::optional<quorbel::foundation::UUID> selectedLayerID() const;
 

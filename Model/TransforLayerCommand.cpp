@@ -17,12 +17,7 @@ void TransforLayerCommand::execute() {
     if (auto host = controller.canvasHost()) {
         host->setLayerTransform(layer->id(), transform);
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(),
-            [layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
-                TransforLayerCommand(*target, layer, prior).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
+        TransforLayerCommand(*target, layer, prior).execute();
+    });
 }

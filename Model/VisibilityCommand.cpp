@@ -2,7 +2,6 @@
 
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/Hosts/LayersPanel.h"
-#include "Model/LayersViewModel.h"
 #include "Model/ProjectController.h"
 
 void VisibilityCommand::execute() {
@@ -21,18 +20,12 @@ void VisibilityCommand::execute() {
         controller.selectLayer(id);
     }
     if (auto panel = controller.layersPanel()) {
-        auto entries = panel->layersViewModel();
-        if (auto entry = entries && id ? entries->layer(*id) : nullptr) {
+        if (auto entry = controller.layersPanelEntry(id)) {
             entry->isVisible = visible;
         }
         panel->reloadData();
     }
-    if (controller.isUndoEnabled) {
-        controller.undoManager->registerUndo(
-            controller.shared_from_this(),
-            [layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
-                VisibilityCommand(*target, layer, prior).execute();
-            });
-        controller.updateUndoRedoButtons();
-    }
+    controller.registerUndoStep([layer = layer, prior](const std::shared_ptr<ProjectController>& target) {
+        VisibilityCommand(*target, layer, prior).execute();
+    });
 }
