@@ -1,0 +1,6 @@
+#include "ImageSources/CropCornerView.h"
+
+void CropCornerView::layoutSubviews() {
+    View::layoutSubviews();
+    setCornerRadius(2);
+}

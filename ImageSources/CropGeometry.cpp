@@ -1,0 +1,126 @@
+#include "ImageSources/CropGeometry.h"
+
+#include "platform/graphics/ImageTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace quorbel;
+
+namespace CropGeometry {
+
+std::optional<Insets> insetsForAspect(std::optional<ui::Size> size, std::optional<double> ratio,
+                                      ui::Size imageView) {
+    double aspect = 0;
+    if (size)
+        aspect = size->width / size->height;
+    else if (ratio)
+        aspect = *ratio;
+    else
+        return std::nullopt;
+    const double referenceWidth = std::max(aspect, 1.0) * 1080;
+    const double referenceHeight = 1080 / std::min(aspect, 1.0);
+    const double k = std::min(imageView.height / referenceHeight, imageView.width / referenceWidth);
+    const double horizontal = (imageView.width - referenceWidth * k) * 0.5;
+    const double vertical = (imageView.height - referenceHeight * k) * 0.5;
+    return Insets{vertical, horizontal, vertical, horizontal};
+}
+
+ui::Point keepWindowInside(const Insets& insets) {
+    double dy = insets.top < 0 ? insets.top : 0;
+    double dx = insets.leading < 0 ? insets.leading : 0;
+    if (insets.bottom < 0)
+        dy = -insets.bottom;
+    if (insets.trailing < 0)
+        dx = -insets.trailing;
+    return {dx, dy};
+}
+
+Insets clampFlaggedEdges(Insets insets, const std::array<bool, 4>& flags, ui::Size imageView,
+                         double minimumSide) {
+    double* edges[4] = {&insets.top, &insets.leading, &insets.bottom, &insets.trailing};
+    for (int i = 0; i < 4; ++i)
+        if (flags[static_cast<std::size_t>(i)] && *edges[i] < 0)
+            *edges[i] = 0;
+    // Opposite edges never come closer than the minimum: the edge being dragged gives way.
+    auto keepApart = [&](int first, int second, double extent) {
+        const double minimum = std::min(minimumSide, extent);
+        const double excess = minimum - (extent - *edges[first] - *edges[second]);
+        if (excess <= 0)
+            return;
+        if (flags[static_cast<std::size_t>(first)])
+            *edges[first] -= excess;
+        else
+            *edges[second] -= excess;
+    };
+    keepApart(0, 2, imageView.height);
+    keepApart(1, 3, imageView.width);
+    return insets;
+}
+
+double stripInset(int count, double stripWidth) {
+    const double row = count * 56.0 + (count - 1) * 13.0;
+    const double inset = (stripWidth - row) * 0.5;
+    return inset > 0 ? inset : 0;
+}
+
+Output output(ui::Size imageSize, std::optional<ui::Size> target, ui::Size imageView, ui::Rect window,
+              double maxRatioImageSize) {
+    const ui::Size size = target.value_or(imageSize);
+    Output out;
+    out.scale = std::max(size.width / imageView.width, size.height / imageView.height);
+    out.crop = ui::Rect(window.origin.x * out.scale, window.origin.y * out.scale,
+                        window.size.width * out.scale, window.size.height * out.scale);
+    const double longer = std::max(out.crop.size.width, out.crop.size.height);
+    if (!target && longer > maxRatioImageSize) {
+        const double f = maxRatioImageSize / longer;
+        out.crop = ui::Rect(out.crop.origin.x * f, out.crop.origin.y * f, out.crop.size.width * f,
+                            out.crop.size.height * f);
+        out.scale *= f;
+    }
+    out.width = static_cast<int>(std::floor(out.crop.size.width));
+    out.height = static_cast<int>(std::floor(out.crop.size.height));
+    return out;
+}
+
+ui::Size blankOutputSize(ui::Size imageView, ui::Rect window) {
+    const double s = std::max(2000 / imageView.width, 2000 / imageView.height);
+    return {std::round(window.size.width * s), std::round(window.size.height * s)};
+}
+
+std::shared_ptr<const graphics::Image> render(const graphics::Image& image, const Output& output,
+                                              ui::Size imageView) {
+    if (output.width <= 0 || output.height <= 0 || output.width > graphics::Image::maxSide ||
+        output.height > graphics::Image::maxSide)
+        return nullptr;
+    const int drawnWidth = static_cast<int>(std::round(output.scale * imageView.width));
+    const int drawnHeight = static_cast<int>(std::round(output.scale * imageView.height));
+    auto drawn = graphics::scaledToSize(image, drawnWidth, drawnHeight, graphics::Interpolation::high);
+    if (!drawn)
+        return nullptr;
+    const int left = static_cast<int>(std::round(output.crop.origin.x));
+    const int top = static_cast<int>(std::round(output.crop.origin.y));
+    // Opaque black where the window lies outside the picture.
+    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(output.width) * output.height, 0);
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    const auto source = drawn->pixels();
+    for (int y = 0; y < output.height; ++y) {
+        const int sy = y + top;
+        if (sy < 0 || sy >= drawn->height())
+            continue;
+        const int x0 = std::max(0, -left), x1 = std::min(output.width, drawn->width() - left);
+        if (x1 <= x0)
+            continue;
+        auto* row = pixels.data() + 4 * (static_cast<std::size_t>(y) * output.width + x0);
+        const auto* from = source.data() + 4 * (static_cast<std::size_t>(sy) * drawn->width() + x0 + left);
+        std::memcpy(row, from, 4 * static_cast<std::size_t>(x1 - x0));
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    return graphics::Image::adopt(output.width, output.height, std::move(pixels));
+}
+
+} // namespace CropGeometry

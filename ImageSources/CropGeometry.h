@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Geometry.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// The crop screen's arithmetic, apart from its views. Insets are measured inward from the image view's
+// edges: top, leading, bottom, trailing.
+namespace CropGeometry {
+
+struct Insets {
+    double top = 0, leading = 0, bottom = 0, trailing = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+};
+
+// The largest window of the entry's aspect (size width ÷ height, else ratio) centred in the image view;
+// none when the entry has neither (the window then covers the whole image).
+std::optional<Insets> insetsForAspect(std::optional<quorbel::ui::Size> size, std::optional<double> ratio,
+                                      quorbel::ui::Size imageView);
+
+// The correction (dx, dy) that brings a moved window back inside the image.
+quorbel::ui::Point keepWindowInside(const Insets& insets);
+
+// Stops the flagged edges (top, leading, bottom, trailing) at the image's edges and keeps the window at
+// least `minimumSide` wide and high inside an image view of `imageView`.
+Insets clampFlaggedEdges(Insets insets, const std::array<bool, 4>& flags, quorbel::ui::Size imageView,
+                         double minimumSide);
+
+// The strip's left and right inset that centres n cells of 56 points with 13-point gaps; 0 when they do
+// not fit.
+double stripInset(int count, double stripWidth);
+
+// What Done renders from an image.
+struct Output {
+    quorbel::ui::Rect crop; // the window in output pixels (before flooring)
+    double scale = 0;       // output pixels per image-view point
+    int width = 0, height = 0;
+};
+// `target` is the entry's size, or none for the image's own size; `clampLongerSide` applies to entries
+// without a size.
+Output output(quorbel::ui::Size imageSize, std::optional<quorbel::ui::Size> target,
+              quorbel::ui::Size imageView, quorbel::ui::Rect window, double maxRatioImageSize);
+
+// A blank canvas: the window on a virtual 2000 × 2000 square, each side rounded.
+quorbel::ui::Size blankOutputSize(quorbel::ui::Size imageView, quorbel::ui::Rect window);
+
+// The stored bitmap scaled by `scale` × the image view's size (rounded) and placed at −round(crop origin),
+// on an opaque canvas of the output size. Nil when the output or the scaled bitmap cannot be made.
+std::shared_ptr<const quorbel::graphics::Image> render(const quorbel::graphics::Image& image,
+                                                       const Output& output, quorbel::ui::Size imageView);
+
+} // namespace CropGeometry

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "ImageSources/CropCollectionViewCell.h"
+#include "ImageSources/CropSegmentView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+
+#include <cmath>
+
+using namespace quorbel;
+
+namespace {
+
+const CropModel::Crop& entry(const CropModel& model, CropTemplate which) {
+    for (const auto* list : {&model.ratios, &model.templates})
+        for (const auto& crop : *list)
+            if (crop.template_ == which)
+                return crop;
+    throw std::logic_error("no such entry");
+}
+
+TEST(CropCollectionViewCellTests, ConfigureShowsEachEntrysAspect) {
+    CropModel model;
+    struct Case {
+        CropTemplate which;
+        double ratio;
+        double border;
+    } cases[] = {
+        {CropTemplate::r16_9, 16.0 / 9, 0},    {CropTemplate::igSquare, 1, 0},
+        {CropTemplate::twPortrait, 0.5625, 0}, {CropTemplate::free, 1, 2},
+        {CropTemplate::original, 8, 0},
+    };
+    for (const auto& c : cases) {
+        auto cell = CropCollectionViewCell::loadFromNib();
+        cell->configure(entry(model, c.which));
+        EXPECT_DOUBLE_EQ(cell->ratio, c.ratio) << static_cast<int>(c.which);
+        EXPECT_EQ(cell->innerView.lock()->borderWidth(), c.border) << static_cast<int>(c.which);
+        cell->layoutIfNeeded();
+        const auto size = cell->innerView.lock()->frame().size;
+        EXPECT_NEAR(size.width / size.height, c.ratio, 0.05) << static_cast<int>(c.which);
+    }
+}
+
+TEST(CropCollectionViewCellTests, ReconfiguringKeepsOneAspectConstraintAndReuseClearsTheOutline) {
+    CropModel model;
+    auto cell = CropCollectionViewCell::loadFromNib();
+    cell->configure(entry(model, CropTemplate::free));
+    auto first = cell->ratioConstraint;
+    cell->configure(entry(model, CropTemplate::r4_3));
+    EXPECT_FALSE(first->isActive());
+    EXPECT_TRUE(cell->ratioConstraint->isActive());
+    EXPECT_EQ(cell->ratioConstraint->multiplier(), 4.0 / 3);
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->innerView.lock()->borderWidth(), 0);
+    EXPECT_FALSE(cell->isSelected());
+    cell->setSelected(true);
+    EXPECT_EQ(cell->outerView.lock()->backgroundColor(), ui::Color::white());
+    EXPECT_EQ(cell->innerView.lock()->backgroundColor(), ui::Color::rgba(0.92, 0.92, 0.92, 1));
+}
+
+class SegmentListener : public CropSegmentViewDelegate {
+public:
+    std::vector<int> told;
+    void segmentChanged(int index) override { told.push_back(index); }
+};
+
+TEST(CropSegmentViewTests, TapsReportZeroForRatiosAndTwoForTemplates) {
+    auto segment = CropSegmentView::loadFromNib();
+    auto listener = std::make_shared<SegmentListener>();
+    segment->delegate = listener;
+    segment->templatesButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
+    EXPECT_EQ(segment->selectedIndex, 2);
+    segment->ratiosButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
+    EXPECT_EQ(listener->told, (std::vector<int>{2, 0}));
+    EXPECT_EQ(segment->buttons.size(), 2u);
+    EXPECT_EQ(segment->buttons[0], segment->ratiosButton.lock());
+}
+
+} // namespace

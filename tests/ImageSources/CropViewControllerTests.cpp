@@ -1,0 +1,234 @@
+#include "ImageSourcesTestSupport.h"
+
+#include <cmath>
+
+#include "GpuUiTestSupport.h"
+#include "ImageSources/CropCollectionViewCell.h"
+#include "ImageSources/CropViewController.h"
+#include "platform/graphics/ImageTransform.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/Button.h"
+
+using namespace quorbel;
+
+namespace {
+
+using image_sources_testing::ScreenTest;
+
+// The largest difference of mean colour over a 10 x 10 grid of blocks, skipping the central ones.
+int blockDifference(const graphics::Image& a, const graphics::Image& b) {
+    const int bw = a.width() / 10, bh = a.height() / 10;
+    int worst = 0;
+    for (int by = 0; by < 10; ++by)
+        for (int bx = 0; bx < 10; ++bx) {
+            if (bx >= 3 && bx <= 6 && by >= 3 && by <= 6)
+                continue;
+            long sum[3] = {0, 0, 0};
+            for (int y = by * bh; y < (by + 1) * bh; ++y)
+                for (int x = bx * bw; x < (bx + 1) * bw; ++x) {
+                    const auto p = a.pixel(x, y), q = b.pixel(x, y);
+                    sum[0] += p.r - q.r;
+                    sum[1] += p.g - q.g;
+                    sum[2] += p.b - q.b;
+                }
+            for (long channel : sum)
+                worst = std::max(worst, static_cast<int>(std::labs(channel) / (bw * bh)));
+        }
+    return worst;
+}
+
+class RecordingCropDelegate : public CropViewControllerDelegate {
+public:
+    struct Result {
+        std::shared_ptr<const graphics::Image> image;
+        std::optional<CropModel::Crop> crop;
+        ui::Size size;
+    };
+    std::vector<Result> results;
+    void didCrop(CropViewController&, std::shared_ptr<const graphics::Image> image,
+                 std::optional<CropModel::Crop> crop, ui::Size size) override {
+        results.push_back({image, crop, size});
+    }
+};
+
+class CropViewControllerTests : public ScreenTest {
+protected:
+    std::shared_ptr<CropViewController> open(std::shared_ptr<const graphics::Image> image) {
+        auto crop = CropViewController::make();
+        crop->delegate = delegate_;
+        crop->image = image;
+        presentAndWait(crop);
+        crop->view()->layoutIfNeeded();
+        return crop;
+    }
+    void select(CropViewController& crop, CropTemplate which) {
+        for (std::size_t i = 0; i < crop.currentCrops.size(); ++i)
+            if (crop.currentCrops[i].template_ == which)
+                crop.didSelectItem(*crop.collectionView.lock(), ui::IndexPath(static_cast<int>(i), 0));
+        crop.view()->layoutIfNeeded();
+    }
+    void tap(const std::shared_ptr<ui::View>& root, const std::string& title) {
+        for (const auto& view : root->subviews())
+            if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
+                button && button->currentTitle() == title)
+                button->sendActions(ui::ControlEvent::touchUpInside);
+    }
+    // One finger from `from` moving by `by` in the window. The pan begins after a first step of 12 points
+    // (past its hysteresis), which moves nothing: every change carries only the movement since the last.
+    void drag(ui::Point from, ui::Point by) {
+        const double length = std::hypot(by.x, by.y);
+        const ui::Point start = from + ui::Point{by.x / length * 12, by.y / length * 12};
+        window_->sendTouches({{1, ui::TouchPhase::began, from}});
+        window_->sendTouches({{1, ui::TouchPhase::moved, start}});
+        for (int step = 1; step <= 4; ++step)
+            window_->sendTouches({{1, ui::TouchPhase::moved, start + by * (step / 4.0)}});
+        window_->sendTouches({{1, ui::TouchPhase::ended, start + by}});
+    }
+    ui::Rect windowFrame(CropViewController& crop) {
+        crop.view()->layoutIfNeeded();
+        return crop.cropWindow.lock()->frame();
+    }
+    ui::Point inWindow(CropViewController& crop, ui::Point local) {
+        return crop.cropWindow.lock()->convert(local, static_cast<const ui::View*>(nullptr));
+    }
+
+    std::shared_ptr<RecordingCropDelegate> delegate_ = std::make_shared<RecordingCropDelegate>();
+};
+
+TEST_F(CropViewControllerTests, OpensOnTheOriginalEntryWithTheWholeImageAndTheImagesAspect) {
+    auto crop = open(graphics::Image::filled(300, 400, {200, 50, 50, 255}));
+    const auto area = crop->imageView.lock()->frame().size;
+    EXPECT_NEAR(area.width / area.height, 0.75, 1e-6);
+    EXPECT_EQ(windowFrame(*crop), ui::Rect(0, 0, area.width, area.height));
+    ASSERT_TRUE(crop->selectedCrop);
+    EXPECT_EQ(crop->selectedCrop->template_, CropTemplate::original);
+    EXPECT_TRUE(crop->panLockeResize);
+    auto segment = crop->cropSegment;
+    EXPECT_EQ(segment->selectorView.lock()->frame().center().x,
+              segment->ratiosButton.lock()->frame().center().x);
+    EXPECT_EQ(segment->ratiosButton.lock()->titleColor(ui::ControlState::normal), ui::Color::white());
+    EXPECT_EQ(segment->templatesButton.lock()->titleColor(ui::ControlState::normal),
+              ui::Color::white(0.82, 1));
+}
+
+TEST_F(CropViewControllerTests, LockedWindowsMoveWholeAndStopAtTheImagesEdge) {
+    auto crop = open(graphics::Image::filled(400, 400, {10, 10, 10, 255}));
+    select(*crop, CropTemplate::r9_16);
+    const auto before = windowFrame(*crop);
+    ASSERT_GT(before.origin.x, 0);
+    const auto start = inWindow(*crop, {before.size.width / 2, before.size.height / 2});
+    drag(start, {-400, 0});
+    const auto after = windowFrame(*crop);
+    EXPECT_EQ(crop->insets().leading, 0);
+    EXPECT_NEAR(after.size.width, before.size.width, 1e-9);
+    EXPECT_NEAR(after.size.height, before.size.height, 1e-9);
+    // A drag starting on an edge of a locked window moves it too.
+    const auto edge = inWindow(*crop, {5, 5});
+    drag(edge, {30, 0});
+    EXPECT_NEAR(windowFrame(*crop).origin.x, 30, 1e-9);
+    EXPECT_NEAR(windowFrame(*crop).size.width, before.size.width, 1e-9);
+}
+
+TEST_F(CropViewControllerTests, FreeWindowsResizeFromTheirCornersAndNeverCollapse) {
+    auto crop = open(graphics::Image::filled(600, 600, {10, 10, 10, 255}));
+    select(*crop, CropTemplate::free);
+    EXPECT_FALSE(crop->panLockeResize);
+    EXPECT_EQ(crop->insets(), (CropGeometry::Insets{}));
+    const auto full = windowFrame(*crop);
+    auto corner = inWindow(*crop, {10, 10});
+    drag(corner, {40, 30});
+    auto frame = windowFrame(*crop);
+    EXPECT_NEAR(frame.origin.x, 40, 1e-9);
+    EXPECT_NEAR(frame.origin.y, 30, 1e-9);
+    EXPECT_NEAR(frame.maxX(), full.maxX(), 1e-9) << "the opposite edges stay";
+    // The centre moves the whole window.
+    const auto centre = inWindow(*crop, {frame.size.width / 2, frame.size.height / 2});
+    drag(centre, {-20, -10});
+    EXPECT_NEAR(windowFrame(*crop).origin.x, 20, 1e-9);
+    EXPECT_NEAR(windowFrame(*crop).size.width, frame.size.width, 1e-9);
+    // Dragging the leading edge far past the trailing one leaves a window of the minimum width.
+    corner = inWindow(*crop, {5, frame.size.height / 2});
+    drag(corner, {2000, 0});
+    EXPECT_NEAR(windowFrame(*crop).size.width, CropViewController::minimumWindowSide, 1e-9);
+    tap(crop->view(), "Done");
+    ASSERT_EQ(delegate_->results.size(), 1u);
+    EXPECT_GT(delegate_->results[0].size.width, 0);
+}
+
+TEST_F(CropViewControllerTests, SwitchingListsKeepsTheSelectionAndTheWindow) {
+    auto crop = open(graphics::Image::filled(400, 300, {10, 10, 10, 255}));
+    select(*crop, CropTemplate::r1_1);
+    const auto window = windowFrame(*crop);
+    crop->cropSegment->onTemplates(*crop->cropSegment->templatesButton.lock());
+    EXPECT_EQ(crop->currentCrops.size(), 13u);
+    EXPECT_EQ(crop->cropSegment->selectedIndex, 2);
+    crop->cropSegment->onRatios(*crop->cropSegment->ratiosButton.lock());
+    auto strip = crop->collectionView.lock();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(strip->indexPathsForSelectedItems(), std::vector<ui::IndexPath>{ui::IndexPath(2, 0)});
+    EXPECT_EQ(windowFrame(*crop), window);
+}
+
+TEST_F(CropViewControllerTests, BlankCanvasReportsItsSizeOnceAndCancelTellsNobody) {
+    auto crop = open(nullptr);
+    select(*crop, CropTemplate::r16_9);
+    tap(crop->view(), "Done");
+    tap(crop->view(), "Done");
+    ASSERT_EQ(delegate_->results.size(), 1u) << "a second Done never makes a second project";
+    EXPECT_FALSE(delegate_->results[0].image);
+    EXPECT_EQ(delegate_->results[0].size, (ui::Size{2000, 1125}));
+    EXPECT_EQ(delegate_->results[0].crop->template_, CropTemplate::r16_9);
+
+    auto other = std::make_shared<RecordingCropDelegate>();
+    delegate_ = other;
+    root_->dismiss(false);
+    settle(0.1);
+    auto second = open(nullptr);
+    tap(second->view(), "Cancel");
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    EXPECT_TRUE(other->results.empty());
+}
+
+TEST_F(CropViewControllerTests, OrientedPhotosCropTheSameOnceUpright) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "orientation";
+    ASSERT_TRUE(std::filesystem::exists(folder / "landscape_1.jpg"));
+    std::shared_ptr<const graphics::Image> reference;
+    for (int i = 1; i <= 8; ++i) {
+        auto decoded =
+            graphics::imageWithContentsOfFile(folder / ("landscape_" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(decoded) << i;
+        auto crop = open(graphics::fixedOrientation(decoded));
+        select(*crop, CropTemplate::r1_1);
+        tap(crop->view(), "Done");
+        ASSERT_EQ(delegate_->results.size(), static_cast<std::size_t>(i));
+        auto result = delegate_->results.back().image;
+        ASSERT_TRUE(result) << i;
+        if (!reference) {
+            reference = result;
+            // A mirrored picture is far from the reference, so the comparison below can tell.
+            ASSERT_GT(blockDifference(*graphics::flippedHorizontally(*reference), *reference), 40);
+        } else {
+            ASSERT_EQ(result->width(), reference->width()) << i;
+            // Block averages away from the middle, where each photo prints its own number.
+            EXPECT_LT(blockDifference(*result, *reference), 30) << "landscape_" << i;
+        }
+        root_->dismiss(false);
+        settle(0.05);
+    }
+}
+
+TEST_F(CropViewControllerTests, SnapshotOfTheCropScreenWithAPhoto) {
+    auto photo = graphics::imageWithContentsOfFile(std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" /
+                                                   "DSCN0010.jpg");
+    ASSERT_TRUE(photo);
+    auto crop = open(graphics::fixedOrientation(photo));
+    crop->cropSegment->onTemplates(*crop->cropSegment->templatesButton.lock());
+    select(*crop, CropTemplate::igStory);
+    settle(0.3);
+    auto shot = window_->snapshot();
+    ASSERT_TRUE(shot);
+    ui::testing::savePNG(*shot, "crop-screen.png");
+}
+
+} // namespace

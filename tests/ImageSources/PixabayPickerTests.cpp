@@ -1,0 +1,165 @@
+#include "ImageSourcesTestSupport.h"
+
+#include "GpuUiTestSupport.h"
+#include "ImageSources/PixabayCollectionViewCell.h"
+#include "ImageSources/PixabayPhotoPicker.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/ImageTransform.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+
+using namespace quorbel;
+
+namespace {
+
+using image_sources_testing::ScreenTest;
+
+class RecordingPickerDelegate : public PixabayPhotoPickerDelegate {
+public:
+    std::vector<PixabayImage> picked;
+    void didSelectImage(PixabayPhotoPicker&, const PixabayImage& image) override { picked.push_back(image); }
+};
+
+class PixabayPickerTests : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        picker_ = PixabayPhotoPicker::make();
+        picker_->pickerDelegate = delegate_;
+        presentAndWait(picker_);
+        screen_ = picker_->photoPickerViewController;
+        ASSERT_TRUE(screen_);
+    }
+    // An answer with one hit per size, previews served at /preview/<i>.png.
+    std::string answer(const std::vector<ui::Size>& sizes) {
+        std::string json = R"({"total":1,"hits":[)";
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            json += (i ? "," : "") + std::string(R"({"previewURL":")") +
+                    server_.url("/preview/" + std::to_string(i) + ".png") + R"(","largeImageURL":")" +
+                    server_.url("/large/" + std::to_string(i) + ".png") + R"(","imageWidth":)" +
+                    std::to_string(static_cast<int>(sizes[i].width)) + R"(,"imageHeight":)" +
+                    std::to_string(static_cast<int>(sizes[i].height)) + "}";
+        }
+        return json + "]}";
+    }
+    void search(const std::string& text) {
+        auto bar = screen_->searchController()->searchBar;
+        bar->setText(text);
+        screen_->searchBarSearchButtonClicked(*bar);
+    }
+    std::shared_ptr<ui::CollectionView> grid() { return screen_->collectionView(); }
+
+    std::shared_ptr<RecordingPickerDelegate> delegate_ = std::make_shared<RecordingPickerDelegate>();
+    std::shared_ptr<PixabayPhotoPicker> picker_;
+    std::shared_ptr<PixabayPickerViewController> screen_;
+};
+
+TEST_F(PixabayPickerTests, DoneAtOnceClosesWithoutARequestOrAReport) {
+    EXPECT_EQ(ui::navigationItem(*screen_)->title(), "Pixabay");
+    EXPECT_FALSE(screen_->spinner->isAnimating());
+    screen_->cancelBarButtonItem()->perform();
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    EXPECT_TRUE(delegate_->picked.empty());
+    EXPECT_EQ(server_.requestCount("/api/"), 0);
+}
+
+TEST_F(PixabayPickerTests, OnlyTheLatestSearchFillsTheGrid) {
+    server_.get("/api/", [this](const httplib::Request& request, httplib::Response& response) {
+        const bool slow = request.get_param_value("q") == "first";
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        response.set_content(
+            answer(slow ? std::vector<ui::Size>(5, {100, 100}) : std::vector<ui::Size>(2, {200, 100})),
+            "application/json");
+    });
+    search("first");
+    EXPECT_TRUE(screen_->spinner->isAnimating());
+    search("second");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
+    settle(0.7);
+    EXPECT_EQ(grid()->numberOfItems(0), 2);
+    EXPECT_EQ(screen_->pixabayRequest->images().size(), 2u);
+    EXPECT_FALSE(screen_->spinner->isAnimating());
+    // Two balanced columns of floor((375 - 10) / 2) = 182 points; 2:1 pictures are 91 high.
+    grid()->layoutIfNeeded();
+    auto second = grid()->layoutAttributesForItem(ui::IndexPath(1, 0));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frame, ui::Rect(192, 0, 182, 91));
+}
+
+TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
+    server_.serveText("/api/", R"({"hits":[]})", "application/json");
+    search("nothing");
+    ASSERT_TRUE(runUntil([&] { return !screen_->pixabayRequest->isFetching(); }));
+    settle(0.05);
+    EXPECT_FALSE(screen_->spinner->isAnimating());
+    EXPECT_EQ(grid()->numberOfItems(0), 0);
+
+    server_.serveText("/api/", "<html>[ERROR 400] bad key</html>", "text/html", 400);
+    ::testing::internal::CaptureStdout();
+    search("broken");
+    EXPECT_TRUE(screen_->spinner->isAnimating());
+    ASSERT_TRUE(runUntil([&] { return !screen_->spinner->isAnimating(); }));
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "ERROR: The server returned an error.\n");
+    EXPECT_EQ(printed.find(apiKey), std::string::npos);
+}
+
+TEST_F(PixabayPickerTests, PickingAHitHandsItOverThenCloses) {
+    server_.serveText("/api/", answer({{640, 427}, {0, 50}}), "application/json");
+    search("cats");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
+    grid()->layoutIfNeeded();
+    EXPECT_EQ(grid()->layoutAttributesForItem(ui::IndexPath(1, 0))->frame.size.height, 0)
+        << "a zero-width hit";
+    grid()->delegate()->didSelectItem(*grid(), ui::IndexPath(0, 0));
+    ASSERT_EQ(delegate_->picked.size(), 1u);
+    EXPECT_EQ(delegate_->picked[0],
+              (PixabayImage{server_.url("/preview/0.png"), server_.url("/large/0.png"), {640, 427}}));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+}
+
+TEST_F(PixabayPickerTests, KeyboardInsetsTheGridAndHidingRestoresIt) {
+    ui::Keyboard::postWillShow(window_->bounds(), 300, 0);
+    settle(0.05);
+    EXPECT_EQ(grid()->contentInset(),
+              (ui::EdgeInsets{0, 0, 300 - screen_->view()->safeAreaInsets().bottom, 0}));
+    EXPECT_EQ(grid()->scrollIndicatorInsets, grid()->contentInset());
+    foundation::NotificationCenter::defaultCenter()->post(ui::Keyboard::willShowNotification, {}, {});
+    ui::Keyboard::postWillHide(window_->bounds(), 0);
+    settle(0.05);
+    EXPECT_EQ(grid()->contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(PixabayPickerTests, SnapshotOfTheSearchGridWithPhotos) {
+    const std::filesystem::path photos = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
+    std::vector<ui::Size> sizes;
+    int index = 0;
+    for (const char* name : {"DSCN0010.jpg", "Canon_40D.jpg", "HMD_Nokia_8.3_5G.jpg", "iphone_hdr_YES.jpg",
+                             "orientation/portrait_3.jpg", "orientation/landscape_6.jpg"}) {
+        auto photo = graphics::fixedOrientation(graphics::imageWithContentsOfFile(photos / name));
+        ASSERT_TRUE(photo) << name;
+        auto preview =
+            graphics::scaledToSize(*photo, 200, std::max(1, 200 * photo->height() / photo->width()));
+        server_.serveBytes("/preview/" + std::to_string(index++) + ".png", *graphics::encodePNG(*preview),
+                           "image/png");
+        sizes.push_back({static_cast<double>(photo->width()), static_cast<double>(photo->height())});
+    }
+    server_.serveText("/api/", answer(sizes), "application/json");
+    search("photos");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 6; }));
+    grid()->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] {
+        int loaded = 0;
+        for (const auto& cell : grid()->visibleCells())
+            if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
+                loaded += preview->imageView.lock()->image() != nullptr;
+        return loaded == static_cast<int>(grid()->visibleCells().size()) && loaded > 0;
+    }));
+    auto shot = window_->snapshot();
+    ASSERT_TRUE(shot);
+    ui::testing::savePNG(*shot, "search-grid.png");
+}
+
+} // namespace
