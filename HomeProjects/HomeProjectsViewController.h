@@ -9,6 +9,8 @@
 #include "HomeProjects/HomeProjectsViewControllerDelegate.h"
 #include "HomeProjects/InstagramPopup.h"
 #include "HomeProjects/NoProjectsView.h"
+#include "ImageSources/CropViewController.h"
+#include "ImageSources/PixabayPhotoPicker.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/collection/CollectionView.h"
 
@@ -28,7 +30,9 @@ class HomeProjectsViewController : public quorbel::ui::ViewController,
                                    public HomeProjectHeaderDelegate,
                                    public NoProjectsViewDelegate,
                                    public InstagramPopupDelegate,
-                                   public HomeProjectSourceDelegate {
+                                   public HomeProjectSourceDelegate,
+                                   public CropViewControllerDelegate,
+                                   public PixabayPhotoPickerDelegate {
 public:
     static std::shared_ptr<HomeProjectsViewController> make();
     ~HomeProjectsViewController() override;
@@ -89,6 +93,15 @@ public:
     void sourceDidSelectUnsplash() override;
     void sourceDidSelectPixabay() override;
     void sourceDidSelectBlank() override;
+    void didSelectImage(PixabayPhotoPicker& picker, const PixabayImage& image) override;
+    // Hands the first result of each crop screen to the root controller; later reports of the same screen
+    // (a second tap on Done) are ignored, so one crop makes one project.
+    void didCrop(CropViewController& controller, std::shared_ptr<const quorbel::graphics::Image> image,
+                 std::optional<CropModel::Crop> crop, quorbel::ui::Size size) override;
+    // Presents the crop screen on `image` (blank canvas without one).
+    void presentCrop(std::shared_ptr<const quorbel::graphics::Image> image);
+    // Presents the download screen, then downloads `url` and continues to the crop screen with the image.
+    void presentDownload(std::optional<std::string> url);
 
 protected:
     HomeProjectsViewController();
@@ -105,4 +118,5 @@ private:
     std::shared_ptr<quorbel::ui::LayoutConstraint> bottomHeight_;
     std::weak_ptr<quorbel::ui::Control> overlay_;
     std::weak_ptr<InstagramPopup> popup_;
+    std::weak_ptr<CropViewController> handedOverCrop_;
 };

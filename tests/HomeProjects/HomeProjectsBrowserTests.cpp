@@ -164,3 +164,22 @@ TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebP
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowserTest, BlankOpensTheCropScreenAndOneCropMakesOneProject) {
+    showBrowser();
+    browser->sourceDidSelectBlank();
+    settle(1);
+    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(crop->image);
+    CropModel crops;
+    browser->didCrop(*crop, nullptr, crops.ratios.front(), {2000, 2000});
+    browser->didCrop(*crop, nullptr, crops.ratios.front(), {2000, 2000});
+    settle(1);
+    EXPECT_EQ(delegate->created, 1);
+    EXPECT_FALSE(browser->presentedViewController());
+}
+
+} // namespace
