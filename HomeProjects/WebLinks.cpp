@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/services/EventLog.h"
+#include "platform/services/WebHosts.h"
 #include "platform/ui/containers/AppLinks.h"
 
 using quorbel::services::serviceSetting;
