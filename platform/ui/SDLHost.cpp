@@ -123,6 +123,14 @@ void SDLHost::handle(const SDL_Event& event) {
         if (window_.onCloseRequest)
             window_.onCloseRequest();
         break;
+    case SDL_DROPFILE:
+        if (event.drop.file) {
+            const std::string path = event.drop.file;
+            SDL_free(event.drop.file);
+            if (window_.onDropFile)
+                window_.onDropFile(path);
+        }
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE && window_.onCloseRequest)
             window_.onCloseRequest();

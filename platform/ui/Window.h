@@ -76,6 +76,8 @@ public:
     std::function<void()> onRestore;
     std::function<void()> onFocusLost;
     std::function<void()> onFocusGained;
+    // A file was dropped on the window (its path); screens that accept files set this while shown.
+    std::function<void(const std::string& path)> onDropFile;
 
     ModalQueue& modalQueue() { return *modalQueue_; }
     void viewDidLeave(View*) {}

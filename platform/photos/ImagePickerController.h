@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/containers/NavigationController.h"
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace quorbel::photos {
+
+class PhotoLibrary;
+class ImagePickerController;
+class ImagePickerGridViewController;
+
+// Keys of a pick's result, as the phone toolkit's.
+enum class ImagePickerInfoKey {
+    originalImage, // std::shared_ptr<const graphics::Image>, its EXIF orientation kept
+    editedImage,   // never set: the picker offers no editing
+    imageURL,      // std::filesystem::path of the picked file
+};
+using ImagePickerInfo = std::map<ImagePickerInfoKey, std::any>;
+
+// The picker's reports on the main thread. Without a cancel answer the picker dismisses itself.
+class ImagePickerControllerDelegate {
+public:
+    virtual ~ImagePickerControllerDelegate() = default;
+    virtual void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController& picker,
+                                                                    const ImagePickerInfo& info) = 0;
+    virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
+};
+
+// A modal grid of the photo library folder's pictures, newest first; a tap picks one. While it is shown,
+// a picture file dropped on the window is picked too. Pictures are decoded within the same limits as
+// downloads (a hostile file gives nothing); their orientation tag is kept, so callers make them upright.
+class ImagePickerController : public ui::NavigationController {
+public:
+    static std::shared_ptr<ImagePickerController> make(std::shared_ptr<PhotoLibrary> library = nullptr);
+
+    std::weak_ptr<ImagePickerControllerDelegate> delegate;
+    std::shared_ptr<PhotoLibrary> library() const { return library_; }
+    std::shared_ptr<ImagePickerGridViewController> gridController() const { return grid_; }
+
+    // Picks the file: the delegate hears of it when it decodes; false (and nothing told) otherwise.
+    bool pick(const std::filesystem::path& file);
+    void cancel();
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The most pixels a picked picture may declare.
+    static constexpr std::int64_t maximumPixels = 50'000'000;
+
+protected:
+    explicit ImagePickerController(std::shared_ptr<PhotoLibrary> library);
+
+private:
+    std::shared_ptr<PhotoLibrary> library_;
+    std::shared_ptr<ImagePickerGridViewController> grid_;
+    std::function<void(const std::string&)> previousDropHandler_;
+};
+
+} // namespace quorbel::photos
