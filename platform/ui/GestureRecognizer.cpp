@@ -275,8 +275,9 @@ Point PanGestureRecognizer::translation(const View* in) const {
 }
 
 void PanGestureRecognizer::setTranslation(Point translation, const View* in) {
+    // Only the translation's base moves; the finger's speed is unchanged (sheets reset the translation on
+    // every change and read the velocity when the finger lifts).
     origin_ = currentCentroid() - viewVectorToWindow(translation, in);
-    samples_.clear();
 }
 
 Point PanGestureRecognizer::velocity(const View* in) const {

@@ -87,6 +87,7 @@ TEST_F(UiGestureTest, PanReportsTranslationAndVelocityInTheViewsSpace) {
     touch(1, TouchPhase::moved, {130, 25});
     EXPECT_NEAR(pan->translation(view_).x, 10, 1e-9);
     EXPECT_NEAR(pan->translation(view_).y, 5, 1e-9);
+    EXPECT_GT(pan->velocity(view_).x, 500); // resetting the translation keeps the finger's speed
     touch(1, TouchPhase::ended, {130, 25});
     EXPECT_EQ(states.back(), 3);
 

@@ -1,0 +1,165 @@
+#include "Editor/Export/ExportRateViewController.h"
+
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/HelpDeskEntry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/text/Font.h"
+
+#include <cstdlib>
+
+using namespace quorbel;
+using namespace quorbel::ui;
+using foundation::localized;
+
+namespace {
+
+constexpr double kCardGrowDuration = 0.2;
+constexpr double kCardWidth = 264;
+constexpr double kCardHeight = 349;
+
+std::shared_ptr<Button> makeAnswerButton(const std::string& title) {
+    auto button = Button::make(ButtonType::custom);
+    button->setTitle(title);
+    button->setTitleColor(Color::black());
+    button->setBackgroundColor(Color::rgba(0.94, 0.94, 0.94, 1));
+    button->setCornerRadius(8);
+    return button;
+}
+
+std::optional<std::string> setting(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return std::nullopt;
+    return std::string(value);
+}
+
+} // namespace
+
+std::shared_ptr<ExportRateViewController> ExportRateViewController::make() {
+    return std::shared_ptr<ExportRateViewController>(new ExportRateViewController());
+}
+
+void ExportRateViewController::loadView() {
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 120});
+    auto title = std::make_shared<Label>(Rect{16, 8, 343, 24});
+    title->setText(localized("How do you like Quorbel?", ""));
+    title->setFont(Font::boldSystemFont(17));
+    title->setTextAlignment(TextAlignment::center);
+    title->setAutoresizingMask(AutoresizingMask::flexibleWidth);
+    auto meh = makeAnswerButton(localized("Meh", ""));
+    meh->setFrame({16, 44, 164, 48});
+    meh->setAutoresizingMask(AutoresizingMask::flexibleRightMargin);
+    auto happy = makeAnswerButton(localized("Love it!", ""));
+    happy->setFrame({195, 44, 164, 48});
+    happy->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin);
+    root->addSubview(title);
+    root->addSubview(meh);
+    root->addSubview(happy);
+    setView(root);
+    titleView = title;
+    mehButton = meh;
+    happyButton = happy;
+}
+
+void ExportRateViewController::viewDidLoad() {
+    auto self = std::static_pointer_cast<ExportRateViewController>(shared_from_this());
+    if (auto meh = mehButton.lock())
+        meh->addTarget(self, &ExportRateViewController::onMeh, ControlEvent::touchUpInside);
+    if (auto happy = happyButton.lock())
+        happy->addTarget(self, &ExportRateViewController::onHappy, ControlEvent::touchUpInside);
+}
+
+void ExportRateViewController::onMeh(Control& sender) {
+    auto card = RateSadView::loadFromNib();
+    card->delegate = std::static_pointer_cast<ExportRateViewController>(shared_from_this());
+    openCard(card, sender, Corner::leading);
+}
+
+void ExportRateViewController::onHappy(Control& sender) {
+    auto card = RateHappyView::loadFromNib();
+    card->delegate = std::static_pointer_cast<ExportRateViewController>(shared_from_this());
+    openCard(card, sender, Corner::trailing);
+}
+
+void ExportRateViewController::openCard(const std::shared_ptr<RateCardView>& card, View& button,
+                                        Corner corner) {
+    if (auto body = card->content.lock())
+        body->setAlpha(0);
+    card->setAlpha(0);
+    auto root = view();
+    root->addSubview(card);
+    card->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto width = card->widthAnchor().constraintEqualToConstant(90);
+    auto height = card->heightAnchor().constraintEqualToConstant(90);
+    auto edge = corner == Corner::leading ? card->leadingAnchor().constraintEqualTo(button.leadingAnchor())
+                                          : card->trailingAnchor().constraintEqualTo(button.trailingAnchor());
+    LayoutConstraint::activate(
+        {width, height, card->bottomAnchor().constraintEqualTo(button.bottomAnchor()), edge});
+    root->layoutIfNeeded();
+    std::weak_ptr<RateCardView> weakCard = card;
+    std::weak_ptr<View> weakRoot = root;
+    std::weak_ptr<Label> weakTitle = titleView;
+    View::animate(
+        kCardGrowDuration, 0, AnimationOptions::curveEaseOut,
+        [card, width, height, weakRoot, weakTitle] {
+            card->setAlpha(1);
+            width->setConstant(kCardWidth);
+            height->setConstant(kCardHeight);
+            if (auto title = weakTitle.lock())
+                title->setAlpha(0.2);
+            if (auto root = weakRoot.lock())
+                root->layoutIfNeeded();
+        },
+        [weakCard](bool) {
+            View::animate(kCardGrowDuration, [weakCard] {
+                if (auto grown = weakCard.lock()) {
+                    if (auto body = grown->content.lock())
+                        body->setAlpha(1);
+                }
+            });
+        });
+}
+
+void ExportRateViewController::closeCard(View& card) {
+    if (auto title = titleView.lock())
+        title->setAlpha(1);
+    card.removeFromSuperview();
+    (void)foundation::UserDefaults::standard()->set(kHasClosedKey, true);
+}
+
+void ExportRateViewController::rateHappyViewDidClose(RateHappyView& view) {
+    closeCard(view);
+}
+
+void ExportRateViewController::rateSadViewDidClose(RateSadView& view) {
+    closeCard(view);
+}
+
+void ExportRateViewController::rateHappyViewDidSelectReview(RateHappyView&) {
+    openStoreReview();
+}
+
+void ExportRateViewController::rateSadViewDidSelectWrite(RateSadView&) {
+    openSupport();
+}
+
+std::optional<std::string> ExportRateViewController::storeReviewURL() {
+    const auto host = setting("QUORBEL_STORE_HOST");
+    const auto appID = setting("QUORBEL_STORE_APP_ID");
+    if (!host || !appID)
+        return std::nullopt;
+    return "https://" + *host + "/app/id" + *appID + "?action=write-review";
+}
+
+void ExportRateViewController::openStoreReview() {
+    if (auto url = storeReviewURL())
+        (void)Application::shared().open(*url);
+}
+
+void ExportRateViewController::openSupport() {
+    (void)services::HelpDeskEntry::present(shared_from_this(), "Meh");
+}

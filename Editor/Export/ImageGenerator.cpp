@@ -1,0 +1,105 @@
+#include "Editor/Export/ImageGenerator.h"
+
+#include "Editor/Canvas/AnimationLoop.h"
+#include "Editor/Canvas/RenderDisplaceImage.h"
+#include "QVMetalCanvas/KRCanvas.h"
+#include "QVMetalCanvas/KRContext.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/SamplerState.h"
+#include "platform/gpu/Texture.h"
+
+#include <cmath>
+
+using namespace quorbel;
+
+std::shared_ptr<ImageGenerator> ImageGenerator::make(const std::shared_ptr<KRCanvas>& canvas) {
+    if (!canvas || !canvas->context)
+        return nullptr;
+    return std::shared_ptr<ImageGenerator>(new ImageGenerator(canvas));
+}
+
+ImageGenerator::ImageGenerator(const std::shared_ptr<KRCanvas>& canvas) : canvas(canvas) {
+    KRContext& context = *canvas->context;
+    commandQueue = context.commandQueue;
+    gpu::SamplerDescriptor sampler;
+    sampler.minFilter = gpu::SamplerMinMagFilter::linear;
+    sampler.magFilter = gpu::SamplerMinMagFilter::linear;
+    sampler.sAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
+    sampler.tAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
+    samplerSatate = context.device->makeSamplerState(sampler);
+    passDescriptor = std::make_shared<gpu::RenderPassDescriptor>();
+    auto& attachment = passDescriptor->colorAttachments[0];
+    attachment.clearColor = {0, 0, 0, 1};
+    attachment.loadAction = gpu::LoadAction::clear;
+    attachment.storeAction = gpu::StoreAction::store;
+}
+
+float ImageGenerator::frameTime(std::int64_t frameCounter) {
+    return float(frameCounter) * 0.033333335f;
+}
+
+void ImageGenerator::makeTexture(double width, double height) {
+    auto owner = canvas.lock();
+    if (!owner || !owner->context || !std::isfinite(width) || !std::isfinite(height) || width < 1 ||
+        height < 1)
+        return;
+    KRContext& context = *owner->context;
+    gpu::TextureDescriptor descriptor = gpu::TextureDescriptor::texture2DDescriptor(
+        context.options->colorPixelFormat, std::size_t(width), std::size_t(height), false);
+    descriptor.usage = gpu::TextureUsage::renderTarget;
+    texture = context.device->makeTexture(descriptor);
+    if (!texture)
+        return;
+    auto& attachment = passDescriptor->colorAttachments[0];
+    const int sampleCount = context.options->sampleCount;
+    if (sampleCount < 2) {
+        attachment.storeAction = gpu::StoreAction::store;
+        attachment.texture = texture;
+        return;
+    }
+    descriptor.textureType = gpu::TextureType::type2DMultisample;
+    descriptor.storageMode = gpu::StorageMode::private_;
+    descriptor.usage = gpu::TextureUsage::renderTarget;
+    descriptor.sampleCount = std::size_t(sampleCount);
+    attachment.storeAction = gpu::StoreAction::storeAndMultisampleResolve;
+    attachment.texture = context.device->makeTexture(descriptor);
+    attachment.resolveTexture = texture;
+}
+
+void ImageGenerator::setLayerPhases(KRCanvas& owner) const {
+    const float time = frameTime(frameCounter);
+    for (const auto& child : owner.node->children()) {
+        if (auto* layer = dynamic_cast<RenderDisplaceImage*>(child.get()))
+            layer->animateBy = animationPhase(time, layer->animationSpeed);
+    }
+}
+
+std::shared_ptr<gpu::Texture> ImageGenerator::renderFrame(double width, double height) {
+    if (!texture)
+        makeTexture(width, height);
+    if (!texture || !commandQueue || !passDescriptor)
+        return nullptr;
+    auto commands = commandQueue->makeCommandBuffer();
+    if (!commands)
+        return nullptr;
+    auto encoder = commands->makeRenderCommandEncoder(*passDescriptor);
+    if (!encoder)
+        return nullptr;
+    auto owner = canvas.lock();
+    if (owner)
+        setLayerPhases(*owner);
+    encoder->setFragmentSamplerState(samplerSatate, 0);
+    if (owner) {
+        owner->node->update();
+        owner->node->render(*encoder);
+    }
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    if (owner)
+        owner->node->didRender();
+    return texture;
+}

@@ -1,0 +1,205 @@
+#include "Editor/Export/VideoGenerator.h"
+
+#include "Editor/Canvas/TextureReadback.h"
+#include "Editor/Export/ImageGenerator.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gpu/Texture.h"
+#include "platform/media/AssetExportSession.h"
+#include "platform/media/AssetWriter.h"
+#include "platform/media/AssetWriterInputMetadataAdaptor.h"
+#include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
+#include "platform/media/PixelBuffer.h"
+
+#include <algorithm>
+#include <atomic>
+
+using namespace quorbel;
+
+namespace {
+
+constexpr const char* kContentIdentifierKey = "com.apple.quicktime.content.identifier";
+constexpr const char* kStillImageTimeKey = "com.apple.quicktime.still-image-time";
+
+media::MediaError runError(const std::shared_ptr<media::AssetWriter>& writer, media::MediaError::Code code,
+                           const char* description) {
+    if (writer) {
+        if (auto error = writer->error())
+            return *error;
+    }
+    return media::MediaError{code, description};
+}
+
+// Opaque black: what a frame shows when no texture could be rendered for it.
+void fillOpaqueBlack(media::PixelBuffer& buffer) {
+    for (int y = 0; y < buffer.height(); ++y) {
+        std::uint8_t* row = buffer.baseAddress() + std::size_t(y) * buffer.bytesPerRow();
+        for (int x = 0; x < buffer.width(); ++x) {
+            row[4 * x + 0] = 0;
+            row[4 * x + 1] = 0;
+            row[4 * x + 2] = 0;
+            row[4 * x + 3] = 255;
+        }
+    }
+}
+
+} // namespace
+
+struct VideoGenerator::Run {
+    std::shared_ptr<VideoGenerator> generator;
+    std::string identifier;
+    std::int64_t frameCount = 0;
+    std::int32_t fps = 30;
+    double width = 0;
+    double height = 0;
+    media::VideoOutputSettings settings;
+    media::CMTime frameDuration;
+    std::shared_ptr<media::AssetWriter> writer;
+    std::shared_ptr<media::AssetWriterInput> input;
+    std::shared_ptr<media::AssetWriterInputPixelBufferAdaptor> adaptor;
+    std::int64_t frameIndex = 0; // the writer's queue only
+    bool finishing = false;      // the writer's queue only
+    std::atomic<bool> delivered{false};
+};
+
+std::shared_ptr<VideoGenerator> VideoGenerator::make(std::shared_ptr<ImageGenerator> imageGenerator) {
+    if (!imageGenerator)
+        return nullptr;
+    return std::shared_ptr<VideoGenerator>(new VideoGenerator(std::move(imageGenerator)));
+}
+
+VideoGenerator::VideoGenerator(std::shared_ptr<ImageGenerator> imageGenerator)
+    : imageGenerator(std::move(imageGenerator)) {}
+
+std::filesystem::path VideoGenerator::movieURL(const std::string& identifier) {
+    return foundation::paths::temporaryDirectory() / (identifier + ".mov");
+}
+
+std::filesystem::path VideoGenerator::stillURL(const std::string& identifier) {
+    return foundation::paths::temporaryDirectory() / (identifier + ".jpg");
+}
+
+void VideoGenerator::deliverFinish(const std::string& identifier, std::optional<media::MediaError> error) {
+    auto report = [self = shared_from_this(), identifier, error] {
+        if (auto target = self->delegate.lock())
+            target->videoGeneratorDidFinish(identifier, error);
+    };
+    if (foundation::DispatchQueue::isMainThread())
+        foundation::DispatchQueue::main()->async(report); // never inside the caller's own steps
+    else
+        foundation::DispatchQueue::main()->sync(report);
+}
+
+void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const std::string& identifier,
+                              bool livePhoto, double width, double height) {
+    auto run = std::make_shared<Run>();
+    run->generator = shared_from_this();
+    run->identifier = identifier;
+    run->frameCount = frameCount;
+    run->fps = fps;
+    run->width = width;
+    run->height = height;
+    const auto presets = media::AssetExportSession::allExportPresets();
+    const bool hevc = std::find(presets.begin(), presets.end(),
+                                media::AVAssetExportPresetHEVCHighestQuality) != presets.end();
+    run->settings = {hevc ? media::AVVideoCodecTypeHEVC : media::AVVideoCodecTypeH264, int(width),
+                     int(height)};
+    run->frameDuration = media::CMTimeMake(1, fps);
+
+    run->writer = media::AssetWriter::make(movieURL(identifier), media::AVFileTypeQuickTimeMovie);
+    run->input = media::AssetWriterInput::make(media::MediaType::video, run->settings);
+    run->adaptor =
+        media::AssetWriterInputPixelBufferAdaptor::make(run->input, media::kCVPixelFormatType_32BGRA);
+    if (!run->writer || !run->adaptor || !run->writer->canAddInput(run->input)) {
+        deliverFinish(identifier, runError(run->writer, media::MediaError::Code::invalidSettings,
+                                           "The movie writer could not be created."));
+        return;
+    }
+    run->input->setExpectedSourceFrameRate(fps);
+    run->writer->addInput(run->input);
+
+    std::shared_ptr<media::AssetWriterInputMetadataAdaptor> metadataAdaptor;
+    if (livePhoto) {
+        run->writer->setMetadata(
+            {media::MetadataItem{kContentIdentifierKey, media::AVMetadataKeySpaceQuickTimeMetadata,
+                                 identifier, media::kCMMetadataBaseDataType_UTF8}});
+        auto description = media::MetadataFormatDescription::createWithMetadataSpecifications(
+            {{std::string("mdta/") + kStillImageTimeKey, media::kCMMetadataBaseDataType_SInt8}});
+        auto metadataInput =
+            media::AssetWriterInput::make(media::MediaType::metadata, std::nullopt, description);
+        metadataAdaptor = media::AssetWriterInputMetadataAdaptor::make(metadataInput);
+        run->writer->addInput(metadataInput);
+    }
+
+    if (!run->writer->startWriting()) {
+        deliverFinish(identifier, runError(run->writer, media::MediaError::Code::cannotCreateFile,
+                                           "The movie file could not be created."));
+        return;
+    }
+    run->writer->startSession(media::kCMTimeZero);
+    if (metadataAdaptor) {
+        const media::TimedMetadataGroup group{
+            {media::MetadataItem{kStillImageTimeKey, media::AVMetadataKeySpaceQuickTimeMetadata,
+                                 std::int64_t(0), media::kCMMetadataBaseDataType_SInt8}},
+            media::CMTimeRangeMake(media::CMTimeMake(0, 1000), media::CMTimeMake(200, 3000))};
+        (void)metadataAdaptor->appendTimedMetadataGroup(group);
+    }
+
+    auto queue = foundation::DispatchQueue::makeSerial("mediaInputQueue");
+    run->input->requestMediaDataWhenReady(queue, [run] { writeFrames(run); });
+}
+
+void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
+    if (run->finishing)
+        return;
+    auto& generator = *run->generator;
+    while (run->frameIndex < run->frameCount && run->input->isReadyForMoreMediaData()) {
+        auto buffer = media::PixelBuffer::create(run->settings.width, run->settings.height,
+                                                 media::kCVPixelFormatType_32BGRA, {true, true});
+        if (!buffer) {
+            run->finishing = true;
+            run->input->markAsFinished();
+            run->writer->cancelWriting();
+            generator.deliverFinish(run->identifier,
+                                    media::MediaError{media::MediaError::Code::invalidMediaData,
+                                                      "A frame buffer could not be created."});
+            return;
+        }
+        if (auto texture = generator.imageGenerator->renderFrame(run->width, run->height))
+            copyToPixelBuffer(
+                *texture, *buffer,
+                graphics::Rect{0, 0, double(run->settings.width), double(run->settings.height)});
+        else
+            fillOpaqueBlack(*buffer);
+        const media::CMTime time =
+            run->frameIndex == 0
+                ? media::kCMTimeZero
+                : media::CMTimeAdd(media::CMTimeMake(run->frameIndex - 1, run->fps), run->frameDuration);
+        (void)run->adaptor->appendPixelBuffer(*buffer, time);
+        ++run->frameIndex;
+        ++generator.imageGenerator->frameCounter;
+        const float progress = float(run->frameIndex) / float(run->frameCount);
+        foundation::DispatchQueue::main()->async([generator = run->generator, progress] {
+            if (auto target = generator->delegate.lock())
+                target->videoGeneratorDidProgress(progress);
+        });
+    }
+    const bool failed = run->writer->status() == media::AssetWriter::Status::failed;
+    if (run->frameIndex < run->frameCount && !failed)
+        return;
+    finish(run);
+}
+
+void VideoGenerator::finish(const std::shared_ptr<Run>& run) {
+    run->finishing = true;
+    run->input->markAsFinished();
+    run->writer->finishWriting([run] {
+        if (run->delivered.exchange(true))
+            return;
+        std::optional<media::MediaError> error;
+        if (run->writer->status() != media::AssetWriter::Status::completed)
+            error =
+                runError(run->writer, media::MediaError::Code::unknown, "The movie could not be written.");
+        run->generator->deliverFinish(run->identifier, error);
+    });
+}

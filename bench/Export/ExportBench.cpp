@@ -1,0 +1,142 @@
+// A 5-second 1080 × 1920 export of a project with 1 and 3 displaced layers: frames per second of our export
+// (offscreen render, read-back and encoding on their own threads) beside the ffmpeg command line doing the
+// same job (displace filter, libx264 preset fast, CRF 18) on the same photo and map in the same run. Goal:
+// at least 1.5 × ffmpeg's frames per second for 1 layer. Peak memory (VmHWM) is reported after each run and
+// must not grow with the duration.
+
+#include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/Canvas/RenderDisplaceImage.h"
+#include "Editor/Export/ImageGenerator.h"
+#include "Editor/Export/VideoGenerator.h"
+#include "QVMetalCanvas/KRCanvas.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quorbel;
+
+constexpr double kWidth = 1080;
+constexpr double kHeight = 1920;
+const std::filesystem::path kPhoto = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "DSCN0010.jpg";
+
+std::shared_ptr<const graphics::Image> displacementMap() {
+    constexpr int side = 256;
+    std::vector<std::uint8_t> pixels(side * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = &pixels[(y * side + x) * 4];
+            p[0] = std::uint8_t(x);
+            p[1] = 255;
+            p[2] = std::uint8_t(y);
+            p[3] = 255;
+        }
+    return graphics::Image::adopt(side, side, std::move(pixels));
+}
+
+std::filesystem::path mapFile() {
+    const auto file = std::filesystem::temp_directory_path() / "quorbel-export-bench-map.png";
+    auto bytes = graphics::encodePNG(*displacementMap());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return file;
+}
+
+double peakMemoryMiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+class Finish : public VideoGeneratorDelegate {
+public:
+    void videoGeneratorDidProgress(float) override {}
+    void videoGeneratorDidFinish(const std::string&, const std::optional<media::MediaError>& e) override {
+        done = true;
+        error = e;
+    }
+    bool done = false;
+    std::optional<media::MediaError> error;
+};
+
+struct Scene {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<CanvasViewController> host;
+};
+
+Scene makeScene(int layers) {
+    ui::Screen::main().configure({200, 400}, 1);
+    Scene scene;
+    scene.window = ui::Window::make({.headless = true, .size = ui::Size{200, 400}, .scale = 1.0});
+    scene.host = CanvasViewController::make();
+    scene.host->canvasSize = {kWidth, kHeight};
+    scene.window->setRootViewController(scene.host);
+    scene.window->layoutIfNeeded();
+    auto photo = graphics::imageWithContentsOfFile(kPhoto);
+    for (int i = 0; i < layers; ++i) {
+        const foundation::UUID id;
+        scene.host->addLayer(photo, std::nullopt, id, true, false);
+        auto node = scene.host->layerNode(id);
+        node->setDisplaceImage(displacementMap());
+        node->animationSpeed = 0.2f * float(i + 1);
+    }
+    scene.host->isPaused = true;
+    scene.host->canvas->setIsPaused(true);
+    return scene;
+}
+
+void BM_Export(benchmark::State& state) {
+    const int layers = int(state.range(0));
+    Scene scene = makeScene(layers);
+    double frames = 0;
+    for (auto _ : state) {
+        auto finish = std::make_shared<Finish>();
+        auto writer = VideoGenerator::make(ImageGenerator::make(scene.host->canvas));
+        writer->delegate = finish;
+        const std::string id = foundation::UUID().uuidString();
+        writer->generate(150, 30, id, false, kWidth, kHeight);
+        foundation::RunLoop::main().runUntil([&] { return finish->done; }, 600.0);
+        if (finish->error)
+            state.SkipWithError(finish->error->localizedDescription.c_str());
+        std::filesystem::remove(VideoGenerator::movieURL(id));
+        frames += 150;
+    }
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_Export)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_FfmpegDisplace(benchmark::State& state) {
+    const auto map = mapFile();
+    const auto out = std::filesystem::temp_directory_path() / "quorbel-export-bench-ffmpeg.mov";
+    const std::string command = std::string(QUORBEL_FFMPEG_DISPLACE) + " '" + kPhoto.string() + "' '" +
+                                map.string() + "' '" + out.string() + "' 5 1080x1920 >/dev/null 2>&1";
+    double frames = 0;
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        frames += 150;
+    }
+    std::filesystem::remove(out);
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FfmpegDisplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
