@@ -1,14 +1,81 @@
 #include "HomeProjects/HomeProjectsViewController.h"
 
 #include "ImageSources/ImageDownloader.h"
+#include "Model/ImageHelpers.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
 #include "platform/net/URL.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/containers/AlertController.h"
 
 // The new-project sources. Each is a chain of screens presented by the browser, one at a time, ending in
 // the crop screen, whose first result goes to the root controller's createProject.
 
 using namespace quorbel;
 
-void HomeProjectsViewController::sourceDidSelectPhotos() {}
+void HomeProjectsViewController::sourceDidSelectPhotos() {
+    presentPhotoLibrary();
+}
+
+namespace {
+std::shared_ptr<const graphics::Image> pickedImage(const photos::ImagePickerInfo& info) {
+    for (auto key : {photos::ImagePickerInfoKey::editedImage, photos::ImagePickerInfoKey::originalImage}) {
+        auto it = info.find(key);
+        if (it == info.end())
+            continue;
+        if (auto* image = std::any_cast<std::shared_ptr<const graphics::Image>>(&it->second); image && *image)
+            return *image;
+    }
+    return nullptr;
+}
+} // namespace
+
+void HomeProjectsViewController::presentPhotoLibrary() {
+    auto library = photoLibrary ? photoLibrary : photos::PhotoLibrary::shared();
+    std::weak_ptr<HomeProjectsViewController> weak = self();
+    auto showPicker = [weak, library] {
+        auto browser = weak.lock();
+        if (!browser)
+            return;
+        auto picker = photos::ImagePickerController::make(library);
+        picker->delegate = browser;
+        picker->modalPresentationStyle = ui::ModalPresentationStyle::automatic;
+        browser->present(picker, true);
+    };
+    if (library->authorizationStatus() != photos::AuthorizationStatus::notDetermined) {
+        showPicker();
+        return;
+    }
+    library->requestAuthorization([weak, showPicker](photos::AuthorizationStatus status) {
+        foundation::DispatchQueue::main()->async([weak, showPicker, status] {
+            auto browser = weak.lock();
+            if (!browser)
+                return;
+            if (status == photos::AuthorizationStatus::authorized) {
+                showPicker();
+                return;
+            }
+            auto alert = ui::AlertController::make(
+                foundation::localized("Photos", "opens the photos app"),
+                foundation::localized(
+                    "You will not be able to import photos from your library untill you allow "
+                    "photos access from the Settings app.",
+                    "none"),
+                ui::AlertControllerStyle::alert);
+            alert->addAction(ui::AlertAction::make("OK", ui::AlertActionStyle::cancel));
+            browser->present(alert, true);
+        });
+    });
+}
+
+void HomeProjectsViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    photos::ImagePickerController&, const photos::ImagePickerInfo& info) {
+    auto image = pickedImage(info);
+    if (image)
+        image = fixedOrientation(image);
+    dismiss(true);
+    presentCrop(std::move(image));
+}
 void HomeProjectsViewController::sourceDidSelectUnsplash() {}
 
 void HomeProjectsViewController::sourceDidSelectPixabay() {

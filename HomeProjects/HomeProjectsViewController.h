@@ -11,6 +11,7 @@
 #include "HomeProjects/NoProjectsView.h"
 #include "ImageSources/CropViewController.h"
 #include "ImageSources/PixabayPhotoPicker.h"
+#include "platform/photos/ImagePickerController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/collection/CollectionView.h"
 
@@ -32,7 +33,8 @@ class HomeProjectsViewController : public quorbel::ui::ViewController,
                                    public InstagramPopupDelegate,
                                    public HomeProjectSourceDelegate,
                                    public CropViewControllerDelegate,
-                                   public PixabayPhotoPickerDelegate {
+                                   public PixabayPhotoPickerDelegate,
+                                   public quorbel::photos::ImagePickerControllerDelegate {
 public:
     static std::shared_ptr<HomeProjectsViewController> make();
     ~HomeProjectsViewController() override;
@@ -94,6 +96,14 @@ public:
     void sourceDidSelectPixabay() override;
     void sourceDidSelectBlank() override;
     void didSelectImage(PixabayPhotoPicker& picker, const PixabayImage& image) override;
+    // The photo library: the picker when access was ever decided (even refused), else asks first and shows
+    // the "Photos" alert when refused.
+    void presentPhotoLibrary();
+    void
+    imagePickerControllerDidFinishPickingMediaWithInfo(quorbel::photos::ImagePickerController& picker,
+                                                       const quorbel::photos::ImagePickerInfo& info) override;
+    // The library the Photos source uses (tests give their own).
+    std::shared_ptr<quorbel::photos::PhotoLibrary> photoLibrary;
     // Hands the first result of each crop screen to the root controller; later reports of the same screen
     // (a second tap on Done) are ignored, so one crop makes one project.
     void didCrop(CropViewController& controller, std::shared_ptr<const quorbel::graphics::Image> image,

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "HomeProjects/HomeButton.h"
 #include "HomeProjects/HomeProjectNewView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeTestSupport.h"
 #include "Model/ProjectsDataModel.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/collection/CollectionView.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -180,6 +185,57 @@ TEST_F(BrowserTest, BlankOpensTheCropScreenAndOneCropMakesOneProject) {
     settle(1);
     EXPECT_EQ(delegate->created, 1);
     EXPECT_FALSE(browser->presentedViewController());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
+    struct Case {
+        const char* what;
+        std::optional<bool> earlierAnswer; // a question answered before this test's tap
+        bool answer;                       // the answer to this tap's question, when one is asked
+        bool showsPicker;
+    } cases[] = {
+        {"undetermined, then granted", std::nullopt, true, true},
+        {"undetermined, then refused", std::nullopt, false, false},
+        {"refused earlier", false, false, true},
+    };
+    for (const auto& c : cases) {
+        auto folder = home.path() / c.what;
+        auto library = photos::PhotoLibrary::make({folder / "pictures", folder / "authorization"});
+        bool answer = c.earlierAnswer.value_or(c.answer);
+        library->setAuthorizationPrompt([&answer](auto reply) { reply(answer); });
+        if (c.earlierAnswer) {
+            std::atomic<bool> done = false;
+            library->requestAuthorization([&](photos::AuthorizationStatus) { done = true; });
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            answer = c.answer;
+        }
+        showBrowser();
+        browser->photoLibrary = library;
+        browser->sourceDidSelectPhotos();
+        for (int i = 0; i < 400 && !browser->presentedViewController(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            drain();
+        }
+        settle(1);
+        auto presented = browser->presentedViewController();
+        ASSERT_TRUE(presented) << c.what;
+        if (c.showsPicker) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<photos::ImagePickerController>(presented)) << c.what;
+        } else {
+            auto alert = std::dynamic_pointer_cast<ui::AlertController>(presented);
+            ASSERT_TRUE(alert) << c.what;
+            EXPECT_EQ(alert->title, "Photos");
+            ASSERT_EQ(alert->actions().size(), 1u);
+            EXPECT_EQ(alert->actions()[0]->title(), "OK");
+        }
+        browser->dismiss(false);
+        settle(1);
+    }
 }
 
 } // namespace
