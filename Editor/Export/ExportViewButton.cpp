@@ -15,6 +15,7 @@ std::shared_ptr<ExportViewButton> ExportViewButton::loadFromNib() {
     auto icon = std::make_shared<ImageView>(Rect{0, 10, 150, 24});
     icon->setContentMode(ContentMode::center);
     icon->setAutoresizingMask(AutoresizingMask::flexibleWidth);
+    icon->setRendersAsTemplate(true); // the icon is drawn in the look's colour
     icon->setTintColor(ExportButtonLook::inactive().foreground);
     icon->setUserInteractionEnabled(false);
     auto label = std::make_shared<Label>(Rect{0, 38, 150, 18});

@@ -190,8 +190,7 @@ void ExportViewController::makeTabs() {
     for (int i = 0; i < 2; ++i) {
         auto tab = ExportViewButton::loadFromNib();
         if (auto icon = tab->iconView.lock())
-            icon->setImage(ImageAssets::withRenderingMode(ImageAssets::named(specs[i].first),
-                                                          ImageRenderingMode::alwaysTemplate));
+            icon->setImage(ImageAssets::named(specs[i].first));
         if (auto label = tab->labelView.lock())
             label->setText(localized(specs[i].second, ""));
         holders[i]->addSubview(tab);
