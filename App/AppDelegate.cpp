@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "App/EditorTutorialsSheet.h"
 #include "App/SupportDetailsViewController.h"
 #include "App/ViewController.h"
 #include "Model/UIImageTransformer.h"
@@ -40,6 +41,7 @@ AppDelegate::LaunchClients AppDelegate::LaunchClients::standard() {
 std::shared_ptr<AppDelegate> AppDelegate::make(Options options) {
     auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(options)));
     ProjectsStoreHost::setCurrent(delegate);
+    EditorTutorialsSheet::installForEditors();
     services::HelpDeskEntry::setHandler(&SupportDetailsViewController::presentHelpDesk);
     return delegate;
 }

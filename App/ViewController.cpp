@@ -1,9 +1,11 @@
 #include "App/ViewController.h"
 
+#include "Editor/EditorViewController.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeProjects/ProjectsStoreHost.h"
 #include "Model/Hosts/AppShell.h"
 #include "Model/ImageCache.h"
+#include "Model/ProjectController.h"
 #include "Model/ProjectModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CapabilityProbe.h"
@@ -83,8 +85,21 @@ std::shared_ptr<ui::ViewController> ViewController::currentBrowser() const {
     return nullptr;
 }
 
-std::shared_ptr<ui::ViewController> ViewController::openEditor(std::shared_ptr<ProjectModel>) {
-    return nullptr;
+std::shared_ptr<ui::ViewController> ViewController::openEditor(std::shared_ptr<ProjectModel> model) {
+    auto editor = EditorViewController::make();
+    editor->delegate = std::static_pointer_cast<ViewController>(shared_from_this());
+    embed(editor);
+    projectController = ProjectController::make(std::move(model), editor);
+    return editor;
+}
+
+void ViewController::closeProject(EditorViewController& editor) {
+    projectController.reset();
+    if (auto host = ProjectsStoreHost::current())
+        host->persistentContainer()->viewContext()->reset();
+    embedNewBrowser();
+    view()->addSubview(editor.view());
+    ImageCache::clear();
 }
 
 void ViewController::openProject(HomeProjectsViewController& from,
