@@ -117,6 +117,9 @@ public:
     void placeFocusFrame(const RenderDisplaceImage& node);
     void showBrushCursor(double diameter, float3 location);
     void moveBrushCursor(float3 translation);
+    // Reads back every ended stroke still waiting for a frame and posts its image at once, before this
+    // returns: for the editor to call before it pauses the canvas for good, so no stroke misses the save.
+    void finishEndedStrokes();
     void postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture);
     void postDisplaceImage(const std::shared_ptr<quorbel::gpu::Texture>& texture);
 

@@ -238,6 +238,18 @@ void CanvasViewController::readBackEndedStrokes() {
     }
 }
 
+void CanvasViewController::finishEndedStrokes() {
+    for (auto& ready : strokeReadback_.finishNow()) {
+        auto image = ready.texture ? makeOpaqueUIImage(*ready.texture) : nullptr;
+        const char* name = ready.kind == StrokeReadback::Kind::mask ? kEndDrawingMask : kEndDrawingDisplace;
+        if (image) {
+            notificationCenter->post(name, image);
+        } else {
+            notificationCenter->post(name);
+        }
+    }
+}
+
 void CanvasViewController::postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture) {
     postReadBack(texture, kEndDrawingMask);
 }

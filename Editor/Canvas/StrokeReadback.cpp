@@ -62,3 +62,23 @@ std::vector<StrokeReadback::Ready> StrokeReadback::takeReady() {
     });
     return ready;
 }
+
+std::vector<StrokeReadback::Ready> StrokeReadback::finishNow() {
+    // Two rounds at most: a pending clear takes one render of its own before the queued stamps are drawn.
+    for (int round = 0; round < 2; ++round) {
+        for (auto& pending : pending_) {
+            if (!isDrawnByItsNode(pending) ||
+                (pending.endRequested &&
+                 pending.generator->state != BrushStrokeGenerator::State::endStroke)) {
+                continue;
+            }
+            if (!pending.endRequested && !clearIsPending(*pending.generator)) {
+                pending.generator->endStroke();
+                pending.endRequested = true;
+            }
+            pending.generator->willRender();
+            pending.generator->render();
+        }
+    }
+    return takeReady();
+}

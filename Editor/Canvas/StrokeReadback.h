@@ -34,6 +34,9 @@ public:
     void frameWillRender();
     // The strokes whose end has been committed to the GPU, in the order they ended; they are forgotten here.
     std::vector<Ready> takeReady();
+    // Every waiting stroke, after its generator has rendered the stroke's end itself (for when no further
+    // frame will come, such as a paused canvas before the editor closes). Main thread, outside a frame.
+    std::vector<Ready> finishNow();
 
     bool isEmpty() const { return pending_.empty(); }
 

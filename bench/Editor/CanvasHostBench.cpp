@@ -1,6 +1,7 @@
 // The live canvas of the editor at 1080x1920 with 1, 3 and 8 layers that are displaced (a stored map),
 // masked and colour-adjusted, beside the GPU layer's raw fill of the same pixels in the same run (goal: three
-// layers within twice the raw fill, and 60 frames per second). And a 200-stamp displacement stroke segment
+// layers within twice the raw fill, and 60 frames per second); each canvas frame is followed by a raw fill of
+// as many layers so the ratio holds under a varying load. And a 200-stamp displacement stroke segment
 // through the tool (stamping on the processor, then the generator's GPU draw), beside the engine's mask
 // stroke of the same length.
 #include <benchmark/benchmark.h>
@@ -22,9 +23,11 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace gpu = quorbel::gpu;
@@ -45,6 +48,12 @@ std::shared_ptr<const quorbel::graphics::Image> picture(int seed, int width = kW
         pixels[i + 3] = 255;
     }
     return quorbel::graphics::Image::adopt(width, height, std::move(pixels));
+}
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void waitForQueue(KRContext& context) {
@@ -92,56 +101,110 @@ void frame(CanvasViewController& host) {
 }
 
 // N full-canvas textured quads drawn straight through the GPU layer: the floor any canvas frame sits on.
-void BM_RawFill(benchmark::State& state) {
-    auto host = makeHost(0);
-    auto& context = *host->context;
-    const int layers = static_cast<int>(state.range(0));
-    auto image = KRImage::make(&context, picture(1), gpu::TextureUsage::unknown, true);
-    auto descriptor =
-        gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, false);
-    descriptor.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
-    auto target = context.device->makeTexture(descriptor);
-    auto quad = std::make_shared<RenderImage>(image);
-    auto pipeline = context.pipelineStates->renderPipelineState({"vertex_default", "fragment_texture", 1});
-    const float2 viewport{kWidth, kHeight};
-    const float3x3 world = float3x3Identity();
-    const FragmentBlending blending{1.0f, 0, true, 0};
-    for (auto _ : state) {
-        auto commandBuffer = context.commandQueue->makeCommandBuffer();
+class RawFill {
+public:
+    explicit RawFill(KRContext& context)
+        : context_(context), image_(KRImage::make(&context, picture(1), gpu::TextureUsage::unknown, true)),
+          quad_(std::make_shared<RenderImage>(image_)),
+          pipeline_(context.pipelineStates->renderPipelineState({"vertex_default", "fragment_texture", 1})) {
+        auto descriptor =
+            gpu::TextureDescriptor::texture2DDescriptor(gpu::PixelFormat::bgra8Unorm, kWidth, kHeight, false);
+        descriptor.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+        target_ = context.device->makeTexture(descriptor);
+    }
+
+    void draw(int layers) {
+        auto commandBuffer = context_.commandQueue->makeCommandBuffer();
         gpu::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].texture = target_;
         pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
         pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
         auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
-        encoder->setRenderPipelineState(pipeline);
-        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
-        encoder->setVertexBytes(&viewport, sizeof(viewport), 1);
-        encoder->setVertexBytes(&world, sizeof(world), 2);
-        encoder->setFragmentSamplerState(context.pipelineStates->defaultSampler(), 0);
-        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
-        encoder->setFragmentTexture(image->texture, 0);
+        encoder->setRenderPipelineState(pipeline_);
+        encoder->setVertexBuffer(quad_->vertexBuffer, 0, 0);
+        encoder->setVertexBytes(&viewport_, sizeof(viewport_), 1);
+        encoder->setVertexBytes(&world_, sizeof(world_), 2);
+        encoder->setFragmentSamplerState(context_.pipelineStates->defaultSampler(), 0);
+        encoder->setFragmentBytes(&blending_, sizeof(blending_), 0);
+        encoder->setFragmentTexture(image_->texture, 0);
         for (int i = 0; i < layers; ++i) {
             encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
-                                           context.buffers->common->quadIndexBuffer, 0);
+                                           context_.buffers->common->quadIndexBuffer, 0);
         }
         encoder->endEncoding();
         commandBuffer->commit();
         commandBuffer->waitUntilCompleted();
     }
+
+private:
+    KRContext& context_;
+    std::shared_ptr<KRImage> image_;
+    std::shared_ptr<RenderImage> quad_;
+    std::shared_ptr<gpu::RenderPipelineState> pipeline_;
+    std::shared_ptr<gpu::Texture> target_;
+    const float2 viewport_{kWidth, kHeight};
+    const float3x3 world_ = float3x3Identity();
+    const FragmentBlending blending_{1.0f, 0, true, 0};
+};
+
+// Wall time and the processor time of the whole process (every driver thread included) of one call. On a
+// CPU rasteriser the processor time is the work done, which stays comparable when the machine is busy.
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0;
+
+    template <class Work> static Cost of(Work&& work) {
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = processCpuMs();
+        work();
+        return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
+                processCpuMs() - cpu};
+    }
+
+    Cost& operator+=(const Cost& other) {
+        wallMs += other.wallMs;
+        cpuMs += other.cpuMs;
+        return *this;
+    }
+};
+
+void BM_RawFill(benchmark::State& state) {
+    auto host = makeHost(0);
+    RawFill fill(*host->context);
+    const int layers = static_cast<int>(state.range(0));
+    Cost total;
+    for (auto _ : state) {
+        total += Cost::of([&] { fill.draw(layers); });
+    }
     state.counters["pixels"] = static_cast<double>(layers) * kWidth * kHeight;
+    state.counters["cpu_ms"] = total.cpuMs / static_cast<double>(state.iterations());
 }
 
-// The host's canvas playing: every frame sets the phases and draws the background and the layers.
+// The host's canvas playing: every frame sets the phases and draws the background and the layers. After
+// each frame (outside the timing) the raw fill of as many layers runs, so the ratios compare frames drawn
+// under the same machine load: "ratio" in wall time, "cpu_ratio" in processor time.
 void BM_LiveCanvasFrame(benchmark::State& state) {
-    auto host = makeHost(static_cast<int>(state.range(0)));
+    const int layers = static_cast<int>(state.range(0));
+    auto host = makeHost(layers);
+    RawFill fill(*host->context);
     host->canvas->setIsPaused(true);
     frame(*host);
+    Cost canvas;
+    Cost raw;
     for (auto _ : state) {
         host->time += 1.0f / 60;
-        frame(*host);
+        canvas += Cost::of([&] { frame(*host); });
+        state.PauseTiming();
+        raw += Cost::of([&] { fill.draw(layers); });
+        state.ResumeTiming();
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = frames * 1000.0 / canvas.wallMs;
+    state.counters["raw_ms"] = raw.wallMs / frames;
+    state.counters["ratio"] = canvas.wallMs / raw.wallMs;
+    state.counters["cpu_ms"] = canvas.cpuMs / frames;
+    state.counters["cpu_ratio"] = canvas.cpuMs / raw.cpuMs;
+    state.counters["samples"] = host->context->options->sampleCount;
 }
 
 // One 200-stamp stroke segment: the tool's stamping, then the frame that draws and merges it.

@@ -31,6 +31,15 @@ protected:
         node = addLayer(id, 100, 200);
     }
 
+    // A brush tool for the layer, made the gesture target.
+    template <class Tool> std::shared_ptr<Tool> attach(typename Tool::Mode mode, float size) {
+        auto tool = Tool::make(node);
+        tool->mode = mode;
+        tool->size = size;
+        host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+        return tool;
+    }
+
     void pan(State state, float x, float y) {
         host->didPan(*host->canvas, state, float3{x, y, 1}, float3{0, 0, 1});
     }
@@ -66,10 +75,7 @@ protected:
 };
 
 TEST_F(EditorCanvasHostStrokeTest, MaskStrokeLandsWholeInTheStoredMask) {
-    auto tool = MaskEditController::make(node);
-    tool->mode = MaskEditController::Mode::erase;
-    tool->size = 0.2f;
-    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    auto tool = attach<MaskEditController>(MaskEditController::Mode::erase, 0.2f);
     strokeEndingWithAnUnrenderedMovement();
     EXPECT_FALSE(tool->previousPoint);
     EXPECT_TRUE(host->brushView->isHidden());
@@ -87,10 +93,7 @@ TEST_F(EditorCanvasHostStrokeTest, MaskStrokeLandsWholeInTheStoredMask) {
 }
 
 TEST_F(EditorCanvasHostStrokeTest, DisplacementStrokeLandsWholeInTheStoredMap) {
-    auto tool = DisplaceEditController::make(node);
-    tool->mode = DisplaceEditController::Mode::draw;
-    tool->size = 0.2f;
-    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    auto tool = attach<DisplaceEditController>(DisplaceEditController::Mode::draw, 0.2f);
     strokeEndingWithAnUnrenderedMovement();
 
     auto map = storedImage(kEndDisplace);
@@ -105,10 +108,7 @@ TEST_F(EditorCanvasHostStrokeTest, DisplacementStrokeLandsWholeInTheStoredMap) {
 }
 
 TEST_F(EditorCanvasHostStrokeTest, StrokeWithoutMovementStillPostsItsImage) {
-    auto tool = MaskEditController::make(node);
-    tool->mode = MaskEditController::Mode::erase;
-    tool->size = 0.5f;
-    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    auto tool = attach<MaskEditController>(MaskEditController::Mode::erase, 0.5f);
     pan(State::began, 50, 100);
     EXPECT_FALSE(host->brushView->isHidden());
     EXPECT_EQ(tool->brushGenerator->toRenderTransforms.size(), 1u);
@@ -119,10 +119,7 @@ TEST_F(EditorCanvasHostStrokeTest, StrokeWithoutMovementStillPostsItsImage) {
 }
 
 TEST_F(EditorCanvasHostStrokeTest, SecondFingerEndsTheStrokeAndStoresIt) {
-    auto tool = MaskEditController::make(node);
-    tool->mode = MaskEditController::Mode::erase;
-    tool->size = 0.2f;
-    host->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    auto tool = attach<MaskEditController>(MaskEditController::Mode::erase, 0.2f);
     // Window points are 2 viewport pixels each (canvas 100 x 200 in a 200 x 400 point container).
     window->sendTouches({{1, quorbel::ui::TouchPhase::began, {40, 40}}});
     for (double y = 50; y <= 120; y += 10) {
@@ -142,6 +139,27 @@ TEST_F(EditorCanvasHostStrokeTest, SecondFingerEndsTheStrokeAndStoresIt) {
         << "the two fingers moved the container";
     window->sendTouches(
         {{1, quorbel::ui::TouchPhase::ended, {40, 160}}, {2, quorbel::ui::TouchPhase::ended, {150, 360}}});
+}
+
+TEST_F(EditorCanvasHostStrokeTest, EndedStrokesCanBeFinishedWithoutAnotherFrame) {
+    auto tool = attach<DisplaceEditController>(DisplaceEditController::Mode::draw, 0.2f);
+    // Even a stroke that never saw a frame: its stamps wait behind the stroke texture's clear.
+    pan(State::began, 10, 20);
+    pan(State::changed, 10, 60);
+    pan(State::changed, 40, 170);
+    pan(State::ended, 40, 170);
+    host->isPaused = true;
+    host->canvas->setIsPaused(true);
+    host->finishEndedStrokes();
+    const auto found = postedNamed(kEndDisplace);
+    ASSERT_EQ(found.size(), 1u) << "posted before finishEndedStrokes returned";
+    const auto* map = std::any_cast<std::shared_ptr<const graphics::Image>>(&found[0].object);
+    ASSERT_TRUE(map && *map);
+    EXPECT_LT(pixelAt(**map, 5, 20)[2], 64);
+    EXPECT_LT(pixelAt(**map, 20, 85)[2], 64);
+    // Nothing is left to post later.
+    drawUntil([] { return false; }, 2);
+    EXPECT_EQ(postedNamed(kEndDisplace).size(), 1u);
 }
 
 } // namespace
