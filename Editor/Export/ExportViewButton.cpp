@@ -7,7 +7,7 @@
 
 using namespace quorbel::ui;
 
-ExportViewButton::ExportViewButton(Rect frame) : Control(frame) {}
+ExportViewButton::ExportViewButton(Rect frame) : ExportToggleControl(frame) {}
 
 std::shared_ptr<ExportViewButton> ExportViewButton::loadFromNib() {
     auto button = std::make_shared<ExportViewButton>(Rect{0, 0, 150, 64});
@@ -29,19 +29,6 @@ std::shared_ptr<ExportViewButton> ExportViewButton::loadFromNib() {
     button->iconView = icon;
     button->labelView = label;
     return button;
-}
-
-void ExportViewButton::setHighlighted(bool highlighted) {
-    Control::setHighlighted(highlighted);
-    if (isSelected() || !isAllowed)
-        return;
-    View::animate(ExportButtonLook::kHighlightDuration, [this, highlighted] { updateColors(highlighted); });
-}
-
-void ExportViewButton::setSelected(bool selected) {
-    Control::setSelected(selected);
-    if (isAllowed)
-        updateColors(selected);
 }
 
 void ExportViewButton::updateColors(bool active) {

@@ -6,7 +6,7 @@
 
 using namespace quorbel::ui;
 
-ExportViewLabelButton::ExportViewLabelButton(Rect frame) : Control(frame) {}
+ExportViewLabelButton::ExportViewLabelButton(Rect frame) : ExportToggleControl(frame) {}
 
 std::shared_ptr<ExportViewLabelButton> ExportViewLabelButton::loadFromNib() {
     auto button = std::make_shared<ExportViewLabelButton>(Rect{0, 0, 80, 40});
@@ -20,19 +20,6 @@ std::shared_ptr<ExportViewLabelButton> ExportViewLabelButton::loadFromNib() {
     button->addSubview(label);
     button->labelView = label;
     return button;
-}
-
-void ExportViewLabelButton::setHighlighted(bool highlighted) {
-    Control::setHighlighted(highlighted);
-    if (isSelected() || !isAllowed)
-        return;
-    View::animate(ExportButtonLook::kHighlightDuration, [this, highlighted] { updateColors(highlighted); });
-}
-
-void ExportViewLabelButton::setSelected(bool selected) {
-    Control::setSelected(selected);
-    if (isAllowed)
-        updateColors(selected);
 }
 
 void ExportViewLabelButton::updateColors(bool active) {

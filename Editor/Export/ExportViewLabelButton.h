@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/controls/Control.h"
+#include "Editor/Export/ExportToggleControl.h"
 
 #include <memory>
 
@@ -10,17 +10,14 @@ class Label;
 
 // A duration chip of the export sheet ("5 sec", ...): a title on a tile with the same two looks as the
 // format tabs (ExportViewButton), label and background only.
-class ExportViewLabelButton : public quorbel::ui::Control {
+class ExportViewLabelButton : public ExportToggleControl {
 public:
     // The nib "ExportViewLabelButton".
     static std::shared_ptr<ExportViewLabelButton> loadFromNib();
 
     std::weak_ptr<quorbel::ui::Label> labelView;
-    bool isAllowed = true;
 
-    void setHighlighted(bool highlighted) override;
-    void setSelected(bool selected) override;
-    void updateColors(bool active);
+    void updateColors(bool active) override;
 
     explicit ExportViewLabelButton(quorbel::ui::Rect frame = {});
 };

@@ -15,6 +15,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/assets/ImageAssets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,8 @@ struct Scene {
 };
 
 Scene makeScene(int layers) {
+    ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
+                                                     "resources");
     ui::Screen::main().configure({200, 400}, 1);
     Scene scene;
     scene.window = ui::Window::make({.headless = true, .size = ui::Size{200, 400}, .scale = 1.0});
@@ -100,6 +103,7 @@ Scene makeScene(int layers) {
 
 void BM_Export(benchmark::State& state) {
     const int layers = int(state.range(0));
+    const int frameCount = int(state.range(1)) * 30;
     Scene scene = makeScene(layers);
     double frames = 0;
     for (auto _ : state) {
@@ -107,17 +111,24 @@ void BM_Export(benchmark::State& state) {
         auto writer = VideoGenerator::make(ImageGenerator::make(scene.host->canvas));
         writer->delegate = finish;
         const std::string id = foundation::UUID().uuidString();
-        writer->generate(150, 30, id, false, kWidth, kHeight);
+        writer->generate(frameCount, 30, id, false, kWidth, kHeight);
         foundation::RunLoop::main().runUntil([&] { return finish->done; }, 600.0);
         if (finish->error)
             state.SkipWithError(finish->error->localizedDescription.c_str());
         std::filesystem::remove(VideoGenerator::movieURL(id));
-        frames += 150;
+        frames += frameCount;
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = peakMemoryMiB(); // the process's high-water mark so far
 }
-BENCHMARK(BM_Export)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Layers × seconds; the 20-second run comes last, so a peak that grew with the duration would show there.
+BENCHMARK(BM_Export)
+    ->Args({1, 5})
+    ->Args({3, 5})
+    ->Args({1, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_FfmpegDisplace(benchmark::State& state) {
     const auto map = mapFile();
@@ -135,7 +146,7 @@ void BM_FfmpegDisplace(benchmark::State& state) {
     std::filesystem::remove(out);
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FfmpegDisplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FfmpegDisplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

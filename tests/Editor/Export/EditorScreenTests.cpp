@@ -1,4 +1,5 @@
 #include "GpuUiTestSupport.h"
+#include "PhoneWindow.h"
 
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/EditorViewController.h"
@@ -32,14 +33,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
-                                                     "resources");
-        Screen::main().configure({390, 844}, 2);
-        WindowOptions options;
-        options.headless = true;
-        options.size = Size{390, 844};
-        options.scale = 2;
-        window_ = Window::make(options);
+        window_ = makePhoneWindow(2);
         root_ = std::make_shared<ViewController>();
         window_->setRootViewController(root_);
         editor_ = EditorViewController::make();

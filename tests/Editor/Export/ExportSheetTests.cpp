@@ -1,4 +1,5 @@
 #include "GpuUiTestSupport.h"
+#include "PhoneWindow.h"
 
 #include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
@@ -40,12 +41,7 @@ class ExportSheetTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        Screen::main().configure({390, 844}, 1);
-        WindowOptions options;
-        options.headless = true;
-        options.size = Size{390, 844};
-        options.scale = 1;
-        window_ = Window::make(options);
+        window_ = makePhoneWindow(1);
         root_ = std::make_shared<ViewController>();
         window_->setRootViewController(root_);
         sheet_ = ExportViewController::make();
@@ -154,14 +150,7 @@ TEST_F(ExportSheetTest, OnlyADownwardFlickClosesTheSheet) {
 class ExportSheetSnapshot : public GpuUiTest {};
 
 TEST_F(ExportSheetSnapshot, SheetOverAPicture) {
-    ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
-                                                 "resources");
-    Screen::main().configure({390, 844}, 2);
-    WindowOptions options;
-    options.headless = true;
-    options.size = Size{390, 844};
-    options.scale = 2;
-    window_ = Window::make(options);
+    window_ = makePhoneWindow(2);
     auto root = std::make_shared<ViewController>();
     window_->setRootViewController(root);
     root->view()->setBackgroundColor(Color::rgba(0.2, 0.45, 0.7, 1));
