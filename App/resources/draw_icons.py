@@ -155,6 +155,8 @@ TEMPLATES = {
     "icon-layer-off": union(minus(eye(), line(0.18, 0.18, 0.82, 0.82, 0.14)), line(0.2, 0.2, 0.8, 0.8, 0.06)),
     "icon-layers-open": union(layers_stack(True), polygon([(0.5, 0.02), (0.62, 0.14), (0.38, 0.14)])),
     "icon-layers-close": layers_stack(True),
+    "icon-play": polygon([(0.3, 0.2), (0.8, 0.5), (0.3, 0.8)]),
+    "icon-pause": union(rect(0.26, 0.2, 0.42, 0.8, 0.03), rect(0.58, 0.2, 0.74, 0.8, 0.03)),
     "icon-add-layer": union(line(0.5, 0.2, 0.5, 0.8, 0.09), line(0.2, 0.5, 0.8, 0.5, 0.09)),
     "icon-blank": frame(0.18, 0.18, 0.82, 0.82, 0.06, 0.12),
     "icon-export-video": union(rect(0.12, 0.3, 0.66, 0.7, 0.06), polygon([(0.68, 0.5), (0.9, 0.32), (0.9, 0.68)])),

@@ -1,0 +1,92 @@
+#include "Editor/Layers/LayersExtendedMenuPresentation.h"
+
+#include "Editor/Layers/LayersExtendedMenuViewController.h"
+#include "platform/ui/View.h"
+
+using namespace quorbel::ui;
+
+std::shared_ptr<PresentationController>
+LayersExtendedMenuTransitionDelegate::presentationControllerForPresented(
+    const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
+    const std::shared_ptr<ViewController>&) {
+    return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
+}
+
+std::shared_ptr<ViewControllerAnimatedTransitioning>
+LayersExtendedMenuTransitionDelegate::animationControllerForPresented(
+    const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&,
+    const std::shared_ptr<ViewController>&) {
+    return std::make_shared<LayersExtendedMenuAnimationController>(true);
+}
+
+std::shared_ptr<ViewControllerAnimatedTransitioning>
+LayersExtendedMenuTransitionDelegate::animationControllerForDismissed(
+    const std::shared_ptr<ViewController>&) {
+    return std::make_shared<LayersExtendedMenuAnimationController>(false);
+}
+
+void LayersExtendedMenuAnimationController::animateTransition(ViewControllerContextTransitioning& context) {
+    auto key = isPresenting ? TransitionContextKey::to : TransitionContextKey::from;
+    auto menu = std::dynamic_pointer_cast<LayersExtendedMenuViewController>(context.viewController(key));
+    auto container = context.containerView();
+    if (!menu || !container) {
+        context.completeTransition(!context.transitionWasCancelled());
+        return;
+    }
+    auto view = menu->view();
+    if (isPresenting) {
+        container->addSubview(view);
+        view->setFrame(context.finalFrame(menu));
+        view->setAlpha(0);
+        view->layoutIfNeeded();
+    }
+    bool presenting = isPresenting;
+    auto* ctx = &context;
+    View::animate(
+        0.1, 0, AnimationOptions{AnimationOptions::curveEaseOut},
+        [view, presenting] {
+            view->setAlpha(presenting ? 1 : 0);
+            view->layoutIfNeeded();
+        },
+        [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+}
+
+Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size) {
+    return {p.x - size.width - 3, p.y - 25, size.width, size.height};
+}
+
+Rect LayersExtendedMenuPresentationController::frameOfPresentedViewInContainerView() const {
+    auto menu = std::dynamic_pointer_cast<LayersExtendedMenuViewController>(presentedViewController());
+    auto container = containerView();
+    auto source = menu ? menu->sourceView.lock() : nullptr;
+    if (!menu || !source || !container)
+        return Rect::zero();
+    Point p = source->convert(Point{0, source->bounds().height() / 2}, container.get());
+    return popupFrame(p, menu->preferredContentSize);
+}
+
+void LayersExtendedMenuPresentationController::containerViewDidLayoutSubviews() {
+    if (auto view = presentedView())
+        view->setFrame(frameOfPresentedViewInContainerView());
+}
+
+void LayersExtendedMenuPresentationController::presentationTransitionDidEnd(bool completed) {
+    auto container = containerView();
+    if (!completed || !container)
+        return;
+    auto tapArea = std::make_shared<View>(container->bounds());
+    tapArea->setBackgroundColor(Color::clear());
+    tapArea->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    std::weak_ptr<LayersExtendedMenuPresentationController> weak =
+        std::static_pointer_cast<LayersExtendedMenuPresentationController>(shared_from_this());
+    tapArea->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
+        if (auto self = weak.lock())
+            self->onContainerTap();
+    }));
+    container->insertSubview(tapArea, 0);
+}
+
+void LayersExtendedMenuPresentationController::onContainerTap() {
+    if (auto presented = presentedViewController())
+        presented->dismiss(true);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Presentation.h"
+
+// The layer pop-ups' custom presentation: a transitioning delegate handing out a fade animator and a
+// presentation controller that stands the pop-up left of its source view and closes it on a tap outside.
+class LayersExtendedMenuTransitionDelegate : public quorbel::ui::ViewControllerTransitioningDelegate {
+public:
+    std::shared_ptr<quorbel::ui::PresentationController>
+    presentationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
+                                       const std::shared_ptr<quorbel::ui::ViewController>& presenting,
+                                       const std::shared_ptr<quorbel::ui::ViewController>& source) override;
+    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
+    animationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
+                                    const std::shared_ptr<quorbel::ui::ViewController>& presenting,
+                                    const std::shared_ptr<quorbel::ui::ViewController>& source) override;
+    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
+    animationControllerForDismissed(const std::shared_ptr<quorbel::ui::ViewController>& dismissed) override;
+};
+
+// Fades a layer pop-up in or out over 0.1 s (ease-out). Other controllers are not animated, but their
+// transition still completes, so it never hangs.
+class LayersExtendedMenuAnimationController : public quorbel::ui::ViewControllerAnimatedTransitioning {
+public:
+    explicit LayersExtendedMenuAnimationController(bool isPresenting) : isPresenting(isPresenting) {}
+    const bool isPresenting;
+
+    double transitionDuration(quorbel::ui::ViewControllerContextTransitioning*) override { return 0.1; }
+    void animateTransition(quorbel::ui::ViewControllerContextTransitioning& context) override;
+};
+
+// Places the pop-up at (p.x − w − 3, p.y − 25) with its preferred size, p being the source view's point
+// (0, height/2) in the container; the zero rectangle without a pop-up or source view. After presenting it
+// lays a transparent tap area behind the pop-up that dismisses it.
+class LayersExtendedMenuPresentationController : public quorbel::ui::PresentationController {
+public:
+    using PresentationController::PresentationController;
+
+    // The frame rule on its own: source point in container coordinates and the pop-up's size.
+    static quorbel::ui::Rect popupFrame(quorbel::ui::Point sourcePoint, quorbel::ui::Size size);
+
+    quorbel::ui::Rect frameOfPresentedViewInContainerView() const override;
+    bool shouldRemovePresentersView() const override { return false; }
+    void containerViewDidLayoutSubviews() override;
+    void presentationTransitionDidEnd(bool completed) override;
+    void onContainerTap();
+};
