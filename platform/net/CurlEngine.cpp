@@ -21,6 +21,7 @@ namespace {
 struct Transfer {
     std::shared_ptr<URLSessionTask> task;
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
     Data body;
     int fd = -1;
     std::filesystem::path file;
@@ -245,6 +246,10 @@ void CurlEngine::State::begin(const std::shared_ptr<URLSessionTask>& task) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quorbel");
+    for (const auto& [name, value] : task->request_.allHTTPHeaderFields)
+        transfer->headers = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
+    if (transfer->headers)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     curl_multi_add_handle(multi, easy);
     active.emplace(task.get(), std::move(transfer));
 }
@@ -255,6 +260,7 @@ void CurlEngine::State::end(Transfer& transfer, std::optional<URLError> error) {
         if (auto response = responseOf(transfer.easy))
             transfer.task->setResponse(*response);
     curl_easy_cleanup(transfer.easy);
+    curl_slist_free_all(transfer.headers);
     std::optional<std::filesystem::path> file;
     if (transfer.fd >= 0) {
         ::close(transfer.fd);

@@ -3,6 +3,8 @@
 #include "platform/net/URL.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorbel::net {
 
@@ -24,6 +26,8 @@ struct URLRequest {
     URLRequestCachePolicy cachePolicy;
     double timeoutInterval;
     std::string httpMethod = "GET";
+    // Extra header lines (name, value). Never logged: they may carry a key.
+    std::vector<std::pair<std::string, std::string>> allHTTPHeaderFields;
 };
 
 } // namespace quorbel::net

@@ -1,0 +1,141 @@
+#include "ImageSourcesTestSupport.h"
+
+#include "ImageSources/UnsplashPhotoCell.h"
+#include "ImageSources/UnsplashPhotoPicker.h"
+#include "ImageSources/UnsplashPhotosViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+
+#include <mutex>
+
+using namespace quorbel;
+
+namespace {
+
+using image_sources_testing::ScreenTest;
+
+class RecordingStockDelegate : public UnsplashPhotoPickerDelegate {
+public:
+    std::vector<std::vector<UnsplashPhoto>> picked;
+    std::vector<UnsplashUser> users;
+    int cancels = 0;
+    void didSelectPhotos(UnsplashPhotoPicker&, const std::vector<UnsplashPhoto>& photos) override {
+        picked.push_back(photos);
+    }
+    void photoPickerDidCancel(UnsplashPhotoPicker&) override { ++cancels; }
+    void didSelectUser(UnsplashPhotoPicker&, const UnsplashUser& user) override { users.push_back(user); }
+};
+
+std::string photoJSON(const std::string& id, int w, int h, const std::string& base, const std::string& user) {
+    return R"({"id":")" + id + R"(","width":)" + std::to_string(w) + R"(,"height":)" + std::to_string(h) +
+           R"(,"urls":{"full":")" + base + "/full/" + id + R"(","small":")" + base + "/small/" + id +
+           R"("},"user":{"username":")" + user + R"(","name":"Name )" + user + R"("}})";
+}
+
+class UnsplashPhotoPickerTests : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        server_.get("/unsplash/photos", [this](const httplib::Request& request, httplib::Response& response) {
+            remember(request);
+            response.set_content("[" + photoJSON("a", 400, 300, server_.baseURL(), "ann") + "," +
+                                     photoJSON("b", 300, 400, server_.baseURL(), "bob") +
+                                     ",{\"id\":\"no-size\"}]",
+                                 "application/json");
+        });
+        server_.get("/unsplash/search/photos", [this](const httplib::Request& request,
+                                                      httplib::Response& response) {
+            remember(request);
+            if (request.get_param_value("query") == "fail") {
+                response.status = 401;
+                response.set_content(R"({"errors":["OAuth error"]})", "application/json");
+                return;
+            }
+            response.set_content(R"({"results":[)" + photoJSON("c", 100, 100, server_.baseURL(), "cy") + "]}",
+                                 "application/json");
+        });
+    }
+    void remember(const httplib::Request& request) {
+        std::lock_guard lock(mutex_);
+        authorization_ = request.get_header_value("Authorization");
+    }
+    std::shared_ptr<UnsplashPhotosViewController> open() {
+        picker_ = UnsplashPhotoPicker::make(UnsplashPhotoPickerConfiguration::fromSettings());
+        picker_->photoPickerDelegate = delegate_;
+        presentAndWait(picker_);
+        return picker_->photosViewController();
+    }
+
+    std::mutex mutex_;
+    std::string authorization_;
+    std::shared_ptr<UnsplashPhotoPicker> picker_;
+    std::shared_ptr<RecordingStockDelegate> delegate_ = std::make_shared<RecordingStockDelegate>();
+};
+
+TEST_F(UnsplashPhotoPickerTests, OpensOnTheLatestPhotosAndPicksOneWithItsFullAddress) {
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 2; }));
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(authorization_, "Client-ID " + std::string(64, 'a'));
+    }
+    EXPECT_FALSE(screen->spinner()->isAnimating());
+    screen->didSelectItem(*screen->collectionView(), ui::IndexPath(1, 0));
+    ASSERT_EQ(delegate_->picked.size(), 1u);
+    ASSERT_EQ(delegate_->picked[0].size(), 1u);
+    EXPECT_EQ(delegate_->picked[0][0].url(UnsplashPhotoSize::full), server_.url("/full/b"));
+    EXPECT_EQ(delegate_->picked[0][0].user.username, "bob");
+
+    screen->collectionView()->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
+        screen->collectionView()->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->userButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
+    ASSERT_EQ(delegate_->users.size(), 1u);
+    EXPECT_EQ(delegate_->users[0].username, "ann");
+    EXPECT_TRUE(root_->presentedViewController()) << "the picker stays up for a photographer";
+}
+
+TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 2; }));
+    screen->search("sea & sky");
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 1; }));
+    EXPECT_EQ(server_.lastParams("/unsplash/search/photos").find("query")->second, "sea & sky");
+    screen->search("fail");
+    ASSERT_TRUE(runUntil([&] { return !screen->messageLabel()->isHidden(); }));
+    EXPECT_TRUE(screen->photos().empty());
+    EXPECT_FALSE(screen->spinner()->isAnimating());
+}
+
+TEST_F(UnsplashPhotoPickerTests, CancelClosesAndTellsTheDelegate) {
+    open();
+    ui::navigationItem(*picker_->photosViewController())->leftBarButtonItem()->perform();
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    EXPECT_EQ(delegate_->cancels, 1);
+}
+
+TEST(UnsplashProfileTests, ProfileAddressesAreHttpPagesOfTheUser) {
+    EXPECT_EQ(UnsplashPhotoPicker::profileAddress("https://example.org", "ann_b"),
+              "https://example.org/@ann_b");
+    EXPECT_EQ(UnsplashPhotoPicker::profileAddress("https://example.org", "a/../b c"),
+              "https://example.org/@a%2F..%2Fb%20c");
+    EXPECT_FALSE(UnsplashPhotoPicker::profileAddress("file://", "ann"));
+    EXPECT_FALSE(UnsplashPhotoPicker::profileAddress("https://example.org", ""));
+    EXPECT_FALSE(UnsplashPhotoPicker::profileAddress("", "ann"));
+}
+
+TEST(UnsplashRequestTests, AnswersParseFromListsOrResults) {
+    auto bytes = [](const std::string& text) { return quorbel::net::Data(text.begin(), text.end()); };
+    EXPECT_FALSE(UnsplashRequest::parse(bytes("<html>")));
+    EXPECT_TRUE(UnsplashRequest::parse(bytes("{}"))->empty());
+    auto photos =
+        UnsplashRequest::parse(bytes(R"({"results":[{"id":"x","width":2,"height":1,"urls":{"thumb":"t"}},
+                                                             {"id":"y","width":"2","height":1}]})"));
+    ASSERT_EQ(photos->size(), 1u);
+    EXPECT_EQ((*photos)[0].url(UnsplashPhotoSize::thumb), "t");
+    EXPECT_FALSE((*photos)[0].url(UnsplashPhotoSize::full));
+}
+
+} // namespace
