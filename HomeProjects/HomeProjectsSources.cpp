@@ -1,12 +1,15 @@
 #include "HomeProjects/HomeProjectsViewController.h"
 
 #include "ImageSources/ImageDownloader.h"
+#include "ImageSources/ImageSourcesSettings.h"
 #include "Model/ImageHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/net/URL.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/AppLinks.h"
+#include "platform/ui/containers/NavigationController.h"
 
 // The new-project sources. Each is a chain of screens presented by the browser, one at a time, ending in
 // the crop screen, whose first result goes to the root controller's createProject.
@@ -76,7 +79,33 @@ void HomeProjectsViewController::imagePickerControllerDidFinishPickingMediaWithI
     dismiss(true);
     presentCrop(std::move(image));
 }
-void HomeProjectsViewController::sourceDidSelectUnsplash() {}
+void HomeProjectsViewController::sourceDidSelectUnsplash() {
+    presentStockPhotoPicker();
+}
+
+void HomeProjectsViewController::presentStockPhotoPicker() {
+    auto picker = UnsplashPhotoPicker::make(UnsplashPhotoPickerConfiguration::fromSettings());
+    picker->photoPickerDelegate = self();
+    picker->modalPresentationStyle = ui::ModalPresentationStyle::automatic;
+    present(picker, true);
+    if (!picker->viewControllers().empty()) {
+        auto item = ui::navigationItem(*picker->viewControllers().front());
+        item->setRightBarButtonItem(item->leftBarButtonItem());
+        item->setLeftBarButtonItem(nullptr);
+    }
+}
+
+void HomeProjectsViewController::didSelectPhotos(UnsplashPhotoPicker&,
+                                                 const std::vector<UnsplashPhoto>& photos) {
+    dismiss(true);
+    presentDownload(photos.empty() ? std::nullopt : photos.front().url(UnsplashPhotoSize::full));
+}
+
+void HomeProjectsViewController::didSelectUser(UnsplashPhotoPicker&, const UnsplashUser& user) {
+    if (auto profile = UnsplashPhotoPicker::profileAddress(ImageSourcesSettings::current().unsplashWebRoot,
+                                                           user.username))
+        (void)ui::AppLinks::open(*profile);
+}
 
 void HomeProjectsViewController::sourceDidSelectPixabay() {
     auto picker = PixabayPhotoPicker::make();

@@ -11,6 +11,7 @@
 #include "HomeProjects/NoProjectsView.h"
 #include "ImageSources/CropViewController.h"
 #include "ImageSources/PixabayPhotoPicker.h"
+#include "ImageSources/UnsplashPhotoPicker.h"
 #include "platform/photos/ImagePickerController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/collection/CollectionView.h"
@@ -34,7 +35,8 @@ class HomeProjectsViewController : public quorbel::ui::ViewController,
                                    public HomeProjectSourceDelegate,
                                    public CropViewControllerDelegate,
                                    public PixabayPhotoPickerDelegate,
-                                   public quorbel::photos::ImagePickerControllerDelegate {
+                                   public quorbel::photos::ImagePickerControllerDelegate,
+                                   public UnsplashPhotoPickerDelegate {
 public:
     static std::shared_ptr<HomeProjectsViewController> make();
     ~HomeProjectsViewController() override;
@@ -102,6 +104,10 @@ public:
     void
     imagePickerControllerDidFinishPickingMediaWithInfo(quorbel::photos::ImagePickerController& picker,
                                                        const quorbel::photos::ImagePickerInfo& info) override;
+    void presentStockPhotoPicker();
+    void didSelectPhotos(UnsplashPhotoPicker& picker, const std::vector<UnsplashPhoto>& photos) override;
+    // Opens the photographer's profile page outside the app; the picker stays.
+    void didSelectUser(UnsplashPhotoPicker& picker, const UnsplashUser& user) override;
     // The library the Photos source uses (tests give their own).
     std::shared_ptr<quorbel::photos::PhotoLibrary> photoLibrary;
     // Hands the first result of each crop screen to the root controller; later reports of the same screen
