@@ -10,7 +10,13 @@ namespace console = quorbel::foundation::console;
 
 ProjectModel::ProjectModel(std::shared_ptr<quorbel::store::PersistentContainer> container,
                            std::shared_ptr<ProjectМО> project)
-    : persistentContainer(std::move(container)), projectMO(std::move(project)), isNew(false) {}
+    : persistentContainer(std::move(container)), projectMO(std::move(project)), isNew(false) {
+    // The canvas needs every layer's picture, mask and displacement map at once: decode them together on
+    // all cores rather than one by one as each is first read.
+    const auto layerObjects = layers();
+    quorbel::store::ManagedObject::loadDeferredValues({layerObjects.begin(), layerObjects.end()},
+                                                      {"image", "maskImage", "displaceImage"});
+}
 
 ProjectModel::ProjectModel(std::shared_ptr<quorbel::store::PersistentContainer> container,
                            CropTemplate cropTemplate,

@@ -54,7 +54,7 @@ void BrushGenerator::willRender() {
 }
 
 void BrushGenerator::render() {
-    auto commandBuffer = context->commandQueue->makeCommandBuffer();
+    auto commandBuffer = context->makeCommandBuffer();
     if (!commandBuffer) {
         return;
     }
@@ -69,7 +69,7 @@ void BrushGenerator::render() {
             encoder->setVertexBuffer(brushQuad->vertexBuffer, 0, 0);
             encoder->setVertexBytes(&size, sizeof(float2), 1);
             encoder->setVertexBuffer(transformsBuffer, 0, 2);
-            encoder->setFragmentBuffer(brushQuad->fragmentBuffer, 0, 0);
+            encoder->setFragmentBytes(&brushQuad->uploadedFragmentBlending(), sizeof(FragmentBlending), 0);
             encoder->setFragmentTexture(brush_ ? brush_->texture : nullptr, 0);
             brushstamping::drawStamps(*context, *encoder, toRenderCount);
             instanceBuffers_.markInFlight(transformsBuffer, *commandBuffer);

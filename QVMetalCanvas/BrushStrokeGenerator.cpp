@@ -117,7 +117,7 @@ void BrushStrokeGenerator::render() {
     if (attachment.loadAction == gpu::LoadAction::load && toRenderCount == 0 && state == State::ready) {
         return;
     }
-    auto commandBuffer = context->commandQueue->makeCommandBuffer();
+    auto commandBuffer = context->makeCommandBuffer();
     if (!commandBuffer) {
         return;
     }
@@ -190,7 +190,11 @@ void BrushStrokeGenerator::setVertexBytes(gpu::RenderCommandEncoder& encoder) {
 }
 
 void BrushStrokeGenerator::setFragmentBytes(gpu::RenderCommandEncoder& encoder) {
-    encoder.setFragmentBuffer(brushQuad ? brushQuad->fragmentBuffer : nullptr, 0, 0);
+    if (brushQuad) {
+        encoder.setFragmentBytes(&brushQuad->uploadedFragmentBlending(), sizeof(FragmentBlending), 0);
+    } else {
+        encoder.setFragmentBuffer(nullptr, 0, 0);
+    }
 }
 
 void BrushStrokeGenerator::willCommitStamps(gpu::CommandBuffer& commandBuffer) {

@@ -16,7 +16,7 @@ namespace ui = quorbel::ui;
 
 std::shared_ptr<KRCanvas> KRCanvas::make(KRContext* context, const std::shared_ptr<ui::View>& view,
                                          std::optional<ui::Size> preferredSize) {
-    auto canvas = std::make_shared<KRCanvas>(context, view, preferredSize);
+    auto canvas = std::shared_ptr<KRCanvas>(new KRCanvas(context, view, preferredSize));
     // The Metal view and the recognisers hold the canvas weakly, which needs the canvas's own reference.
     canvas->metalView->setDelegate(std::shared_ptr<ui::MetalViewDelegate>(canvas, canvas.get()));
     canvas->setupGestures();
@@ -138,7 +138,7 @@ void KRCanvas::drawFrame() {
 
     auto drawable = metalView->currentDrawable();
     auto pass = drawable ? metalView->currentRenderPassDescriptor() : std::nullopt;
-    auto commandBuffer = pass && context->commandQueue ? context->commandQueue->makeCommandBuffer() : nullptr;
+    auto commandBuffer = pass ? context->makeCommandBuffer() : nullptr;
     auto encoder = commandBuffer ? commandBuffer->makeRenderCommandEncoder(*pass) : nullptr;
     if (!encoder) {
         // Abandoned: no did-render pass and no did-render call for this frame.

@@ -30,9 +30,6 @@ public:
     static std::shared_ptr<KRCanvas> make(KRContext* context, const std::shared_ptr<quorbel::ui::View>& view,
                                           std::optional<quorbel::ui::Size> preferredSize = std::nullopt);
 
-    KRCanvas(KRContext* context, const std::shared_ptr<quorbel::ui::View>& view,
-             std::optional<quorbel::ui::Size> preferredSize);
-
     KRContext* context;
     std::weak_ptr<quorbel::ui::View> containerView;
     std::shared_ptr<quorbel::ui::MetalView> metalView;
@@ -81,6 +78,10 @@ public:
     // The Metal view's calls.
     void draw(quorbel::ui::MetalView& view) override;
     void drawableSizeWillChange(quorbel::ui::MetalView& view, quorbel::ui::Size size) override;
+
+protected:
+    KRCanvas(KRContext* context, const std::shared_ptr<quorbel::ui::View>& view,
+             std::optional<quorbel::ui::Size> preferredSize);
 
 private:
     void propagateViewport();

@@ -45,3 +45,7 @@ KRContext::KRContext(std::shared_ptr<Options> givenOptions)
     std::printf("using Talvo Metal Canvas version %s\n", KRContextInfo::version.c_str());
     std::fflush(stdout);
 }
+
+std::shared_ptr<quorbel::gpu::CommandBuffer> KRContext::makeCommandBuffer() const {
+    return commandQueue ? commandQueue->makeCommandBuffer() : nullptr;
+}

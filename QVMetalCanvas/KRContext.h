@@ -11,6 +11,7 @@
 #include <string>
 
 namespace quorbel::gpu {
+class CommandBuffer;
 class CommandQueue;
 class Device;
 } // namespace quorbel::gpu
@@ -31,6 +32,10 @@ public:
     explicit KRContext(std::shared_ptr<Options> options = nullptr);
 
     int preferredFPS() const { return options->preferredFPS; }
+
+    // A command buffer of the one queue; none when the device made no queue or refused a buffer, and then
+    // the caller does nothing.
+    std::shared_ptr<quorbel::gpu::CommandBuffer> makeCommandBuffer() const;
 
     const std::shared_ptr<Options> options;
     const std::shared_ptr<quorbel::gpu::Device> device;

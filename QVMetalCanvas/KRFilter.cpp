@@ -11,6 +11,10 @@ namespace gpu = quorbel::gpu;
 KRFilter::KRFilter(KRContext* context)
     : context(context), nonUniformThreadgroupSize(context->deviceFeatures->nonUniformThreadgroupSize) {}
 
+bool KRFilter::canRun() const {
+    return hasParameters() && context->pipelineStates->computePipelineState(pipelineDescriptor) != nullptr;
+}
+
 bool KRFilter::setPipelineState(gpu::ComputeCommandEncoder& encoder) {
     auto state = context->pipelineStates->computePipelineState(pipelineDescriptor);
     if (!state) {

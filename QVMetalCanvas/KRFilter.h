@@ -31,6 +31,8 @@ public:
     int h = 0;
     quorbel::gpu::Size threadsPerThreadgroup{0, 0, 1};
 
+    // Whether encode could dispatch given an input: the kernel has a pipeline state and its parameters.
+    bool canRun() const;
     // Fetches the kernel's pipeline state and sets it; false when the cache has none.
     bool setPipelineState(quorbel::gpu::ComputeCommandEncoder& encoder);
     virtual void setParameters(quorbel::gpu::ComputeCommandEncoder& encoder);

@@ -65,13 +65,13 @@ std::shared_ptr<gpu::Texture> KRFilterChain::makeOutput() {
 }
 
 void KRFilterChain::render() {
-    if (std::none_of(filters.begin(), filters.end(), [](const auto& f) { return f->pendingChanges; })) {
+    // A pending filter that can never run (no pipeline state, no parameters) would otherwise cost an empty
+    // command buffer every frame.
+    if (std::none_of(filters.begin(), filters.end(),
+                     [](const auto& f) { return f->pendingChanges && f->canRun(); })) {
         return;
     }
-    if (!context->commandQueue) {
-        return;
-    }
-    auto commandBuffer = context->commandQueue->makeCommandBuffer();
+    auto commandBuffer = context->makeCommandBuffer();
     if (!commandBuffer || !textureProvider) {
         return;
     }
@@ -89,7 +89,12 @@ void KRFilterChain::render() {
     bool lastDispatched = false;
     for (const auto& filter : filters) {
         filter->input = previous;
-        filter->makeOutput();
+        // A filter keeps its output from run to run while the shape holds: the GPU runs this chain's work
+        // after every frame committed before it, so no earlier frame can still be reading it, and a slider
+        // moving every frame costs no texture allocation.
+        if (!filter->output || !sameShape(*filter->output, *previous)) {
+            filter->makeOutput();
+        }
         lastDispatched = filter->encode(*compute);
         // A filter that could not run passes its input on unchanged instead of an unwritten texture.
         previous = lastDispatched ? filter->output : filter->input;

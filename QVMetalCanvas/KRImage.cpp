@@ -20,7 +20,7 @@ std::shared_ptr<KRImage> KRImage::make(KRContext* context,
     if (!context || !image) {
         return nullptr;
     }
-    auto result = std::make_shared<KRImage>(context, flippedVertically);
+    auto result = std::shared_ptr<KRImage>(new KRImage(context, flippedVertically));
     result->texture = result->load(*image, usage, useDefaultUsage);
     if (!result->texture) {
         return nullptr;

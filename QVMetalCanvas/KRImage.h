@@ -23,8 +23,6 @@ public:
                                          quorbel::gpu::TextureUsage usage, bool useDefaultUsage,
                                          bool flippedVertically = false);
 
-    KRImage(KRContext* context, bool flippedVertically);
-
     std::shared_ptr<quorbel::gpu::Texture> texture;
     float2 size{0, 0};
     bool premultipliedAlpha = false;
@@ -35,4 +33,7 @@ public:
                                                 quorbel::gpu::TextureUsage usage, bool useDefaultUsage);
 
     std::shared_ptr<quorbel::gpu::Texture> provideTexture() override { return texture; }
+
+protected:
+    KRImage(KRContext* context, bool flippedVertically);
 };

@@ -26,9 +26,13 @@ void RenderNode::updateTransforms() {
 
 void RenderNode::updateViewport() {
     for (const auto& child : children_) {
-        child->viewportPixelSize = viewportPixelSize;
-        child->updateViewport();
+        child->inheritViewport(viewportPixelSize);
     }
+}
+
+void RenderNode::inheritViewport(float2 parentViewport) {
+    viewportPixelSize = parentViewport;
+    updateViewport();
 }
 
 void RenderNode::update() {
@@ -69,8 +73,7 @@ void RenderNode::attachChild(const std::shared_ptr<RenderNode>& child, bool push
     if (!child) {
         return;
     }
-    child->viewportPixelSize = viewportPixelSize;
-    child->updateViewport();
+    child->inheritViewport(viewportPixelSize);
     if (pushTransform) {
         child->parentTransform_ = anchoredTransform_;
         child->updateTransforms();

@@ -48,7 +48,10 @@ public:
     void setAnchoredTransform(const float3x3& matrix) { anchoredTransform_ = matrix; }
 
     void updateTransforms();
+    // Hands this node's viewport down the subtree.
     void updateViewport();
+    // Takes the viewport of the node it hangs under, and hands it on.
+    virtual void inheritViewport(float2 parentViewport);
 
     virtual void update();
     virtual void render(quorbel::gpu::RenderCommandEncoder& encoder);

@@ -31,7 +31,7 @@ std::shared_ptr<RenderPass> RenderPass::make(KRContext* context, std::optional<O
     if (!context || !brushstamping::pixelSide(size.x) || !brushstamping::pixelSide(size.y)) {
         return nullptr;
     }
-    return std::make_shared<RenderPass>(context, options, size);
+    return std::shared_ptr<RenderPass>(new RenderPass(context, options, size));
 }
 
 RenderPass::RenderPass(KRContext* context, std::optional<Options> givenOptions, float2 size)
@@ -85,7 +85,7 @@ void RenderPass::render() {
     if (!shouldRender) {
         return;
     }
-    auto commandBuffer = context->commandQueue->makeCommandBuffer();
+    auto commandBuffer = context->makeCommandBuffer();
     if (!commandBuffer) {
         return;
     }

@@ -29,9 +29,6 @@ public:
     // clears to opaque white on every render.
     static std::shared_ptr<RenderPass> make(KRContext* context, std::optional<Options> options, float2 size);
 
-    // Use make: it checks the size first.
-    RenderPass(KRContext* context, std::optional<Options> options, float2 size);
-
     quorbel::gpu::RenderPassDescriptor renderPassDescriptor;
     std::shared_ptr<quorbel::gpu::Texture> output;
     bool shouldRender = true;
@@ -51,6 +48,12 @@ public:
     using RenderNode::render;
     std::shared_ptr<quorbel::gpu::Texture> provideTexture() override { return output; }
     void willRender() override { update(); }
+    // A pass keeps its own viewport (its texture's size) wherever it hangs in a tree.
+    void inheritViewport(float2) override {}
     // Draws the subtree into output on a command buffer of its own when a render is due; not waited for.
     void render() override;
+
+protected:
+    // Use make: it checks the size first.
+    RenderPass(KRContext* context, std::optional<Options> options, float2 size);
 };

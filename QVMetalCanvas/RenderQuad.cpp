@@ -98,11 +98,9 @@ void RenderQuad::update() {
     if (hasPendingFragmentUpdates) {
         hasPendingFragmentUpdates = false;
         uploadedBlending_ = fragmentBlending;
+        // No draw binds this buffer (they take the record inline), so it is rewritten in place.
         if (fragmentBuffer) {
-            auto fresh = context->device->makeBuffer(&uploadedBlending_, sizeof(FragmentBlending), 0);
-            if (fresh) {
-                fragmentBuffer = fresh;
-            }
+            std::memcpy(fragmentBuffer->contents(), &uploadedBlending_, sizeof(FragmentBlending));
         }
     }
     RenderNode::update();

@@ -23,8 +23,8 @@ public:
     FragmentBlending fragmentBlending;
     std::shared_ptr<quorbel::gpu::Buffer> vertexBuffer;
     bool hasPendingFragmentUpdates = true;
-    // The GPU copy of the blending record for code that binds it as a buffer. It is replaced, not
-    // rewritten, when the record changes, because frames still in flight may be reading the old one.
+    // The GPU copy of the blending record, written at update. Draws never bind it: they pass
+    // uploadedFragmentBlending() inline, so frames still in flight keep the record they were encoded with.
     std::shared_ptr<quorbel::gpu::Buffer> fragmentBuffer;
     PipelineStates::RenderDescriptor pipelineDescriptor{"vertex_default", "fragment_default", std::nullopt};
 

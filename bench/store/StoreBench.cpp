@@ -1,18 +1,25 @@
-// Opening and saving a project of 10 layers at 1080 x 1920 (image, mask and displacement map each), beside a
-// raw SQLite write of the same PNG blob in the same run. The goal: saving after changing one layer writes
-// only that layer's row, so its cost stays close to the raw write of one blob.
+// Opening and saving a project of 10 layers at 1080 x 1920 (image, mask and displacement map each), beside
+// references in the same run. Goals: saving after changing one layer writes only that layer's row, so its
+// cost stays close to the raw write of one blob; opening stays within 1.5x of decoding the same 30 PNG blobs
+// on all cores (BM_DecodeLayerImagesOnAllCores), its "x_parallel_decode" counter.
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectModel.h"
 #include "Model/ProjectsDataModel.h"
 #include "Model/UIImageTransformer.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SQLite.h"
+#include "platform/store/SQLiteStore.h"
+#include "platform/store/ValueSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -113,11 +120,64 @@ void BM_LoadStore(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
 
+// The stored PNG blobs of every layer's three images, read straight from the store file.
+struct StoredImages {
+    std::vector<const quorbel::store::AttributeDescription*> attributes;
+    std::vector<quorbel::store::Bytes> blobs;
+};
+
+StoredImages storedImages(const Fixture& f) {
+    StoredImages stored;
+    auto container = f.open();
+    auto context = container->viewContext();
+    auto projects = context->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
+    ProjectModel model(container, projects.at(0));
+    for (const auto& layer : model.layers()) {
+        for (const char* key : {"image", "maskImage", "displaceImage"}) {
+            const auto index = *layer->entity()->attributeIndex(key);
+            stored.attributes.push_back(&layer->entity()->attributes()[index]);
+            stored.blobs.push_back(*context->store()->fetchDeferred(*layer->entity(), index, layer->rowID()));
+        }
+    }
+    return stored;
+}
+
+// Reference: the same blobs decoded by as many threads as there are cores, nothing else.
+double decodeOnAllCores(const StoredImages& stored) {
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < stored.blobs.size(); i = next++) {
+                benchmark::DoNotOptimize(
+                    quorbel::store::decodeTransformable(*stored.attributes[i], stored.blobs[i]));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DecodeLayerImagesOnAllCores(benchmark::State& state) {
+    const auto stored = storedImages(fixture());
+    for (auto _ : state) {
+        decodeOnAllCores(stored);
+    }
+}
+BENCHMARK(BM_DecodeLayerImagesOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Opening: the store, the project, and every layer's three images decoded.
 void BM_OpenProject(benchmark::State& state) {
     auto& f = fixture();
+    const auto stored = storedImages(f);
+    double opening = 0, loading = 0, reference = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto container = f.open();
+        loading += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         auto projects = container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
         ProjectModel model(container, projects.at(0));
         std::size_t pixels = 0;
@@ -127,9 +187,18 @@ void BM_OpenProject(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(pixels);
+        opening += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The reference right beside each opening, so both see the same load on the machine.
+        state.PauseTiming();
+        reference += decodeOnAllCores(stored);
+        state.ResumeTiming();
     }
+    state.counters["x_parallel_decode"] = opening / reference;
+    // The same without loading the store (its integrity check reads the whole file): the project and its
+    // images alone.
+    state.counters["x_parallel_decode_images"] = (opening - loading) / reference;
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One layer's mask changed, then saved: PNG encoding of that mask plus the write of that one row.
 void BM_SaveOneChangedLayer(benchmark::State& state) {

@@ -1,5 +1,7 @@
-// Compositing cost at the default screen size: a tree of 200 views with text against the GPU layer's own
-// fill rate (a clear-only pass into a target of the same size) measured in the same run.
+// Compositing cost at the default screen size: one white view and a tree of 200 views with text, beside the
+// GPU layer's own fill rate in the same run: a clear-only pass into a target of the same size, and one
+// full-window colour quad drawn raw (a plain vertex/fragment pair, bound by hand). The goal: one view within
+// twice the raw quad.
 //   ui_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
@@ -7,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "QVMetalCanvas/KRContext.h"
+#include "QVMetalCanvas/RenderQuad.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -110,6 +114,48 @@ void BM_GpuClearFillSameSize(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
+// One quad over the whole target, premultiplied source-over like the compositor's, with the simplest shader
+// pair there is: what drawing one full-window colour costs the GPU layer.
+void BM_RawColourQuadSameSize(benchmark::State& state) {
+    static KRContext context;
+    auto bounds = ui::Screen::main().nativeBounds();
+    const float2 size{static_cast<float>(bounds.size.width), static_cast<float>(bounds.size.height)};
+    auto desc = gpu::TextureDescriptor::texture2DDescriptor(
+        gpu::PixelFormat::bgra8Unorm, static_cast<size_t>(size.x), static_cast<size_t>(size.y), false);
+    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+    auto target = context.device->makeTexture(desc);
+    auto quad = std::make_shared<RenderQuad>(&context, size);
+    auto pipeline =
+        context.pipelineStates->renderPipelineState({"vertex_default", "fragment_default", std::nullopt});
+    const float3x3 world = float3x3Identity();
+    const FragmentBlending blending{1.0f, 0, true, 0};
+    auto drawOnce = [&] {
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+        auto commandBuffer = context.commandQueue->makeCommandBuffer();
+        auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
+        encoder->setVertexBytes(&size, sizeof(size), 1);
+        encoder->setVertexBytes(&world, sizeof(world), 2);
+        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
+        encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
+                                       context.buffers->common->quadIndexBuffer, 0);
+        encoder->endEncoding();
+        commandBuffer->commit();
+        commandBuffer->waitUntilCompleted();
+    };
+    drawOnce(); // warm: the pipeline is compiled at its first draw
+    for (auto _ : state) {
+        drawOnce();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RawColourQuadSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuClearFillSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeSingleView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTreeOf200ViewsWithText)->Unit(benchmark::kMillisecond)->UseRealTime();

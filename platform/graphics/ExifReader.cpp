@@ -1,5 +1,7 @@
 #include "platform/graphics/ExifReader.h"
 
+#include "platform/graphics/TiffStructure.h"
+
 #include <array>
 #include <cstring>
 
@@ -18,31 +20,6 @@ bool isLayoutDependent(std::uint16_t tag) {
            tag == 0x0201 || tag == 0x0202;
 }
 
-class TiffView {
-public:
-    TiffView(std::span<const std::uint8_t> data, bool bigEndian) : data_(data), big_(bigEndian) {}
-    bool u16(std::size_t at, std::uint16_t& v) const {
-        if (at + 2 > data_.size())
-            return false;
-        v = big_ ? std::uint16_t(data_[at] << 8 | data_[at + 1])
-                 : std::uint16_t(data_[at + 1] << 8 | data_[at]);
-        return true;
-    }
-    bool u32(std::size_t at, std::uint32_t& v) const {
-        if (at + 4 > data_.size())
-            return false;
-        const auto* p = data_.data() + at;
-        v = big_ ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
-                 : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-        return true;
-    }
-    std::span<const std::uint8_t> data() const { return data_; }
-
-private:
-    std::span<const std::uint8_t> data_;
-    bool big_;
-};
-
 struct RawDirectory {
     std::vector<ExifEntry> entries;
     std::optional<std::uint32_t> exifOffset, gpsOffset, interopOffset;
@@ -52,61 +29,52 @@ struct RawDirectory {
 // counted from `base` (the TIFF header, or the maker note for maker-note directories).
 std::optional<RawDirectory> readDirectory(const TiffView& view, std::size_t offset, std::size_t base,
                                           bool keepLayoutTags) {
-    std::uint16_t count = 0;
-    if (!view.u16(offset, count) || count > kMaxDirectoryEntries)
-        return std::nullopt;
     RawDirectory directory;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        const std::size_t at = offset + 2 + std::size_t(i) * 12;
+    bool sound = true;
+    const auto walk = walkTiffDirectory(view, offset, kMaxDirectoryEntries, [&](const TiffEntry& raw) {
         ExifEntry entry;
-        std::uint32_t valueField = 0;
-        if (!view.u16(at, entry.tag) || !view.u16(at + 2, entry.type) || !view.u32(at + 4, entry.count) ||
-            !view.u32(at + 8, valueField))
-            return std::nullopt;
+        entry.tag = raw.tag;
+        entry.type = raw.type;
+        entry.count = raw.count;
         const std::uint32_t size = exifTypeSize(entry.type);
         if (size == 0)
-            continue; // unknown type: its size is unknown, so it cannot be carried over
+            return true; // unknown type: its size is unknown, so it cannot be carried over
         const std::uint64_t total = std::uint64_t(size) * entry.count;
         if (total > view.data().size())
-            return std::nullopt;
-        const std::size_t valueAt = total <= 4 ? at + 8 : base + valueField;
+            return sound = false;
+        const std::size_t valueAt = total <= 4 ? raw.at + 8 : base + raw.valueField;
         if (valueAt + total > view.data().size())
-            return std::nullopt;
+            return sound = false;
         if (entry.tag == exif_tag::exifIfdPointer || entry.tag == exif_tag::gpsIfdPointer ||
             entry.tag == exif_tag::interopIfdPointer) {
             if (entry.count != 1 || size != 4)
-                return std::nullopt;
-            std::uint32_t pointer = 0;
-            view.u32(at + 8, pointer);
+                return sound = false;
             (entry.tag == exif_tag::exifIfdPointer  ? directory.exifOffset
              : entry.tag == exif_tag::gpsIfdPointer ? directory.gpsOffset
-                                                    : directory.interopOffset) = pointer;
-            continue;
+                                                    : directory.interopOffset) = raw.valueField;
+            return true;
         }
         if (!keepLayoutTags && isLayoutDependent(entry.tag))
-            continue;
+            return true;
         const auto bytes = view.data().subspan(valueAt, std::size_t(total));
         entry.value.assign(bytes.begin(), bytes.end());
         directory.entries.push_back(std::move(entry));
-    }
+        return true;
+    });
+    if (walk != TiffWalk::finished || !sound)
+        return std::nullopt;
     return directory;
 }
 
 } // namespace
 
 std::optional<ExifMetadata> readExifTiff(std::span<const std::uint8_t> tiff) {
-    if (tiff.size() < 8)
+    const auto header = readTiffHeader(tiff);
+    if (!header)
         return std::nullopt;
-    bool big = false;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        big = true;
-    else if (!(tiff[0] == 'I' && tiff[1] == 'I'))
-        return std::nullopt;
-    const TiffView view(tiff, big);
-    std::uint16_t magic = 0;
-    std::uint32_t ifd0 = 0;
-    if (!view.u16(2, magic) || magic != 42 || !view.u32(4, ifd0))
-        return std::nullopt;
+    const TiffView view(tiff, header->bigEndian);
+    const bool big = header->bigEndian;
+    const std::uint32_t ifd0 = header->ifd0;
 
     ExifMetadata metadata;
     metadata.bigEndian = big;

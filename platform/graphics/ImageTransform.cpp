@@ -219,7 +219,12 @@ std::shared_ptr<const Image> drawImage(const Image& image, int canvasWidth, int 
 
 std::shared_ptr<const Image> drawImageInRect(const Image& image, int canvasWidth, int canvasHeight, Rect rect,
                                              Interpolation quality, bool opaque) {
-    const AffineTransform t{rect.width / image.width(), 0, 0, rect.height / image.height(), rect.x, rect.y};
+    const AffineTransform t{rect.size.width / image.width(),
+                            0,
+                            0,
+                            rect.size.height / image.height(),
+                            rect.origin.x,
+                            rect.origin.y};
     return drawImage(image, canvasWidth, canvasHeight, t, quality, opaque);
 }
 

@@ -59,6 +59,12 @@ public:
         return std::nullopt;
     }
 
+    // Reads the named deferred values (large blobs and transformables) of many objects at once: the bytes on
+    // the calling thread, the transformable decoding in parallel on the global queue, waited for. Values
+    // already read or written are left alone; reading them afterwards costs nothing.
+    static void loadDeferredValues(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                   const std::vector<std::string>& keys);
+
     // Relationships by name. Setting one side keeps the inverse side in step.
     std::shared_ptr<ManagedObject> toOne(const std::string& key) const;
     void setToOne(const std::string& key, const std::shared_ptr<ManagedObject>& object);

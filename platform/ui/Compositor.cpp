@@ -72,7 +72,11 @@ struct Mask {
 struct Compositor::Impl {
     std::shared_ptr<gpu::Device> device;
     std::shared_ptr<gpu::CommandQueue> queue;
-    std::shared_ptr<gpu::RenderPipelineState> pipeline;
+    // Indexed [reads a content texture][reads a shape mask]: the variants without texture reads spare a
+    // software rasteriser two texture samples per pixel of every fill.
+    std::shared_ptr<gpu::RenderPipelineState> pipelines[2][2];
+    // Plain fills (one colour, square corners, no border, clip or mask) only work out their edge slack.
+    std::shared_ptr<gpu::RenderPipelineState> plainPipeline;
     std::shared_ptr<gpu::SamplerState> sampler;
 
     struct ImageEntry {
@@ -101,6 +105,7 @@ struct Compositor::Impl {
         std::shared_ptr<gpu::Texture> mask;
         std::size_t first = 0;
         std::size_t count = 0;
+        bool plain = false;
     };
     std::vector<Batch> batches;
 
@@ -239,12 +244,16 @@ GpuQuad Compositor::Impl::makeQuad(const AffineTransform& toPixels, const Rect& 
 
 void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Texture>& content,
                             const std::shared_ptr<gpu::Texture>& mask) {
-    if (batches.empty() || batches.back().content != content || batches.back().mask != mask) {
+    const bool fill = static_cast<int>(quad.params[2]) == kFill;
+    const bool plain = fill && !content && !mask && quad.params[0] == 0 && quad.params[1] == 0 &&
+                       quad.flags[0] == 0 && quad.flags[1] == 0;
+    if (batches.empty() || batches.back().content != content || batches.back().mask != mask ||
+        batches.back().plain != plain) {
         // A fill does not sample its content texture, so it can join a batch of any content texture.
-        bool fillJoins = !batches.empty() && !content && static_cast<int>(quad.params[2]) == kFill &&
-                         batches.back().mask == mask;
+        bool fillJoins =
+            !batches.empty() && !content && fill && !batches.back().plain && batches.back().mask == mask;
         if (!fillJoins)
-            batches.push_back({content, mask, quads.size(), 0});
+            batches.push_back({content, mask, quads.size(), 0, plain});
     }
     quads.push_back(quad);
     ++batches.back().count;
@@ -407,23 +416,36 @@ std::unique_ptr<Compositor> Compositor::make(std::shared_ptr<gpu::Device> device
     auto library = device->makeDefaultLibrary();
     if (!impl->queue || !library)
         return nullptr;
-    gpu::RenderPipelineDescriptor desc;
-    desc.vertexFunction = library->makeFunction("ui_quad_vertex");
-    desc.fragmentFunction = library->makeFunction("ui_quad_fragment");
-    desc.label = "compositor";
-    auto& color = desc.colorAttachments[0];
-    color.pixelFormat = gpu::PixelFormat::bgra8Unorm;
-    color.isBlendingEnabled = true;
-    color.sourceRGBBlendFactor = gpu::BlendFactor::one;
-    color.sourceAlphaBlendFactor = gpu::BlendFactor::one;
-    color.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-    color.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-    impl->pipeline = device->makeRenderPipelineState(desc);
+    // Premultiplied source-over, like every layer the compositor draws.
+    auto makePipeline = [&](const char* fragmentFunction) {
+        gpu::RenderPipelineDescriptor desc;
+        desc.vertexFunction = library->makeFunction("ui_quad_vertex");
+        desc.fragmentFunction = library->makeFunction(fragmentFunction);
+        desc.label = fragmentFunction;
+        auto& color = desc.colorAttachments[0];
+        color.pixelFormat = gpu::PixelFormat::bgra8Unorm;
+        color.isBlendingEnabled = true;
+        color.sourceRGBBlendFactor = gpu::BlendFactor::one;
+        color.sourceAlphaBlendFactor = gpu::BlendFactor::one;
+        color.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+        color.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+        return device->makeRenderPipelineState(desc);
+    };
+    const char* fragmentFunctions[2][2] = {{"ui_quad_fragment_shape", "ui_quad_fragment_shape_mask"},
+                                           {"ui_quad_fragment_content", "ui_quad_fragment"}};
+    for (int content = 0; content < 2; ++content) {
+        for (int mask = 0; mask < 2; ++mask) {
+            impl->pipelines[content][mask] = makePipeline(fragmentFunctions[content][mask]);
+            if (!impl->pipelines[content][mask])
+                return nullptr;
+        }
+    }
+    impl->plainPipeline = makePipeline("ui_quad_fragment_plain");
     gpu::SamplerDescriptor sd;
     sd.minFilter = gpu::SamplerMinMagFilter::linear;
     sd.magFilter = gpu::SamplerMinMagFilter::linear;
     impl->sampler = device->makeSamplerState(sd);
-    if (!impl->pipeline || !impl->sampler)
+    if (!impl->sampler || !impl->plainPipeline)
         return nullptr;
     return std::unique_ptr<Compositor>(new Compositor(std::move(impl)));
 }
@@ -477,12 +499,18 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
         auto buffer = device_->makeBuffer(s.quads.data(), s.quads.size() * sizeof(GpuQuad));
         float targetSize[4] = {static_cast<float>(target->width()), static_cast<float>(target->height()), 0,
                                0};
-        encoder->setRenderPipelineState(s.pipeline);
         encoder->setVertexBuffer(buffer, 0, 0);
         encoder->setVertexBytes(targetSize, sizeof(targetSize), 1);
         encoder->setFragmentBuffer(buffer, 0, 0);
         encoder->setFragmentSamplerState(s.sampler, 0);
+        gpu::RenderPipelineState* current = nullptr;
         for (const auto& batch : s.batches) {
+            const auto& pipeline =
+                batch.plain ? s.plainPipeline : s.pipelines[batch.content != nullptr][batch.mask != nullptr];
+            if (pipeline.get() != current) {
+                encoder->setRenderPipelineState(pipeline);
+                current = pipeline.get();
+            }
             encoder->setFragmentTexture(batch.content, 0);
             encoder->setFragmentTexture(batch.mask, 1);
             encoder->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, 4, batch.count, batch.first);

@@ -164,6 +164,49 @@ TEST_F(ModelProjectModel, AFailedSaveReportsAndKeepsTheChanges) {
     EXPECT_EQ(rawQuery(home.path() / "Projects.sqlite", "SELECT locked FROM Layer"), "1");
 }
 
+TEST_F(ModelProjectModel, OpeningReadsEveryLayerImageAsSavedWithoutChangingAnything) {
+    // Three layers: one with all three images, one with a picture only, one whose mask was cleared.
+    auto model = blank();
+    std::vector<std::shared_ptr<const quorbel::graphics::Image>> images;
+    for (int i = 0; i < 6; ++i) {
+        images.push_back(patternImage(7 + i, 5, i));
+    }
+    auto full = model->projectMO->addLayer(images[0]);
+    full->setMaskImage(images[1]);
+    full->setDisplaceImage(images[2]);
+    model->projectMO->addLayer(images[3]);
+    auto cleared = model->projectMO->addLayer(images[4]);
+    cleared->setMaskImage(images[5]);
+    ASSERT_TRUE(model->save());
+    cleared->setMaskImage(nullptr);
+    ASSERT_TRUE(model->save());
+    context->reset();
+
+    auto projects = context->fetchObjects<ProjectМО>(ProjectМО::fetchRequest());
+    ASSERT_EQ(projects.size(), 1u);
+    ProjectModel opened(container, projects[0]);
+    EXPECT_FALSE(context->hasChanges());
+    const auto layers = opened.layers();
+    ASSERT_EQ(layers.size(), 3u);
+    const std::shared_ptr<const quorbel::graphics::Image> expected[3][3] = {
+        {images[0], images[1], images[2]}, {images[3], nullptr, nullptr}, {images[4], nullptr, nullptr}};
+    for (int i = 0; i < 3; ++i) {
+        const std::shared_ptr<const quorbel::graphics::Image> got[3] = {
+            layers[i]->image(), layers[i]->maskImage(), layers[i]->displaceImage()};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "layer " << i << " image " << k);
+            ASSERT_EQ(got[k] != nullptr, expected[i][k] != nullptr);
+            if (got[k]) {
+                EXPECT_TRUE(samePixels(*got[k], *expected[i][k]));
+            }
+        }
+    }
+    // An edit after opening is still seen as one.
+    layers[1]->setMaskImage(images[0]);
+    EXPECT_TRUE(context->hasChanges());
+    ASSERT_TRUE(opened.save());
+}
+
 TEST_F(ModelProjectModel, LayersViewModelHasOneEntryPerLayerAndNoSelection) {
     auto model = withOrders({1, 2, 3});
     model->layers()[1]->setVisible(false);

@@ -113,6 +113,19 @@ TEST_F(QVMetalCanvasCanvasGestureTest, TapLocationInViewportPixels) {
     }
 }
 
+TEST_F(QVMetalCanvasCanvasGestureTest, TouchesOutsideTheContainerReachTheCanvasThroughItsSuperview) {
+    // The container covers only the middle of its host; the recognisers sit on the host, so a tap beside the
+    // container is still the canvas's, located in the canvas's own pixels (left of and above its origin).
+    container->setFrame({50, 100, 100, 200});
+    auto canvas = makeCanvas();
+    ASSERT_EQ(canvas->drawableSize, (ui::Size{300, 600}));
+    touch(1, ui::TouchPhase::began, {10, 10});
+    touch(1, ui::TouchPhase::ended, {10, 10});
+    const auto taps = gestures->of("tap");
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].location, (float3{-120, -270, 1}));
+}
+
 TEST_F(QVMetalCanvasCanvasGestureTest, PanReportsMovementSincePreviousEvent) {
     auto canvas = makeCanvas();
     touch(1, ui::TouchPhase::began, {50, 50});

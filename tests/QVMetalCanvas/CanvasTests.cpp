@@ -5,6 +5,7 @@
 #include "QVMetalCanvas/KRImage.h"
 #include "QVMetalCanvas/RenderImage.h"
 #include "QVMetalCanvas/RenderQuad.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/MetalView.h"
@@ -27,12 +28,20 @@ using quorbel::foundation::RunLoop;
 
 namespace {
 
+// Counts the delegate calls; did-render calls that arrive on any thread but the main one are counted apart,
+// and every test of the fixture ends by checking there were none.
 class CountingDelegate : public KRCanvasDelegate {
 public:
     std::atomic<int> willRender{0};
     std::atomic<int> didRender{0};
+    std::atomic<int> didRenderOffMain{0};
     void canvasWillRender(KRCanvas&) override { ++willRender; }
-    void canvasDidRender(KRCanvas&) override { ++didRender; }
+    void canvasDidRender(KRCanvas&) override {
+        ++didRender;
+        if (!quorbel::foundation::DispatchQueue::isMainThread()) {
+            ++didRenderOffMain;
+        }
+    }
 };
 
 class QVMetalCanvasCanvasTest : public GpuTest {
@@ -47,6 +56,11 @@ protected:
         host = std::make_shared<ui::View>(ui::Rect{0, 0, 8, 8});
         container = std::make_shared<ui::View>(ui::Rect{0, 0, 8, 8});
         host->addSubview(container);
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(counter->didRenderOffMain, 0) << "canvasDidRender reached the delegate off the main thread";
+        GpuTest::TearDown();
     }
 
     std::shared_ptr<KRCanvas> makeCanvas(std::optional<ui::Size> preferred = std::nullopt) {
@@ -203,19 +217,23 @@ TEST_F(QVMetalCanvasCanvasTest, PhotoLayersSnapshot) {
     host->setFrame({0, 0, 270, 480});
     container->setFrame({0, 0, 270, 480});
     auto canvas = makeCanvas(ui::Size{270, 480});
-    auto load = [&](const char* name) {
-        auto decoded =
-            quorbel::graphics::decodeImageFile(std::string(QUORBEL_FIXTURES_DIR) + "/photos/" + name);
-        EXPECT_TRUE(decoded);
-        return KRImage::make(context.get(), decoded.image, gpu::TextureUsage::unknown, true);
+    const auto photo = [](const char* name) {
+        return quorbel::graphics::decodeImageFile(std::string(QUORBEL_FIXTURES_DIR) + "/photos/" + name)
+            .image;
     };
-    auto lower = std::make_shared<RenderImage>(load("DSCN0010.jpg"));
+    const auto lowerPhoto = photo("DSCN0010.jpg");
+    const auto upperPhoto = photo("Canon_40D.jpg");
+    ASSERT_TRUE(lowerPhoto && upperPhoto) << "fixture photos missing under " << QUORBEL_FIXTURES_DIR;
+    auto load = [&](const auto& image) {
+        return KRImage::make(context.get(), image, gpu::TextureUsage::unknown, true);
+    };
+    auto lower = std::make_shared<RenderImage>(load(lowerPhoto));
     lower->aspectFit({270, 480});
     auto adjustments = std::make_shared<ColorAdjustmentsFilter>(context.get());
     adjustments->setSaturation(0.9f);
     adjustments->setContrast(0.6f);
     lower->filters->addFilter(adjustments);
-    auto upper = std::make_shared<RenderImage>(load("Canon_40D.jpg"));
+    auto upper = std::make_shared<RenderImage>(load(upperPhoto));
     upper->setTransformAnchor(float2{upper->size().x / 2, upper->size().y / 2});
     upper->setTransform(float3x3Translation(135 - upper->size().x / 2, 240 - upper->size().y / 2) *
                         float3x3RotationDegrees(20) *

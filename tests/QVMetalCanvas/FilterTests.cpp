@@ -306,10 +306,12 @@ TEST_F(QVMetalCanvasFilterChainTest, FilterThatCannotRunPassesItsInputOn) {
     ASSERT_TRUE(chain->output);
     expectNear(enginetest::readPixels(*chain->output), enginetest::readPixels(*brighter->output), 0);
 
-    // Only the broken filter pending: nothing ran, so the chain keeps what it had.
+    // Only the broken filter pending: nothing can run, so the chain keeps what it had and commits nothing.
     auto before = chain->output;
     frame();
+    frame();
     EXPECT_EQ(chain->provideTexture(), before);
+    EXPECT_EQ(chain->committedRenderCount(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace quorbel::graphics {
 namespace {
 
@@ -35,6 +37,8 @@ std::vector<std::uint8_t> jpegWithSize(unsigned width, unsigned height) {
     auto bytes = readFile(fixture("photos/Canon_40D.jpg"));
     const std::size_t sof = frameHeaderOffset(bytes);
     EXPECT_NE(sof, 0u);
+    if (sof == 0)
+        return {};
     putBigEndian16(bytes, sof + 5, height);
     putBigEndian16(bytes, sof + 7, width);
     return bytes;
@@ -66,7 +70,8 @@ std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::si
 TEST(GraphicsBadInput, DecodersRefuseWithAReason) {
     const auto jpeg = readFile(fixture("photos/DSCN0010.jpg"));
     const auto png = *encodePNG(*test::randomImage(64, 64, 3, false));
-    ASSERT_GT(jpeg.size(), 1000u);
+    ASSERT_GT(jpeg.size(), 1000u) << "fixture missing";
+    ASSERT_FALSE(readFile(fixture("photos/Canon_40D.jpg")).empty()) << "fixture missing";
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -102,6 +107,8 @@ TEST(GraphicsBadInput, DecodersRefuseWithAReason) {
 }
 
 TEST(GraphicsBadInput, CorruptedPhotoIsRefused) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(fixture("photos/invalid/corrupted.jpg")))
+        << "fixture missing";
     const auto result = decodeImageFile(fixture("photos/invalid/corrupted.jpg"));
     EXPECT_EQ(result.image, nullptr);
     EXPECT_TRUE(result.error == DecodeError::corrupt || result.error == DecodeError::truncated)
@@ -111,6 +118,7 @@ TEST(GraphicsBadInput, CorruptedPhotoIsRefused) {
 TEST(GraphicsBadInput, FuzzerFindingsAreRefused) {
     // Inputs that once made a decoder reserve huge buffers for data that was not there.
     const auto folder = std::filesystem::path(QUORBEL_SOURCE_DIR) / "tests/fixtures/graphics/fuzz-crashes";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const DecodeResult result = decodeImageFile(entry.path());
@@ -124,6 +132,7 @@ TEST(GraphicsBadInput, FuzzerFindingsAreRefused) {
 TEST(GraphicsBadInput, FlippedBytesNeverCrash) {
     // Damage a valid file at many places; each decode either fails with a reason or yields an image.
     const auto original = readFile(fixture("photos/Canon_40D.jpg"));
+    ASSERT_FALSE(original.empty()) << "fixture missing";
     const auto png = *encodePNG(*test::asymmetricImage(40, 30));
     for (const auto* source : {&original, &png}) {
         for (std::size_t at = 0; at < source->size(); at += 97) {

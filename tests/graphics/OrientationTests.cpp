@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <string>
 
 namespace quorbel::graphics {
 namespace {
@@ -56,60 +56,34 @@ TEST(GraphicsFixedOrientation, UpIsTheSameObjectAndRightPhotoKeepsReportedSize) 
     EXPECT_EQ(upright->height(), 4000);
 }
 
-// A little-endian EXIF block with two IFD0 entries, the Orientation tag second.
-std::vector<std::uint8_t> app1WithOrientation(int orientation) {
-    const std::vector<std::uint8_t> payload{
-        'E',  'x',  'i', 'f', 0, 0,       //
-        'I',  'I',  42,  0,   8, 0, 0, 0, // TIFF header, IFD0 at 8
-        2,    0,                          // two entries
-        0x0f, 0x01, 2,   0,   4, 0, 0, 0, 'Q',
-        'b',  'l',  0, // Make, ASCII "Qbl"
-        0x12, 0x01, 3,   0,   1, 0, 0, 0, static_cast<std::uint8_t>(orientation),
-        0,    0,    0,      // Orientation
-        0,    0,    0,   0, // no next IFD
-    };
-    std::vector<std::uint8_t> segment{0xff, 0xe1, 0, static_cast<std::uint8_t>(payload.size() + 2)};
-    segment.insert(segment.end(), payload.begin(), payload.end());
-    return segment;
-}
-
-// The stored bitmap that shows `upright` when tagged with `orientation`.
-std::shared_ptr<const Image> storedFor(const Image& upright, ImageOrientation orientation) {
-    const bool swap = swapsWidthAndHeight(orientation);
-    const int w = swap ? upright.height() : upright.width(), h = swap ? upright.width() : upright.height();
-    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < upright.height(); ++y) {
-        for (int x = 0; x < upright.width(); ++x) {
-            const auto s = storedPixelFor(orientation, x, y, w, h);
-            const Rgba8 p = upright.pixel(x, y);
-            std::uint8_t* out = pixels.data() + 4 * (static_cast<std::size_t>(s.y) * w + s.x);
-            out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
-        }
-    }
-    return Image::adopt(w, h, std::move(pixels));
-}
-
+// Camera photos saved with each of the eight EXIF orientations: every one reports its orientation and
+// upright size, and turned upright shows the same picture as the untagged one. Each file was compressed on
+// its own, so the right turn agrees at about 23 dB; every wrong turn or mirror stays under 14 dB.
 TEST(GraphicsFixedOrientation, PhotosTaggedWithEachExifOrientationLookTheSameUpright) {
-    auto upright = fixedOrientation(imageWithContentsOfFile(test::fixture("photos/Canon_40D.jpg")));
-    ASSERT_NE(upright, nullptr);
-    for (int exif = 1; exif <= 8; ++exif) {
-        const auto orientation = *imageOrientationFromExif(exif);
-        auto plain = *jpegData(*storedFor(*upright, orientation), 0.95);
-        const auto segment = app1WithOrientation(exif);
-        plain.insert(plain.begin() + 2, segment.begin(), segment.end());
-        std::ofstream(test::outputFile("orientation-" + std::to_string(exif) + ".jpg"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
-
-        auto decoded = imageWithData(plain);
-        ASSERT_NE(decoded, nullptr) << exif;
-        EXPECT_EQ(decoded->orientation(), orientation) << exif;
-        EXPECT_EQ(decoded->size(), (Size{100, 68})) << exif;
-        auto turned = fixedOrientation(decoded);
-        ASSERT_EQ(turned->width(), 100);
-        ASSERT_EQ(turned->height(), 68);
-        EXPECT_GT(test::psnr(*turned, *upright), 30) << exif;
-        if (exif == 6)
-            test::saveSnapshot(*turned, "orientation-6-upright.png");
+    struct Kind {
+        const char* name;
+        Size upright;
+    };
+    for (const Kind kind : {Kind{"landscape", {600, 450}}, Kind{"portrait", {450, 600}}}) {
+        const auto file = [&](int exif) {
+            return test::fixture("photos/orientation/" + std::string(kind.name) + "_" + std::to_string(exif) +
+                                 ".jpg");
+        };
+        const auto reference = imageWithContentsOfFile(file(1));
+        ASSERT_NE(reference, nullptr) << "fixture missing: " << file(1);
+        ASSERT_EQ(reference->orientation(), ImageOrientation::up);
+        for (int exif = 2; exif <= 8; ++exif) {
+            SCOPED_TRACE(file(exif).filename().string());
+            const auto decoded = imageWithContentsOfFile(file(exif));
+            ASSERT_NE(decoded, nullptr) << "fixture missing or unreadable";
+            EXPECT_EQ(decoded->orientation(), *imageOrientationFromExif(exif));
+            EXPECT_EQ(decoded->size(), kind.upright);
+            const auto turned = fixedOrientation(decoded);
+            ASSERT_EQ(turned->size(), kind.upright);
+            EXPECT_GT(test::psnr(*turned, *reference), 20);
+            if (exif == 6)
+                test::saveSnapshot(*turned, std::string(kind.name) + "-6-upright.png");
+        }
     }
 }
 

@@ -45,6 +45,7 @@ TEST(MediaLivePhotoStill, MakerNoteBlockHasTheByteLayoutReadersExpect) {
 TEST(MediaLivePhotoStill, ReadsTheMakerNoteOfARealPhoneJpeg) {
     const Bytes jpeg =
         readFile(std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "iphone_hdr_YES.jpg");
+    ASSERT_FALSE(jpeg.empty()) << "fixture missing";
     const auto exif = readExif(jpeg);
     ASSERT_TRUE(exif);
     const auto note = exif->makerApple();
@@ -57,6 +58,7 @@ TEST(MediaLivePhotoStill, RewritingKeepsOtherPropertiesAndReplacesTheMakerNote) 
     for (const char* name : {"DSCN0010.jpg", "iphone_hdr_YES.jpg", "Canon_40D.jpg"}) {
         SCOPED_TRACE(name);
         const Bytes original = readFile(std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / name);
+        ASSERT_FALSE(original.empty()) << "fixture missing";
         const auto before = readExif(original);
         ASSERT_TRUE(before);
         AppleMakerNote note;
@@ -109,6 +111,7 @@ TEST(MediaLivePhotoStill, DamagedInputIsRefusedInsteadOfMisread) {
     EXPECT_FALSE(readExif(notJpeg));
     const Bytes corrupted =
         readFile(std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "invalid" / "corrupted.jpg");
+    ASSERT_FALSE(corrupted.empty()) << "fixture missing";
     EXPECT_FALSE(isWellFormedJpeg(corrupted) && decodeJPEG(corrupted));
 }
 

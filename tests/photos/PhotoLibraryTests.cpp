@@ -159,6 +159,7 @@ TEST_F(PhotosLibrary, RequestsWithBrokenOrMismatchedFilesFailInsteadOfReportingS
     writeFile(exports() / "text.jpg", Bytes{'h', 'e', 'l', 'l', 'o'});
     const auto corrupted =
         std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "invalid" / "corrupted.jpg";
+    ASSERT_TRUE(std::filesystem::is_regular_file(corrupted)) << "fixture missing: " << corrupted;
 
     using Code = PhotoLibraryError::Code;
     const struct {

@@ -139,6 +139,17 @@ TEST_F(QVMetalCanvasRenderPassTest, ChildrenTakeThePassViewportAndKeepTheirMatri
     EXPECT_EQ(grandchild->viewportPixelSize, (float2{256, 256}));
     EXPECT_EQ(child->anchoredTransform(), float3x3Translation(10, 20));
     EXPECT_EQ(child->parent(), pass);
+
+    // Hung under a node of the screen's tree, the pass and its subtree keep the texture's viewport, when
+    // added and when the screen's viewport changes later.
+    auto screen = std::make_shared<RenderNode>(context.get());
+    screen->viewportPixelSize = {1080, 1920};
+    screen->addChild(pass);
+    screen->viewportPixelSize = {540, 960};
+    screen->updateViewport();
+    for (const auto& n : {std::static_pointer_cast<RenderNode>(pass), child, grandchild}) {
+        EXPECT_EQ(n->viewportPixelSize, (float2{256, 256}));
+    }
 }
 
 // The subtree's quads are built for the context's sample count; the pass then draws them multisampled and
