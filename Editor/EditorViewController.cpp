@@ -2,6 +2,8 @@
 
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/Export/ExportViewController.h"
+#include "Editor/Layers/LayerMemoryGuard.h"
+#include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/AppNotification.h"
 #include "Model/Hosts/LayersPanel.h"
 #include "Model/Hosts/MenuBar.h"
@@ -61,7 +63,7 @@ void EditorViewController::loadView() {
     auto root = std::make_shared<View>(bounds);
     root->setBackgroundColor(Color::rgba(0.11, 0.11, 0.12, 1));
     auto top = makeTopBar(bounds);
-    const double bottomHeight = kMenuBarHeight;
+    const double bottomHeight = MenuViewController::kBarHeight;
     auto middle = std::make_shared<View>(
         Rect{0, kTopBarHeight, bounds.size.width, bounds.size.height - kTopBarHeight - bottomHeight});
     middle->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
@@ -123,6 +125,9 @@ void EditorViewController::embed(const std::shared_ptr<ViewController>& child,
 
 void EditorViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<EditorViewController>(shared_from_this());
+    menu = MenuViewController::make();
+    menu->delegate = self;
+    embed(menu, bottomContainer.lock());
     auto center = AppNotification::center();
     void (EditorViewController::*onSaved)(const foundation::Notification&) =
         &EditorViewController::didSaveProject;
@@ -130,6 +135,7 @@ void EditorViewController::viewDidLoad() {
     center->addObserver(self, &EditorViewController::undoDisabled, AppNotification::Model::undoDisabled);
     setUndoButtonAlpha(0.3);
     setRedoButtonAlpha(0.3);
+    ignoreLayerMemoryWarning = false;
 }
 
 void EditorViewController::setupCanvas(double width, double height) {
@@ -259,16 +265,17 @@ void EditorViewController::tutorialsDidDownloadImage(const std::shared_ptr<const
 
 void EditorViewController::showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel) {
     if (!visible) {
-        if (layersMenu) {
-            layersMenu->willMove(nullptr);
-            if (auto panelView = layersMenu->viewIfLoaded())
-                panelView->removeFromSuperview();
-            layersMenu->removeFromParent();
-            layersMenu->didMove(nullptr);
-        }
+        if (layersMenu)
+            LayersMenuViewController::detach(layersMenu); // kept: refreshes reach it while hidden
         return;
     }
-    (void)viewModel; // the panel itself comes with the menus
+    if (!viewModel)
+        return;
+    auto panel = LayersMenuViewController::make();
+    panel->viewModel = viewModel;
+    std::shared_ptr<View> layersButton = menu ? menu->layersButton.lock() : nullptr;
+    LayersMenuViewController::embed(panel, shared_from_this(), layersMenu, layersButton, canvasHostView());
+    layersMenu = panel;
 }
 
 void EditorViewController::viewWillLayoutSubviews() {
@@ -301,11 +308,11 @@ std::shared_ptr<CanvasHost> EditorViewController::canvasHost() const {
 }
 
 std::shared_ptr<LayersPanel> EditorViewController::layersPanel() const {
-    return std::dynamic_pointer_cast<LayersPanel>(layersMenu);
+    return layersMenu;
 }
 
 std::shared_ptr<MenuBar> EditorViewController::menuBar() const {
-    return std::dynamic_pointer_cast<MenuBar>(menu);
+    return menu;
 }
 
 void EditorViewController::setUndoButtonAlpha(double alpha) {

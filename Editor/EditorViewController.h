@@ -2,6 +2,8 @@
 
 #include "Editor/EditorViewControllerDelegate.h"
 #include "Editor/Export/ExportViewControllerDelegate.h"
+#include "Editor/Menu/EditorPanelHost.h"
+#include "Editor/Menu/MenuViewController.h"
 #include "Model/EditorModel.h"
 #include "Model/Hosts/EditorScreen.h"
 #include "platform/ui/ViewController.h"
@@ -28,7 +30,7 @@ class WebView;
 }
 
 class CanvasViewController;
-class LayersViewModel;
+class LayersMenuViewController;
 
 // The screen on which one project is edited: a top bar (close, export, tutorials, undo, redo), the canvas
 // host in the middle and the menu bar at the bottom, with the layers panel above the menu bar's layers
@@ -37,11 +39,12 @@ class LayersViewModel;
 // the tutorials) pause the canvas (host, then engine canvas) and resume it when they have gone. Main thread.
 class EditorViewController : public quorbel::ui::ViewController,
                              public EditorScreen,
+                             public EditorPanelHost,
+                             public MenuViewControllerDelegate,
                              public ExportViewControllerDelegate {
 public:
     // Used memory from which a memory warning alerts, in MiB.
     static constexpr std::uint64_t kMemoryWarningMiB = 801;
-    static constexpr double kMenuBarHeight = 150;
     static constexpr const char* kMemoryWarningUsedMemoryKey = "memoryWarningUsedMemory";
 
     static std::shared_ptr<EditorViewController> make();
@@ -57,10 +60,8 @@ public:
 
     std::weak_ptr<EditorViewControllerDelegate> delegate;
     std::shared_ptr<CanvasViewController> canvas;
-    // The menu bar and the layers panel; their screens come with the menus (the bottom container stays
-    // empty until then).
-    std::shared_ptr<quorbel::ui::ViewController> menu;
-    std::shared_ptr<quorbel::ui::ViewController> layersMenu;
+    std::shared_ptr<MenuViewController> menu;
+    std::shared_ptr<LayersMenuViewController> layersMenu;
     EditorModel model;
     std::shared_ptr<quorbel::web::WebView> tutorialsWebView;
 
@@ -92,8 +93,8 @@ public:
     void pause();
     void resume();
 
-    // The menu bar's request to show or hide the layers panel.
-    void showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel);
+    // MenuViewControllerDelegate.
+    void showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel) override;
     // ExportViewControllerDelegate.
     std::shared_ptr<CanvasViewController> canvasController() override { return canvas; }
     void exportViewControllerDidClose() override;
@@ -109,9 +110,9 @@ public:
     void setRedoButtonAlpha(double alpha) override;
     void presentAlert(const std::shared_ptr<quorbel::ui::AlertController>& alert, bool animated) override;
     void returnToEditing() override;
-    // The canvas host's view and the view its zoom transforms (none before setupCanvas).
-    std::shared_ptr<quorbel::ui::View> canvasHostView() const;
-    std::shared_ptr<quorbel::ui::View> canvasContainer() const;
+    // EditorPanelHost: the canvas host's view and the view its zoom transforms (none before setupCanvas).
+    std::shared_ptr<quorbel::ui::View> canvasHostView() const override;
+    std::shared_ptr<quorbel::ui::View> canvasContainer() const override;
 
     void loadView() override;
     void viewDidLoad() override;

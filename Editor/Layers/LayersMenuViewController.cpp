@@ -145,11 +145,14 @@ void LayersMenuViewController::makeAddButton() {
     auto add = Button::make(ButtonType::custom);
     add->setImage(ImageAssets::named("icon-add-layer"));
     add->setTintColor(Color::white());
-    add->setFrame({0, 0, kAddButtonSize, kAddButtonSize});
-    add->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     add->addTarget(self<LayersMenuViewController>(), &LayersMenuViewController::onAddLayer,
                    ControlEvent::touchUpInside);
-    container->contentView()->addSubview(add);
+    add->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto content = container->contentView();
+    content->addSubview(add);
+    for (const char* format : {"H:|[v]|", "V:|[v]|"})
+        LayoutConstraint::activate(LayoutConstraint::constraintsWithVisualFormat(
+            format, LayoutFormatOptions::none, {}, {{"v", add.get()}}));
     addButtonContainer = container;
 }
 

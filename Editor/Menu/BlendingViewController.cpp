@@ -26,7 +26,7 @@ void BlendingViewController::loadView() {
 
 void BlendingViewController::makePanel() {
     auto panel = BlendingView::make();
-    panel->setBackgroundColor(Color::white(0.13, 0.96));
+    panel->setBackgroundColor(Color::white(0.24, 0.97));
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(panel);
     double rowsHeight = BlendingButton::kHeight * 9;

@@ -4,7 +4,10 @@
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/EditorViewController.h"
 #include "Editor/Export/ExportViewController.h"
+#include "Editor/Layers/LayerMemoryGuard.h"
+#include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/AppNotification.h"
+#include "Model/LayersViewModel.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -34,6 +37,7 @@ protected:
         if (IsSkipped())
             return;
         window_ = makePhoneWindow(2);
+        ignoreLayerMemoryWarning = true; // set while an earlier project was open
         root_ = std::make_shared<ViewController>();
         window_->setRootViewController(root_);
         editor_ = EditorViewController::make();
@@ -94,6 +98,7 @@ TEST_F(EditorScreenTest, MemoryWarningAlertsFromEightHundredAndOneMebibytes) {
 }
 
 TEST_F(EditorScreenTest, StartsWithDimmedUndoRedoThatPostAndHideWhenUndoIsDisabled) {
+    EXPECT_FALSE(ignoreLayerMemoryWarning); // every editor starts with the layer memory alerts on
     EXPECT_DOUBLE_EQ(editor_->undoButton.lock()->alpha(), 0.3);
     EXPECT_DOUBLE_EQ(editor_->redoButton.lock()->alpha(), 0.3);
     editor_->undoButton.lock()->sendActions(ControlEvent::touchUpInside);
@@ -133,6 +138,20 @@ TEST_F(EditorScreenTest, ExportSheetPausesTheCanvasUntilItHasGone) {
     advance(0.3);
     drain();
     EXPECT_TRUE(running());
+}
+
+TEST_F(EditorScreenTest, LayersPanelNeedsAViewModelAndStaysAfterHiding) {
+    editor_->showLayersMenu(false, nullptr); // hiding before any showing: nothing
+    editor_->showLayersMenu(true, nullptr);  // showing without a model: nothing
+    EXPECT_FALSE(editor_->layersMenu);
+    auto model = std::make_shared<LayersViewModel>();
+    editor_->showLayersMenu(true, model);
+    ASSERT_TRUE(editor_->layersMenu);
+    EXPECT_EQ(editor_->layersMenu->parent(), editor_);
+    EXPECT_EQ(editor_->layersPanel(), editor_->layersMenu);
+    editor_->showLayersMenu(false, nullptr);
+    EXPECT_EQ(editor_->layersMenu->parent(), nullptr);
+    EXPECT_TRUE(editor_->layersMenu); // kept until the next showing
 }
 
 TEST_F(EditorScreenTest, EditorWithTwoPhotos) {

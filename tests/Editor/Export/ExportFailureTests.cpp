@@ -1,5 +1,9 @@
 #include "ExportTestSupport.h"
 
+#include "Editor/Export/ImageGenerator.h"
+#include "Editor/Export/VideoGenerator.h"
+
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
@@ -82,6 +86,49 @@ TEST_F(ExportFailures, RefusedAuthorisationExportsNothing) {
     pressSave();
     expectCleanEnd("Photos", 0, 0);
     EXPECT_EQ(library_->authorizationStatus(), photos::AuthorizationStatus::denied);
+}
+
+} // namespace
+} // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+class WriterDelegate : public VideoGeneratorDelegate {
+public:
+    void videoGeneratorDidProgress(float) override {}
+    void videoGeneratorDidFinish(const std::string&, const std::optional<media::MediaError>& e) override {
+        ++finishes;
+        error = e;
+    }
+    int finishes = 0;
+    std::optional<media::MediaError> error;
+};
+
+// Once the canvas is gone no frame can be drawn: the movie is still complete, every frame opaque black.
+TEST_F(ExportFailures, FramesThatCannotBeRenderedAreWrittenBlack) {
+    auto generator = ImageGenerator::make(editor_->host->canvas);
+    editor_->host->view()->removeFromSuperview(); // the editor closes: host, canvas and nodes go
+    editor_->host->removeFromParent();
+    editor_->host.reset();
+    ASSERT_FALSE(generator->canvas.lock());
+    auto writer = VideoGenerator::make(generator);
+    auto delegate = std::make_shared<WriterDelegate>();
+    writer->delegate = delegate;
+    writer->generate(30, 30, "black-frames", false, 32, 48);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delegate->finishes > 0; }, 60.0));
+    drain();
+    EXPECT_EQ(delegate->finishes, 1);
+    EXPECT_FALSE(delegate->error);
+    const auto movie = VideoGenerator::movieURL("black-frames");
+    const auto frames = media::testing::decodeFrames(movie, 32, 48);
+    ASSERT_EQ(frames.size(), 30u);
+    int brightest = 0;
+    for (const auto& frame : frames)
+        for (std::size_t i = 0; i < frame.size(); i += 4)
+            brightest = std::max({brightest, int(frame[i]), int(frame[i + 1]), int(frame[i + 2])});
+    EXPECT_LE(brightest, 3);
+    std::filesystem::remove(movie);
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "GpuUiTestSupport.h"
 #include "PhoneWindow.h"
+#include "platform/foundation/RunLoop.h"
 
 #include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Export/ExportViewControllerAnimator.h"
 #include "Editor/Export/ExportViewControllerDelegate.h"
 #include "Editor/Export/ExportViewLabelButton.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/containers/VisualEffectView.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/StackView.h"
 
 namespace quorbel::ui::testing {
@@ -145,6 +149,26 @@ TEST_F(ExportSheetTest, OnlyADownwardFlickClosesTheSheet) {
     advance(0.3);
     drain();
     EXPECT_EQ(editor_->closed, 1);
+}
+
+// Saving with no canvas behind the sheet does nothing at all: the sheet never locks itself.
+TEST_F(ExportSheetTest, SaveWithoutACanvasNeverLocksTheSheet) {
+    present();
+    auto folder = std::filesystem::temp_directory_path() / "quorbel-export-sheet-save";
+    sheet_->photoLibrary = photos::PhotoLibrary::make({folder / "library", folder / "access"});
+    sheet_->saveButton.lock()->sendActions(ControlEvent::touchUpInside);
+    drain();
+    foundation::RunLoop::main().runUntil(
+        [this] {
+            return sheet_->photoLibrary->authorizationStatus() != photos::AuthorizationStatus::notDetermined;
+        },
+        5.0);
+    drain();
+    advance(0.5);
+    EXPECT_TRUE(sheet_->view()->isUserInteractionEnabled());
+    EXPECT_DOUBLE_EQ(sheet_->renderingView.lock()->alpha(), 0.0);
+    EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
+    std::filesystem::remove_all(folder);
 }
 
 class ExportSheetSnapshot : public GpuUiTest {};

@@ -1,0 +1,80 @@
+// The whole way from a stored project to the library: the project controller loads a project of two layers
+// (the upper one with a painted displacement map) into the real editor screen; the editor's export button
+// opens the sheet, whose save button writes the movie.
+#include "ExportTestSupport.h"
+#include "PhoneWindow.h"
+
+#include "Editor/EditorViewController.h"
+#include "Model/ManagedObjects.h"
+#include "Model/ProjectController.h"
+#include "Model/ProjectModel.h"
+#include "Model/ProjectsDataModel.h"
+#include "platform/media/MovieFileReader.h"
+
+namespace exporttest {
+namespace {
+
+class ExportProject : public ui::testing::GpuUiTest {
+protected:
+    void TearDown() override {
+        if (!IsSkipped()) {
+            advance(1.0);
+            controller_.reset();
+            window_->setRootViewController(nullptr);
+            drain();
+        }
+        GpuUiTest::TearDown();
+    }
+
+    foundation::testing::TemporaryHome home_;
+    std::shared_ptr<ProjectController> controller_;
+};
+
+TEST_F(ExportProject, StoredProjectExportsFromTheEditorsButton) {
+    window_ = ui::testing::makePhoneWindow(1);
+    const auto dir = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
+    auto lower = graphics::imageWithContentsOfFile(dir / "DSCN0010.jpg");
+    auto upper = graphics::imageWithContentsOfFile(dir / "Canon_40D.jpg");
+    ASSERT_TRUE(lower && upper) << "fixture photos missing in " << dir;
+    auto container = ProjectsStore::makeInMemoryContainer();
+    auto model = std::make_shared<ProjectModel>(container, CropTemplate::original, lower, 96, 160);
+    auto layer = model->projectMO->addLayer(upper);
+    ASSERT_TRUE(layer);
+    layer->setDisplaceImage(displacementMap(64, 64));
+    layer->animateSettings()->setSpeed(0.8f);
+    ASSERT_TRUE(model->save());
+
+    auto root = std::make_shared<ui::ViewController>();
+    window_->setRootViewController(root);
+    auto editor = EditorViewController::make();
+    root->addChild(editor);
+    root->view()->addSubview(editor->view());
+    editor->view()->setFrame(root->view()->bounds());
+    controller_ = ProjectController::make(model, editor);
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return editor->canvas->layerModels.size() == 2; }, 30));
+    advance(0.2);
+
+    editor->onExport(*editor->undoButton.lock());
+    advance(0.5);
+    auto sheet = std::dynamic_pointer_cast<ExportViewController>(root->presentedViewController());
+    ASSERT_TRUE(sheet);
+    auto library = photos::PhotoLibrary::make({home_.path() / "library", home_.path() / "library-access"});
+    sheet->photoLibrary = library;
+    sheet->saveButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return filesIn(library->folder()).size() == 1; }, 180));
+
+    const auto info = media::readMovieInfo(filesIn(library->folder())[0]);
+    ASSERT_TRUE(info);
+    const auto* video = info->firstTrack("vide");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->sampleSizes.size(), 150u);
+    EXPECT_EQ(video->width, 96);
+    EXPECT_EQ(video->height, 160);
+    EXPECT_NEAR(info->durationSeconds(), 5.0, 1e-6);
+    EXPECT_TRUE(editor->canvas->isPaused); // the sheet still covers the editor
+}
+
+} // namespace
+} // namespace exporttest
