@@ -1,8 +1,14 @@
 #pragma once
 
-// Every type of the layers strip, its per-layer and add-layer pop-ups and the layer memory guard.
+// Every type of the layers strip, its per-layer and add-layer pop-ups, their image sources and the layer
+// memory guard.
 class LayerCollectionViewCell;
+class LayerImageDownloader;
+class LayerImagePickerDelegate;
 class LayerImageSources;
+class LayerMemoryGuard;
+class LayerPixabayPickerDelegate;
+class LayerStockPhotoPickerDelegate;
 class LayersAddViewController;
 class LayersAddViewControllerDelegate;
 class LayersExtendedMenuAnimationController;
@@ -13,3 +19,6 @@ class LayersExtendedMenuViewControllerDelegate;
 class LayersExtendedOption;
 class LayersMenuViewController;
 struct LayerMemoryCheck;
+struct LayerPickedMedia;
+struct LayerStockPhoto;
+struct LayerStockPhotoUser;

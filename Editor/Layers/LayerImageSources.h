@@ -13,41 +13,41 @@
 // the app supply them through LayerImageSources::shared(); tests install fakes.
 
 // What the photo picker hands back: the edited image, else the original (either may be missing).
-struct PickedMedia {
+struct LayerPickedMedia {
     std::shared_ptr<const quorbel::graphics::Image> editedImage;
     std::shared_ptr<const quorbel::graphics::Image> originalImage;
 };
 
-class ImagePickerDelegate {
+class LayerImagePickerDelegate {
 public:
-    virtual ~ImagePickerDelegate() = default;
+    virtual ~LayerImagePickerDelegate() = default;
     virtual void imagePickerDidFinishPicking(quorbel::ui::ViewController& picker,
-                                             const PickedMedia& media) = 0;
+                                             const LayerPickedMedia& media) = 0;
     virtual void imagePickerDidCancel(quorbel::ui::ViewController& picker) = 0;
 };
 
 // The stock-image search picker's one callback: the chosen hit's large-image address (may be empty).
-class PixabayPhotoPickerDelegate {
+class LayerPixabayPickerDelegate {
 public:
-    virtual ~PixabayPhotoPickerDelegate() = default;
+    virtual ~LayerPixabayPickerDelegate() = default;
     virtual void didSelectImage(quorbel::ui::ViewController& picker, const std::string& imageURL) = 0;
 };
 
 // The stock-photo picker's records: a photo's full-size address and the photographer's user name.
-struct StockPhoto {
+struct LayerStockPhoto {
     std::optional<std::string> fullURL;
 };
-struct StockPhotoUser {
+struct LayerStockPhotoUser {
     std::string username;
 };
 
-class StockPhotoPickerDelegate {
+class LayerStockPhotoPickerDelegate {
 public:
-    virtual ~StockPhotoPickerDelegate() = default;
+    virtual ~LayerStockPhotoPickerDelegate() = default;
     virtual void stockPhotoPickerDidPick(quorbel::ui::ViewController& picker,
-                                         const std::vector<StockPhoto>& photos) = 0;
+                                         const std::vector<LayerStockPhoto>& photos) = 0;
     virtual void stockPhotoPickerDidTapUser(quorbel::ui::ViewController& picker,
-                                            const StockPhotoUser& user) = 0;
+                                            const LayerStockPhotoUser& user) = 0;
 };
 
 // The image downloader: a screen (over full screen, cross-dissolve) that fetches one image and calls back on
@@ -67,13 +67,13 @@ public:
 
     // The photo library picker; its delegate is held weakly.
     virtual std::shared_ptr<quorbel::ui::ViewController>
-    makeImagePicker(const std::shared_ptr<ImagePickerDelegate>& delegate) = 0;
+    makeImagePicker(const std::shared_ptr<LayerImagePickerDelegate>& delegate) = 0;
     // The stock-image search picker; it holds its delegate strongly.
     virtual std::shared_ptr<quorbel::ui::ViewController>
-    makePixabayPicker(const std::shared_ptr<PixabayPhotoPickerDelegate>& delegate) = 0;
+    makePixabayPicker(const std::shared_ptr<LayerPixabayPickerDelegate>& delegate) = 0;
     // The stock-photo service's picker (single selection); its delegate is held weakly.
     virtual std::shared_ptr<quorbel::ui::ViewController>
-    makeStockPhotoPicker(const std::shared_ptr<StockPhotoPickerDelegate>& delegate) = 0;
+    makeStockPhotoPicker(const std::shared_ptr<LayerStockPhotoPickerDelegate>& delegate) = 0;
     virtual std::shared_ptr<LayerImageDownloader> makeImageDownloader() = 0;
     // The stock-photo service's web root for profile pages ("https://host"), a setting.
     virtual std::string stockPhotoWebRoot() const = 0;

@@ -37,7 +37,7 @@ void LayersAddViewController::presentPixabay() {
     dismiss(true);
     auto delegate = addDelegate.lock();
     auto presenter = std::dynamic_pointer_cast<ViewController>(delegate);
-    auto pickerDelegate = std::dynamic_pointer_cast<PixabayPhotoPickerDelegate>(delegate);
+    auto pickerDelegate = std::dynamic_pointer_cast<LayerPixabayPickerDelegate>(delegate);
     auto sources = LayerImageSources::shared();
     if (!presenter || !pickerDelegate || !sources)
         return;
@@ -56,7 +56,7 @@ void LayersAddViewController::presentPhotos() {
     dismiss(true);
     auto delegate = addDelegate.lock();
     auto presenter = std::dynamic_pointer_cast<ViewController>(delegate);
-    auto pickerDelegate = std::dynamic_pointer_cast<ImagePickerDelegate>(delegate);
+    auto pickerDelegate = std::dynamic_pointer_cast<LayerImagePickerDelegate>(delegate);
     auto sources = LayerImageSources::shared();
     if (!presenter || !pickerDelegate || !sources)
         return;

@@ -464,7 +464,7 @@ void LayersMenuViewController::postAdd(const std::shared_ptr<const quorbel::grap
         post(AppNotification::UI::menuLayersAdd);
 }
 
-void LayersMenuViewController::imagePickerDidFinishPicking(ViewController&, const PickedMedia& media) {
+void LayersMenuViewController::imagePickerDidFinishPicking(ViewController&, const LayerPickedMedia& media) {
     auto image = media.editedImage ? media.editedImage : media.originalImage;
     if (image)
         image = fixedOrientation(image);
@@ -485,13 +485,13 @@ void LayersMenuViewController::presentUnsplashPicker() {
     auto sources = LayerImageSources::shared();
     if (!sources)
         return;
-    auto picker = sources->makeStockPhotoPicker(self<StockPhotoPickerDelegate>());
+    auto picker = sources->makeStockPhotoPicker(self<LayerStockPhotoPickerDelegate>());
     picker->modalPresentationStyle = ModalPresentationStyle::automatic;
     present(picker, true);
 }
 
 void LayersMenuViewController::stockPhotoPickerDidPick(ViewController&,
-                                                       const std::vector<StockPhoto>& photos) {
+                                                       const std::vector<LayerStockPhoto>& photos) {
     dismiss(true);
     std::optional<std::string> url;
     if (!photos.empty() && photos.front().fullURL)
@@ -499,7 +499,7 @@ void LayersMenuViewController::stockPhotoPickerDidPick(ViewController&,
     downloadAndAdd(url);
 }
 
-void LayersMenuViewController::stockPhotoPickerDidTapUser(ViewController&, const StockPhotoUser& user) {
+void LayersMenuViewController::stockPhotoPickerDidTapUser(ViewController&, const LayerStockPhotoUser& user) {
     auto sources = LayerImageSources::shared();
     if (!sources)
         return;

@@ -32,9 +32,9 @@ class LayersMenuViewController : public quorbel::ui::ViewController,
                                  public quorbel::ui::CollectionViewDropDelegate,
                                  public LayersExtendedMenuViewControllerDelegate,
                                  public LayersAddViewControllerDelegate,
-                                 public ImagePickerDelegate,
-                                 public PixabayPhotoPickerDelegate,
-                                 public StockPhotoPickerDelegate {
+                                 public LayerImagePickerDelegate,
+                                 public LayerPixabayPickerDelegate,
+                                 public LayerStockPhotoPickerDelegate {
 public:
     static constexpr double kLineSpacing = 9;
     static constexpr double kAddButtonSize = 50;
@@ -128,12 +128,14 @@ public:
     // Add-layer flows.
     void onAddLayer(quorbel::ui::Button& sender);
     void presentUnsplashPicker() override;
-    void imagePickerDidFinishPicking(quorbel::ui::ViewController& picker, const PickedMedia& media) override;
+    void imagePickerDidFinishPicking(quorbel::ui::ViewController& picker,
+                                     const LayerPickedMedia& media) override;
     void imagePickerDidCancel(quorbel::ui::ViewController& picker) override;
     void didSelectImage(quorbel::ui::ViewController& picker, const std::string& imageURL) override;
     void stockPhotoPickerDidPick(quorbel::ui::ViewController& picker,
-                                 const std::vector<StockPhoto>& photos) override;
-    void stockPhotoPickerDidTapUser(quorbel::ui::ViewController& picker, const StockPhotoUser& user) override;
+                                 const std::vector<LayerStockPhoto>& photos) override;
+    void stockPhotoPickerDidTapUser(quorbel::ui::ViewController& picker,
+                                    const LayerStockPhotoUser& user) override;
 
 protected:
     LayersMenuViewController() = default;

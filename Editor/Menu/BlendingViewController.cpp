@@ -1,6 +1,5 @@
 #include "Editor/Menu/BlendingViewController.h"
 
-#include "Editor/Menu/CoverTapFilter.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
@@ -58,27 +57,9 @@ void BlendingViewController::makePanel() {
 }
 
 void BlendingViewController::makeRecognizers() {
-    auto panel = sliderView.lock();
-    std::weak_ptr<BlendingViewController> weak =
-        std::static_pointer_cast<BlendingViewController>(shared_from_this());
-    auto pan = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& r) {
-        if (auto self = weak.lock())
-            self->onPan(static_cast<PanGestureRecognizer&>(r));
-    });
-    auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& r) {
-        if (auto self = weak.lock())
-            self->onTap(static_cast<TapGestureRecognizer&>(r));
-    });
-    tap->requireToFail(pan);
-    panel->addGestureRecognizer(pan);
-    panel->addGestureRecognizer(tap);
-    auto coverTap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->onTapCover();
-    });
-    coverTapFilter_ = std::make_shared<CoverTapFilter>(panel);
-    coverTap->setDelegate(coverTapFilter_);
-    view()->addGestureRecognizer(coverTap);
+    installRecognizers<BlendingViewController>(sliderView.lock(), &BlendingViewController::onPan,
+                                               &BlendingViewController::onTap,
+                                               &BlendingViewController::onTapCover);
 }
 
 void BlendingViewController::makeRows() {

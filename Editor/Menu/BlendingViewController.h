@@ -70,6 +70,5 @@ private:
     bool isOver(const BlendingButton& row, quorbel::ui::Point location, bool clamped) const;
     void markRows(quorbel::ui::Point location, bool clamped);
 
-    std::shared_ptr<quorbel::ui::GestureRecognizerDelegate> coverTapFilter_;
     bool finished_ = false;
 };

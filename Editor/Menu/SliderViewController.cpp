@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "Editor/Menu/CoverTapFilter.h"
 #include "platform/ui/text/Font.h"
 
 using namespace quorbel::ui;
@@ -50,28 +49,9 @@ void SliderViewController::makeCapsule() {
 }
 
 void SliderViewController::makeRecognizers() {
-    auto capsule = sliderView.lock();
-    std::weak_ptr<SliderViewController> weak =
-        std::static_pointer_cast<SliderViewController>(shared_from_this());
-    auto pan = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& r) {
-        if (auto self = weak.lock())
-            self->onSliderPan(static_cast<PanGestureRecognizer&>(r));
-    });
-    auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->onSliderTap();
-    });
-    tap->requireToFail(pan);
-    capsule->addGestureRecognizer(pan);
-    capsule->addGestureRecognizer(tap);
-
-    auto coverTap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->onCoverTap();
-    });
-    coverTapFilter_ = std::make_shared<CoverTapFilter>(capsule);
-    coverTap->setDelegate(coverTapFilter_);
-    view()->addGestureRecognizer(coverTap);
+    installRecognizers<SliderViewController>(sliderView.lock(), &SliderViewController::onSliderPan,
+                                             &SliderViewController::onSliderTap,
+                                             &SliderViewController::onCoverTap);
 }
 
 void SliderViewController::viewDidLoad() {
@@ -88,7 +68,7 @@ void SliderViewController::viewDidLoad() {
     fillingHeight->setConstant(sliderHeight->constant() * option->normalValue());
 }
 
-void SliderViewController::onSliderTap() {
+void SliderViewController::onSliderTap(TapGestureRecognizer&) {
     finish();
 }
 

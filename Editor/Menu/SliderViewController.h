@@ -45,7 +45,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
-    virtual void onSliderTap();
+    virtual void onSliderTap(quorbel::ui::TapGestureRecognizer& recognizer);
     virtual void onSliderPan(quorbel::ui::PanGestureRecognizer& recognizer);
     // Moves the filling by a finger movement dy (up is negative and fills), clamped to the track.
     virtual void updateFilling(double dy);
@@ -61,6 +61,5 @@ private:
     void makeRecognizers();
 
     std::shared_ptr<quorbel::ui::View> filling_;
-    std::shared_ptr<quorbel::ui::GestureRecognizerDelegate> coverTapFilter_;
     bool finished_ = false;
 };

@@ -36,20 +36,21 @@ public:
 
 class FakeSources : public LayerImageSources {
 public:
-    std::shared_ptr<ViewController> makeImagePicker(const std::shared_ptr<ImagePickerDelegate>& d) override {
-        imagePicker = std::make_shared<FakePicker<ImagePickerDelegate>>();
+    std::shared_ptr<ViewController>
+    makeImagePicker(const std::shared_ptr<LayerImagePickerDelegate>& d) override {
+        imagePicker = std::make_shared<FakePicker<LayerImagePickerDelegate>>();
         imagePicker->weakDelegate = d;
         return imagePicker;
     }
     std::shared_ptr<ViewController>
-    makePixabayPicker(const std::shared_ptr<PixabayPhotoPickerDelegate>& d) override {
-        pixabay = std::make_shared<FakePicker<PixabayPhotoPickerDelegate>>();
+    makePixabayPicker(const std::shared_ptr<LayerPixabayPickerDelegate>& d) override {
+        pixabay = std::make_shared<FakePicker<LayerPixabayPickerDelegate>>();
         pixabay->strongDelegate = d;
         return pixabay;
     }
     std::shared_ptr<ViewController>
-    makeStockPhotoPicker(const std::shared_ptr<StockPhotoPickerDelegate>& d) override {
-        stock = std::make_shared<FakePicker<StockPhotoPickerDelegate>>();
+    makeStockPhotoPicker(const std::shared_ptr<LayerStockPhotoPickerDelegate>& d) override {
+        stock = std::make_shared<FakePicker<LayerStockPhotoPickerDelegate>>();
         stock->weakDelegate = d;
         return stock;
     }
@@ -59,9 +60,9 @@ public:
     }
     std::string stockPhotoWebRoot() const override { return "https://photos.example"; }
 
-    std::shared_ptr<FakePicker<ImagePickerDelegate>> imagePicker;
-    std::shared_ptr<FakePicker<PixabayPhotoPickerDelegate>> pixabay;
-    std::shared_ptr<FakePicker<StockPhotoPickerDelegate>> stock;
+    std::shared_ptr<FakePicker<LayerImagePickerDelegate>> imagePicker;
+    std::shared_ptr<FakePicker<LayerPixabayPickerDelegate>> pixabay;
+    std::shared_ptr<FakePicker<LayerStockPhotoPickerDelegate>> stock;
     std::shared_ptr<FakeDownloader> downloader;
 };
 
@@ -228,8 +229,9 @@ TEST_F(AddLayerTest, StockPhotosUseTheFirstPhotoAndOpenProfilesWithoutAShell) {
     picker->delegate()->stockPhotoPickerDidTapUser(*picker, {"ann lee/../x"});
     EXPECT_EQ(opened, std::vector<std::string>{"https://photos.example/@ann%20lee%2F..%2Fx"});
     EXPECT_EQ(presented(), picker);
-    picker->delegate()->stockPhotoPickerDidPick(*picker, {StockPhoto{"https://images.example/first.jpg"},
-                                                          StockPhoto{"https://images.example/second.jpg"}});
+    picker->delegate()->stockPhotoPickerDidPick(*picker,
+                                                {LayerStockPhoto{"https://images.example/first.jpg"},
+                                                 LayerStockPhoto{"https://images.example/second.jpg"}});
     settle();
     ASSERT_TRUE(sources_->downloader);
     EXPECT_EQ(sources_->downloader->urls, std::vector<std::string>{"https://images.example/first.jpg"});

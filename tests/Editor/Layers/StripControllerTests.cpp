@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HostFakes.h"
+#include "LayersTestSupport.h"
+#include "Model/ImageCache.h"
+#include "Model/ProjectController.h"
+#include "Model/ProjectModel.h"
+#include "ModelTestSupport.h"
+#include "platform/ui/containers/AlertController.h"
+
+namespace editor_testing {
+namespace {
+
+using UI = AppNotification::UI;
+
+// The fake editor as the project controller sees it: the real menu bar and layers strip, and the model
+// tests' recording canvas host.
+class ControlledEditor : public FakeEditor, public EditorScreen {
+public:
+    void setupCanvas(double, double) override { canvas = std::make_shared<modeltest::FakeCanvasHost>(); }
+    std::shared_ptr<CanvasHost> canvasHost() const override { return canvas; }
+    std::shared_ptr<MenuBar> menuBar() const override { return menu; }
+    std::shared_ptr<LayersPanel> layersPanel() const override { return layersMenu; }
+    void setUndoButtonAlpha(double) override {}
+    void setRedoButtonAlpha(double) override {}
+    void presentAlert(const std::shared_ptr<AlertController>& alert, bool animated) override {
+        present(std::static_pointer_cast<ViewController>(alert), animated);
+    }
+    void returnToEditing() override {}
+    std::shared_ptr<modeltest::FakeCanvasHost> canvas;
+};
+
+class StripControllerTest : public EditorPanelTest {
+protected:
+    void SetUp() override {
+        EditorPanelTest::SetUp();
+        if (IsSkipped())
+            return;
+        editor_ = std::make_shared<ControlledEditor>();
+        window_->setRootViewController(editor_);
+        window_->layoutIfNeeded();
+        auto fresh = std::make_shared<ProjectModel>(container_, CropTemplate::free, nullptr, 1080, 1920);
+        for (int seed = 1; seed <= 3; ++seed)
+            fresh->projectMO->addLayer(modeltest::patternImage(8, 6, seed));
+        ASSERT_TRUE(fresh->save());
+        auto cache = std::make_shared<ImageCache>([](const std::filesystem::path&) {
+            return std::optional<std::int64_t>(ImageCache::requiredFreeBytes);
+        });
+        controller_ = ProjectController::make(std::make_shared<ProjectModel>(container_, fresh->projectMO),
+                                              std::dynamic_pointer_cast<EditorScreen>(editor_), cache);
+        settle();
+    }
+    void TearDown() override {
+        controller_.reset();
+        EditorPanelTest::TearDown();
+    }
+    ControlledEditor& editor() { return static_cast<ControlledEditor&>(*editor_); }
+    // The project's layer ids by ascending stored order, bottom first.
+    std::vector<UUID> storedOrder() {
+        auto layers = controller_->model->layers();
+        auto order = [](const std::shared_ptr<LayerМО>& layer) { return layer->layerOrder()->order(); };
+        std::sort(layers.begin(), layers.end(),
+                  [&](const auto& a, const auto& b) { return order(a) < order(b); });
+        std::vector<UUID> ids;
+        for (const auto& layer : layers)
+            ids.push_back(*layer->id());
+        return ids;
+    }
+    std::vector<UUID> stripTopFirst() {
+        std::vector<UUID> ids;
+        for (const auto& layer : editor().layersMenu->sortedLayers())
+            ids.push_back(layer->id);
+        return ids;
+    }
+
+    modeltest::TempHome home_;
+    std::shared_ptr<quorbel::store::PersistentContainer> container_ =
+        modeltest::projectsContainer(home_.path());
+    std::shared_ptr<ProjectController> controller_;
+};
+
+TEST_F(StripControllerTest, DraggingTheBottomLayerToTheTopReordersStoreCanvasAndStripAndUndoes) {
+    tap(centreOf(editor().menu->layersButton.lock()));
+    auto strip = editor().layersMenu;
+    ASSERT_TRUE(strip);
+    auto before = storedOrder();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(editor().canvas->stack, before);
+
+    auto cv = strip->collectionView.lock();
+    Point bottom = centreOf(cv->cellForItem({2, 0}));
+    Point top = centreOf(cv->cellForItem({0, 0}));
+    drag(bottom, top, 12, 0.7);
+
+    std::vector<UUID> expected{before[1], before[2], before[0]};
+    EXPECT_EQ(storedOrder(), expected);
+    EXPECT_EQ(editor().canvas->stack, expected);
+    EXPECT_EQ(stripTopFirst(), (std::vector<UUID>{before[0], before[2], before[1]}));
+
+    AppNotification::center()->post(UI::editorUndo);
+    settle();
+    EXPECT_EQ(storedOrder(), before);
+    EXPECT_EQ(editor().canvas->stack, before);
+    EXPECT_EQ(stripTopFirst(), (std::vector<UUID>{before[2], before[1], before[0]}));
+}
+
+} // namespace
+} // namespace editor_testing
