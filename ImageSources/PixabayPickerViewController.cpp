@@ -124,15 +124,8 @@ void PixabayPickerViewController::setupSpinner() {
     });
 }
 
-void PixabayPickerViewController::viewWillLayoutSubviews() {
-    ViewController::viewWillLayoutSubviews();
-    const double width = view()->bounds().size.width;
-    if (lastWidth_ != 0 && width != lastWidth_)
-        viewWillTransitionToSize(view()->bounds().size);
-    lastWidth_ = width;
-}
-
-void PixabayPickerViewController::viewWillTransitionToSize(ui::Size) {
+void PixabayPickerViewController::viewWillTransitionToSize(ui::Size size) {
+    ViewController::viewWillTransitionToSize(size);
     layout()->invalidateLayout();
 }
 

@@ -47,7 +47,6 @@ public:
     std::shared_ptr<quorbel::ui::ActivityIndicatorView> spinner;
 
     void viewDidLoad() override;
-    void viewWillLayoutSubviews() override;
     virtual void setupSearchController();
     virtual void setupCollectionView();
     virtual void setupSpinner();
@@ -55,7 +54,7 @@ public:
     virtual void keyboardWillShowNotification(const quorbel::foundation::Notification& notification);
     virtual void keyboardWillHideNotification(const quorbel::foundation::Notification& notification);
     // A size change (window resize): the grid's layout follows the new width.
-    virtual void viewWillTransitionToSize(quorbel::ui::Size size);
+    void viewWillTransitionToSize(quorbel::ui::Size size) override;
     void cancelBarButtonTapped(quorbel::ui::BarButtonItem& sender);
 
     void searchBarSearchButtonClicked(quorbel::ui::SearchBar& searchBar) override;
@@ -84,5 +83,4 @@ private:
     std::shared_ptr<quorbel::ui::SearchController> searchController_;
     std::shared_ptr<WaterfallLayout> layout_;
     std::shared_ptr<quorbel::ui::CollectionView> collectionView_;
-    double lastWidth_ = 0;
 };

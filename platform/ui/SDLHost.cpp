@@ -1,4 +1,5 @@
 #include "platform/ui/SDLHost.h"
+#include "platform/ui/WindowResizing.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
@@ -44,7 +45,7 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     int w = static_cast<int>(std::lround(points.width * factor)),
         h = static_cast<int>(std::lround(points.height * factor));
     host->sdlWindow_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                        SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI);
+                                        SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow_)
         return nullptr;
     unsigned count = 0;
@@ -138,6 +139,9 @@ void SDLHost::handle(const SDL_Event& event) {
             window_.onMinimize();
         if (event.window.event == SDL_WINDOWEVENT_RESTORED && window_.onRestore)
             window_.onRestore();
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            transitionWindowToSize(window_, Size{static_cast<double>(event.window.data1),
+                                                 static_cast<double>(event.window.data2)});
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && surface_) {
             int dw = 0, dh = 0;
             SDL_Vulkan_GetDrawableSize(sdlWindow_, &dw, &dh);

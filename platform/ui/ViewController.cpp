@@ -164,4 +164,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     window->modalQueue().requestDismiss(shared_from_this(), animated, std::move(completion));
 }
 
+void ViewController::viewWillTransitionToSize(Size size) {
+    for (const auto& child : children_)
+        child->viewWillTransitionToSize(size);
+    if (auto presented = presentedViewController())
+        presented->viewWillTransitionToSize(size);
+}
+
 } // namespace quorbel::ui

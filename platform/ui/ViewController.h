@@ -40,6 +40,9 @@ public:
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
+    // The window is about to take `size` (points). The base passes it on to the children and the presented
+    // controller; overrides call it too.
+    virtual void viewWillTransitionToSize(Size size);
     virtual bool prefersStatusBarHidden() const { return false; }
     bool isAppearing() const {
         return appearance_ == Appearance::appearing || appearance_ == Appearance::appeared;

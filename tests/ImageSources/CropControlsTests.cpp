@@ -2,6 +2,8 @@
 
 #include "ImageSources/CropCollectionViewCell.h"
 #include "ImageSources/CropSegmentView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
@@ -39,6 +41,21 @@ TEST(CropCollectionViewCellTests, ConfigureShowsEachEntrysAspect) {
         const auto size = cell->innerView.lock()->frame().size;
         EXPECT_NEAR(size.width / size.height, c.ratio, 0.05) << static_cast<int>(c.which);
     }
+}
+
+TEST(CropCollectionViewCellTests, TemplatesShowTheirIconTintedForTheSelectionState) {
+    ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
+                                                     "resources");
+    CropModel model([](const std::string& name) { return ui::ImageAssets::named(name); });
+    auto cell = CropCollectionViewCell::loadFromNib();
+    cell->configure(entry(model, CropTemplate::igSquare));
+    cell->layoutIfNeeded();
+    auto icon = cell->imageView.lock();
+    ASSERT_TRUE(icon->image());
+    EXPECT_EQ(icon->frame().size, (ui::Size{18, 18}));
+    EXPECT_EQ(icon->tintColor(), ui::Color::white());
+    cell->setSelected(true);
+    EXPECT_EQ(icon->tintColor(), ui::Color::black());
 }
 
 TEST(CropCollectionViewCellTests, ReconfiguringKeepsOneAspectConstraintAndReuseClearsTheOutline) {

@@ -8,6 +8,7 @@
 #include "platform/ui/AnimationSystem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/assets/ImageAssets.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <chrono>
@@ -64,6 +65,8 @@ protected:
     void SetUp() override {
         NetworkedTest::SetUp();
         quorbel::ui::AnimationSystem::shared().resetForTesting();
+        quorbel::ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) /
+                                                                  "App" / "resources");
         quorbel::ui::WindowOptions options;
         options.headless = true;
         options.size = quorbel::ui::Size{375, 667};

@@ -7,6 +7,7 @@
 #include "platform/graphics/ImageTransform.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/WindowResizing.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 
 using namespace quorbel;
@@ -118,6 +119,19 @@ TEST_F(PixabayPickerTests, PickingAHitHandsItOverThenCloses) {
     EXPECT_EQ(delegate_->picked[0],
               (PixabayImage{server_.url("/preview/0.png"), server_.url("/large/0.png"), {640, 427}}));
     ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+}
+
+TEST_F(PixabayPickerTests, AWiderWindowRebuildsTheColumns) {
+    server_.serveText("/api/", answer({{100, 100}, {100, 100}}), "application/json");
+    search("squares");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
+    ui::transitionWindowToSize(*window_, {500, 667});
+    window_->layoutIfNeeded();
+    grid()->layoutIfNeeded();
+    const double width = grid()->bounds().size.width;
+    EXPECT_EQ(width, 500);
+    EXPECT_EQ(grid()->layoutAttributesForItem(ui::IndexPath(1, 0))->frame.size.width,
+              std::floor((width - 10) / 2));
 }
 
 TEST_F(PixabayPickerTests, KeyboardInsetsTheGridAndHidingRestoresIt) {

@@ -216,3 +216,48 @@ TEST_F(WaterfallLayoutTests, RectangleQueryKeepsBuildOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A cell that wants to be 55 points high.
+class SelfSizingCell : public CollectionViewCell {
+public:
+    std::shared_ptr<CollectionViewLayoutAttributes>
+    preferredLayoutAttributesFitting(const CollectionViewLayoutAttributes& attributes) override {
+        auto preferred = std::make_shared<CollectionViewLayoutAttributes>(attributes);
+        preferred->frame.size.height = 55;
+        return preferred;
+    }
+};
+
+class SelfSizingGrid : public Grid {
+public:
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& view, IndexPath indexPath) override {
+        return view.dequeueReusableCell("cell", indexPath);
+    }
+};
+
+TEST(WaterfallSelfSizingTests, FlowSectionsTakeTheCellsPreferredHeightWaterfallSectionsDoNot) {
+    for (const bool flow : {true, false}) {
+        auto layout = WaterfallLayout::make();
+        auto grid = std::make_shared<SelfSizingGrid>();
+        grid->counts = {2};
+        grid->size = [](IndexPath) { return WaterfallLayout::automaticSize; };
+        grid->arrangement = [flow](int) {
+            return flow ? WaterfallLayout::Layout::flow(1)
+                        : WaterfallLayout::Layout::waterfall(1, WaterfallLayout::DistributionMethod::equal);
+        };
+        layout->delegate = grid;
+        auto view = std::make_shared<CollectionView>(Rect(0, 0, 375, 800), layout);
+        view->registerCell([] { return std::make_shared<SelfSizingCell>(); }, "cell");
+        view->setDataSource(grid);
+        view->reloadData();
+        view->layoutIfNeeded();
+        view->layoutIfNeeded();
+        EXPECT_EQ(layout->layoutAttributesForItem(IndexPath(0, 0))->frame.size.height, flow ? 55 : 300)
+            << flow;
+        EXPECT_EQ(view->cellForItem(IndexPath(0, 0))->frame().size.height, flow ? 55 : 300) << flow;
+    }
+}
+
+} // namespace

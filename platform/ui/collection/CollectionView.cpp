@@ -350,6 +350,7 @@ void CollectionView::layoutVisibleElements() {
         };
         if (fresh) {
             View::performWithoutAnimation(place);
+            offerPreferredAttributes(*cell, *a);
             cell->setSelected(selected_.count(model) > 0);
             if (cell->superview().get() != this)
                 addSubview(cell);
@@ -389,6 +390,14 @@ void CollectionView::layoutVisibleElements() {
         if (delegateRef)
             delegateRef->willDisplaySupplementaryView(*this, *view, key.first, key.second);
     }
+}
+
+// A self-sizing cell's wish goes to the layout, which may take it and lay out again.
+void CollectionView::offerPreferredAttributes(CollectionViewCell& cell,
+                                              const CollectionViewLayoutAttributes& original) {
+    auto preferred = cell.preferredLayoutAttributesFitting(original);
+    if (preferred && layout_->shouldInvalidateLayout(*preferred, original))
+        layout_->invalidateLayout(layout_->invalidationContext(*preferred, original));
 }
 
 // Updates.

@@ -183,6 +183,7 @@ private:
     using SupplementaryKey = std::pair<std::string, IndexPath>;
 
     void layoutVisibleElements();
+    void offerPreferredAttributes(CollectionViewCell& cell, const CollectionViewLayoutAttributes& original);
     void ensureCounts();
     void prepareLayoutIfNeeded();
     bool isValid(IndexPath indexPath);

@@ -18,6 +18,12 @@ public:
     // Called before a reused view is handed out again.
     virtual void prepareForReuse() {}
     virtual void apply(const CollectionViewLayoutAttributes& attributes);
+    // Self-sizing: the attributes this view would rather have than `attributes` (usually another size),
+    // offered to the layout when the view is first shown; nil (the default) keeps the layout's.
+    virtual std::shared_ptr<CollectionViewLayoutAttributes>
+    preferredLayoutAttributesFitting(const CollectionViewLayoutAttributes& /*attributes*/) {
+        return nullptr;
+    }
 
 private:
     friend class CollectionView;
