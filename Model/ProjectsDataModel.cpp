@@ -180,7 +180,10 @@ std::size_t purgeOrphanLayers(ManagedObjectContext& context) {
     purge("MixSettings", "layer");
     if (deleted > 0) {
         if (auto error = context.save()) {
-            quorbel::foundation::console::print(unresolvedErrorLine(*error));
+            // Left pending, these deletions would make every later save fail; the orphans wait for the
+            // next launch instead.
+            context.reset();
+            quorbel::foundation::console::print("Orphaned layers were not purged: " + error->description());
         }
     }
     return deleted;

@@ -41,7 +41,8 @@ bool loadStores(quorbel::store::PersistentContainer& container,
                 const FatalErrorHandler& onFatalError = exitOnStoreError);
 
 // Deletes stacking records without a project, layers without a record and settings without a layer,
-// then saves. Returns how many objects were deleted. Run at launch only: within a session such records
+// then saves. Returns how many objects were deleted. When that save fails, the context is reset (nothing
+// stays pending) and a line says so; the app goes on. Run at launch only: within a session such records
 // are layers that an undo may bring back.
 std::size_t purgeOrphanLayers(quorbel::store::ManagedObjectContext& context);
 

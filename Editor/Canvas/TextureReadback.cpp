@@ -24,7 +24,8 @@ PixelRegion pixelRegion(const gpu::Texture& texture, std::optional<graphics::Rec
         return {0, 0, texture.width(), texture.height()};
     }
     const auto whole = [](double v) { return v > 0 ? static_cast<size_t>(v) : size_t{0}; };
-    return {whole(region->x), whole(region->y), whole(region->width), whole(region->height)};
+    return {whole(region->origin.x), whole(region->origin.y), whole(region->size.width),
+            whole(region->size.height)};
 }
 
 std::vector<std::uint8_t> readRegion(const gpu::Texture& texture, const PixelRegion& r) {

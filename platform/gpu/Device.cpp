@@ -82,7 +82,10 @@ std::shared_ptr<Device> Device::make(const DeviceOptions& options) {
 
 Device::Device(std::shared_ptr<DeviceContext> context) : context_(std::move(context)) {}
 Device::~Device() {
-    // Resources may keep the context alive, but never the completion thread itself.
+    // Setup commands not yet submitted hold their resources, and those hold the context: run them now so
+    // that the context goes with its last resource. Resources may keep the context alive, but never the
+    // completion thread itself.
+    context_->flushSetup();
     context_->stopCompletionThread();
 }
 

@@ -22,6 +22,8 @@ std::string_view describe(DecodeError error) {
         return "image is larger than 16384 pixels on a side";
     case DecodeError::unreadableFile:
         return "image file could not be read";
+    case DecodeError::tooManyPixels:
+        return "image has more pixels than allowed here";
     }
     return "unknown error";
 }
@@ -34,19 +36,19 @@ std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes)
     return std::nullopt;
 }
 
-DecodeResult decodeImage(std::span<const std::uint8_t> bytes) {
+DecodeResult decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
     if (bytes.empty())
         return {nullptr, DecodeError::empty};
     switch (sniffImageFormat(bytes).value_or(ImageFormat::png)) {
     case ImageFormat::png:
-        return decodePNG(bytes);
+        return decodePNG(bytes, options);
     case ImageFormat::jpeg:
-        return decodeJPEG(bytes);
+        return decodeJPEG(bytes, options);
     }
     return {nullptr, DecodeError::unknownFormat};
 }
 
-DecodeResult decodeImageFile(const std::filesystem::path& path) {
+DecodeResult decodeImageFile(const std::filesystem::path& path, const DecodeOptions& options) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return {nullptr, DecodeError::unreadableFile};
@@ -62,15 +64,17 @@ DecodeResult decodeImageFile(const std::filesystem::path& path) {
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), length))
         return {nullptr, DecodeError::unreadableFile};
-    return decodeImage(bytes);
+    return decodeImage(bytes, options);
 }
 
-std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes) {
-    return decodeImage(bytes).image;
+std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes,
+                                           const DecodeOptions& options) {
+    return decodeImage(bytes, options).image;
 }
 
-std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path) {
-    return decodeImageFile(path).image;
+std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path,
+                                                     const DecodeOptions& options) {
+    return decodeImageFile(path, options).image;
 }
 
 } // namespace quorbel::graphics

@@ -20,6 +20,7 @@ enum class DecodeError {
     zeroSize,       // the header declares a zero width or height
     tooLarge,       // a side is above Image::maxSide
     unreadableFile, // the file could not be read
+    tooManyPixels,  // width x height is above the caller's DecodeOptions::maxPixels
 };
 
 std::string_view describe(DecodeError error);
@@ -35,17 +36,33 @@ struct DecodeResult {
 enum class ImageFormat { png, jpeg };
 std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes);
 
+// Images that come from outside the app (downloads, files dropped on the window) are refused above this
+// many pixels: 2^26 (64 megapixels, 256 MiB decoded), above the 48-megapixel photos of today's phone
+// cameras. Our own files (project layers, bundled assets) are decoded up to Image::maxSide.
+inline constexpr std::uint64_t outsideImageMaxPixels = std::uint64_t{1} << 26;
+
+struct DecodeOptions {
+    std::uint64_t maxPixels = static_cast<std::uint64_t>(Image::maxSide) * Image::maxSide;
+
+    static DecodeOptions outside() { return {outsideImageMaxPixels}; }
+};
+
 // PNG: any bit depth and colour type, converted to RGBA8 premultiplied; an EXIF chunk's orientation is
 // taken as the image's orientation. JPEG: grey, YCbCr, RGB and CMYK; the orientation comes from the
-// EXIF APP1 segment. Sizes are checked from the header before any pixel memory is reserved.
-DecodeResult decodePNG(std::span<const std::uint8_t> bytes);
-DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes);
-DecodeResult decodeImage(std::span<const std::uint8_t> bytes); // by signature
-DecodeResult decodeImageFile(const std::filesystem::path& path);
+// EXIF APP1 segment. The declared size is checked against Image::maxSide, options.maxPixels and what the
+// data can hold before any pixel memory is reserved, and a decode stops at the first sign of damage.
+DecodeResult decodePNG(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
+DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
+DecodeResult decodeImage(std::span<const std::uint8_t> bytes,
+                         const DecodeOptions& options = {}); // by signature
+DecodeResult decodeImageFile(const std::filesystem::path& path, const DecodeOptions& options = {});
 
-// UIImage(data:) / UIImage(contentsOfFile:): nullptr for anything that is not a readable image.
-std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes);
-std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path);
+// UIImage(data:) / UIImage(contentsOfFile:): nullptr for anything that is not a readable image. Bytes and
+// files from outside the app pass DecodeOptions::outside().
+std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes,
+                                           const DecodeOptions& options = {});
+std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path,
+                                                     const DecodeOptions& options = {});
 
 struct PngEncodeOptions {
     int compressionLevel = 6; // zlib 0...9

@@ -18,10 +18,20 @@ namespace quorbel::graphics {
 
 namespace {
 
-// libjpeg's own memory (coefficient buffers of progressive files) is capped; past it, it fails.
+// libjpeg's own memory (coefficient buffers of progressive files) is capped; past it, it fails. Below
+// the cap it may use 8 bytes per allowed pixel: three full-size components of 16-bit coefficients
+// with room for padding.
 constexpr long maxLibjpegMemory = 1l << 30;
-// Crafted progressive files can carry endless scans; real ones have a few dozen.
-constexpr int maxScans = 1000;
+constexpr std::uint64_t libjpegBytesPerPixel = 8;
+// Crafted progressive files can carry endless scans; real ones have a few dozen at most.
+constexpr int maxScans = 500;
+// Every scan walks all blocks of its components, however little data it has, so the work of a decode is
+// bounded by block visits: the usual scan plans visit a luma block about six times, a chroma block four.
+constexpr std::uint64_t maxVisitsPerBlock = 16;
+// An arithmetic coder can spend less than a bit on a whole block, so its data has no hard floor; a real
+// picture needs far more than one byte per 64 blocks, and an image of empty scans that claims more is
+// refused like one that is cut short.
+constexpr std::uint64_t arithmeticBlocksPerByte = 64;
 // From this libjpeg quality up, colour is not subsampled.
 constexpr int fullChromaQuality = 90;
 
@@ -61,12 +71,54 @@ void onJpegMessage(j_common_ptr info, int level) {
     }
 }
 
-void limitScans(j_common_ptr info) {
-    if (info->is_decompressor) {
-        auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-        if (decompress->input_scan_number > maxScans)
-            ERREXIT(info, JERR_NOT_COMPILED); // any error code: the decode fails as corrupt
-    }
+std::uint64_t blocksOf(const jpeg_component_info& component) {
+    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+}
+
+std::uint64_t allBlocksOf(const jpeg_decompress_struct& info) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += blocksOf(info.comp_info[i]);
+    return blocks;
+}
+
+// Watches the decode as libjpeg works through it: stops at the first warning about the data (the rest
+// would be decoded from filler only to be refused) and when the scans would make too much work.
+struct JpegProgress {
+    jpeg_progress_mgr base{};
+    const JpegErrorManager* errors = nullptr;
+    int countedScan = 0;
+    std::uint64_t blockVisits = 0;
+    std::uint64_t maxBlockVisits = 0;
+};
+
+void watchProgress(j_common_ptr info) {
+    auto* progress = reinterpret_cast<JpegProgress*>(info->progress);
+    if (progress->errors->warning != DecodeError::none)
+        ERREXIT(info, JERR_NOT_COMPILED); // the recorded warning becomes the answer
+    if (!info->is_decompressor)
+        return;
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number == progress->countedScan)
+        return;
+    progress->countedScan = decompress->input_scan_number;
+    for (int i = 0; i < decompress->comps_in_scan; ++i)
+        progress->blockVisits += blocksOf(*decompress->cur_comp_info[i]);
+    if (progress->countedScan > maxScans || progress->blockVisits > progress->maxBlockVisits)
+        ERREXIT(info, JERR_NOT_COMPILED); // any error code: the decode fails as corrupt
+}
+
+// Whether `length` bytes can hold the image the header declares. Huffman coding spends at least one code
+// per block: in a sequential file a DC difference and an end of block for every block of every
+// component, in a progressive one at least the luma blocks' DC codes.
+bool dataCanHoldImage(const jpeg_decompress_struct& info, std::size_t length) {
+    const std::uint64_t allBlocks = allBlocksOf(info);
+    const std::uint64_t bits = std::uint64_t{8} * length;
+    if (info.arith_code)
+        return length * arithmeticBlocksPerByte >= allBlocks;
+    if (info.progressive_mode)
+        return bits >= blocksOf(info.comp_info[0]);
+    return bits >= 2 * allBlocks;
 }
 
 struct Decompressor {
@@ -121,9 +173,9 @@ void cmykRowToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width, bool
     }
 }
 
-DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompressor,
-                     JpegErrorManager& errors, jpeg_progress_mgr& progress, std::vector<std::uint8_t>& pixels,
-                     int& width, int& height, int& orientation) {
+DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
+                     Decompressor& decompressor, JpegErrorManager& errors, JpegProgress& progress,
+                     std::vector<std::uint8_t>& pixels, int& width, int& height, int& orientation) {
     jpeg_decompress_struct& info = decompressor.info;
     if (setjmp(errors.jump)) {
         if (errors.warning != DecodeError::none)
@@ -132,9 +184,11 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
     }
     jpeg_create_decompress(&info);
     decompressor.created = true;
-    info.mem->max_memory_to_use = maxLibjpegMemory;
-    progress.progress_monitor = limitScans;
-    info.progress = &progress;
+    info.mem->max_memory_to_use = static_cast<long>(
+        std::min<std::uint64_t>(maxLibjpegMemory, libjpegBytesPerPixel * options.maxPixels));
+    progress.base.progress_monitor = watchProgress;
+    progress.errors = &errors;
+    info.progress = &progress.base;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
@@ -146,17 +200,13 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
     if (info.image_width > static_cast<JDIMENSION>(Image::maxSide) ||
         info.image_height > static_cast<JDIMENSION>(Image::maxSide))
         return DecodeError::tooLarge;
+    if (static_cast<std::uint64_t>(info.image_width) * info.image_height > options.maxPixels)
+        return DecodeError::tooManyPixels;
     orientation = orientationFromMarkers(info.marker_list);
-    // Every 8x8 block costs at least one Huffman code in a progressive file's DC scan and two (DC and
-    // end of block) in a sequential one; data shorter than that cannot hold the image, so it is refused
-    // before the pixels are reserved. Arithmetic coding has no such floor.
-    if (!info.arith_code) {
-        const std::uint64_t blocks =
-            ((info.image_width + 7) / 8) * static_cast<std::uint64_t>((info.image_height + 7) / 8);
-        const std::uint64_t minimumBits = info.progressive_mode ? blocks : 2 * blocks;
-        if (bytes.size() * std::uint64_t{8} < minimumBits)
-            return DecodeError::truncated;
-    }
+    // Refused before the coefficients or the pixels are reserved.
+    if (!dataCanHoldImage(info, bytes.size()))
+        return DecodeError::truncated;
+    progress.maxBlockVisits = maxVisitsPerBlock * allBlocksOf(info);
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -166,13 +216,18 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
     if (info.output_components != 4)
         return DecodeError::corrupt;
 
+    // The pixels are reserved at once but filled band by band, so a file whose data runs out early
+    // touches only the memory of the rows it had.
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    constexpr JDIMENSION bandRows = 64;
+    pixels.reserve(rowBytes * static_cast<std::size_t>(height));
     while (info.output_scanline < info.output_height) {
+        if (info.output_scanline % bandRows == 0)
+            pixels.resize(rowBytes *
+                          std::min<std::size_t>(info.output_scanline + bandRows, info.output_height));
         JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             return DecodeError::truncated;
-        // The rest would be decoded from filler data only to be refused; stop at the first sign.
         if (errors.warning != DecodeError::none)
             return errors.warning;
         if (cmyk)
@@ -184,7 +239,7 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, Decompressor& decompre
 
 } // namespace
 
-DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes) {
+DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
     if (bytes.empty())
         return {nullptr, DecodeError::empty};
     if (bytes.size() < 3 || bytes[0] != 0xff || bytes[1] != 0xd8 || bytes[2] != 0xff)
@@ -195,11 +250,11 @@ DecodeResult decodeJPEG(std::span<const std::uint8_t> bytes) {
     decompressor.info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onJpegError;
     errors.base.emit_message = onJpegMessage;
-    jpeg_progress_mgr progress{};
+    JpegProgress progress;
     std::vector<std::uint8_t> pixels;
     int width = 0, height = 0, orientation = 1;
     const DecodeError error =
-        readJpeg(bytes, decompressor, errors, progress, pixels, width, height, orientation);
+        readJpeg(bytes, options, decompressor, errors, progress, pixels, width, height, orientation);
     if (error != DecodeError::none)
         return {nullptr, error};
     auto image = Image::adopt(width, height, std::move(pixels), 1.0,

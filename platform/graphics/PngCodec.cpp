@@ -4,6 +4,7 @@
 #include "platform/graphics/TiffOrientation.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::size_t maxDeflateRatio = 1032;
+// Above this ratio of decoded pixel bytes to file bytes, the image data is inflated once without being
+// kept, to learn whether it holds every row, before the pixels are reserved.
+constexpr std::size_t measureInflateAboveRatio = 32;
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -36,6 +40,64 @@ int readExifOrientation(std::span<const std::uint8_t> bytes) {
         at += 12 + static_cast<std::size_t>(length);
     }
     return 1;
+}
+
+// The length of the filtered rows (one filter byte per row) of an image of this size and bits per pixel,
+// with or without Adam7 interlacing.
+std::uint64_t filteredLength(std::uint32_t width, std::uint32_t height, unsigned bitsPerPixel,
+                             bool interlaced) {
+    auto rows = [&](std::uint64_t w, std::uint64_t h) {
+        return w && h ? (1 + (w * bitsPerPixel + 7) / 8) * h : 0;
+    };
+    if (!interlaced)
+        return rows(width, height);
+    struct Pass {
+        unsigned x0, dx, y0, dy;
+    };
+    static constexpr Pass passes[] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                      {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    std::uint64_t total = 0;
+    for (const Pass& p : passes) {
+        const std::uint64_t w = width > p.x0 ? (width - p.x0 + p.dx - 1) / p.dx : 0;
+        const std::uint64_t h = height > p.y0 ? (height - p.y0 + p.dy - 1) / p.dy : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+// How many bytes the IDAT chunks inflate to, counting no further than `enough`; the output is thrown away.
+std::uint64_t inflatedImageDataLength(std::span<const std::uint8_t> bytes, std::uint64_t enough) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    std::uint8_t scratch[1 << 15];
+    std::uint64_t produced = 0;
+    bool ended = false;
+    std::size_t at = 8; // after the signature
+    while (!ended && produced < enough && bytes.size() - at >= 12) {
+        const std::uint32_t length = bigEndian32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+            stream.next_in = const_cast<Bytef*>(bytes.data() + at + 8);
+            stream.avail_in = length;
+            while (!ended && produced < enough) {
+                stream.next_out = scratch;
+                stream.avail_out = sizeof scratch;
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                const std::size_t made = sizeof scratch - stream.avail_out;
+                produced += made;
+                ended = result != Z_OK && result != Z_BUF_ERROR; // the stream's end, or damage
+                if (stream.avail_in == 0 && made < sizeof scratch)
+                    break; // this chunk is used up
+            }
+        } else if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    inflateEnd(&stream);
+    return produced;
 }
 
 // libpng reports errors by calling back; we leave its frames with longjmp, so the decoding state lives
@@ -100,13 +162,16 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
         return DecodeError::zeroSize;
     if (width > static_cast<png_uint_32>(Image::maxSide) || height > static_cast<png_uint_32>(Image::maxSide))
         return DecodeError::tooLarge;
-    // Deflate shrinks at most about 1032:1, so data this short cannot hold the rows it declares; refuse
-    // it before reserving memory for them.
-    const std::size_t rowBytes =
-        (static_cast<std::size_t>(width) * png_get_channels(png, info) * static_cast<std::size_t>(bitDepth) +
-         7) /
-        8;
-    if (state.bytes.size() * maxDeflateRatio < (rowBytes + 1) * height)
+    // Deflate shrinks at most about 1032:1, so data this short cannot hold the rows it declares. Data
+    // that could hold them but expands far more than pictures do is measured by inflating it once. Both
+    // refuse before the pixels are reserved.
+    const unsigned bitsPerPixel = png_get_channels(png, info) * static_cast<unsigned>(bitDepth);
+    const std::uint64_t needed = filteredLength(width, height, bitsPerPixel, interlace != PNG_INTERLACE_NONE);
+    if (state.bytes.size() * maxDeflateRatio < needed)
+        return DecodeError::truncated;
+    const std::uint64_t decodedBytes = 4 * static_cast<std::uint64_t>(width) * height;
+    if (decodedBytes > measureInflateAboveRatio * state.bytes.size() &&
+        inflatedImageDataLength(state.bytes, needed) < needed)
         return DecodeError::truncated;
 
     png_set_expand(png);
@@ -130,7 +195,7 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
 
 } // namespace
 
-DecodeResult decodePNG(std::span<const std::uint8_t> bytes) {
+DecodeResult decodePNG(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
     if (bytes.empty())
         return {nullptr, DecodeError::empty};
     if (bytes.size() < sizeof pngSignature ||
@@ -148,6 +213,8 @@ DecodeResult decodePNG(std::span<const std::uint8_t> bytes) {
     if (headerWidth > static_cast<std::uint32_t>(Image::maxSide) ||
         headerHeight > static_cast<std::uint32_t>(Image::maxSide))
         return {nullptr, DecodeError::tooLarge};
+    if (static_cast<std::uint64_t>(headerWidth) * headerHeight > options.maxPixels)
+        return {nullptr, DecodeError::tooManyPixels};
 
     PngReadState state;
     state.bytes = bytes;

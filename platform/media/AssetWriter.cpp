@@ -434,6 +434,10 @@ bool AssetWriter::finishOnWorker() {
             return fail(makeError(MediaError::Code::encoderFailed, error));
         }
     }
+    // A movie without a frame plays nothing: that is a failure, and the file goes.
+    if ((encoder_ ? muxer_->videoSampleCount() : muxer_->sampleCount()) == 0)
+        return fail(makeError(MediaError::Code::operationNotAllowed,
+                              "The movie was finished before any frame was appended."));
     std::optional<std::int64_t> endTime;
     {
         std::lock_guard lock(mutex_);

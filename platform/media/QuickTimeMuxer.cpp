@@ -469,4 +469,19 @@ std::vector<std::uint8_t> QuickTimeMuxer::movieAtom(const std::vector<MovieMetad
     return b.bytes();
 }
 
+std::size_t QuickTimeMuxer::sampleCount() const {
+    std::size_t count = 0;
+    for (const auto& track : tracks_)
+        count += track.samples.size();
+    return count;
+}
+
+std::size_t QuickTimeMuxer::videoSampleCount() const {
+    std::size_t count = 0;
+    for (const auto& track : tracks_)
+        if (track.isVideo)
+            count += track.samples.size();
+    return count;
+}
+
 } // namespace quorbel::media

@@ -75,6 +75,9 @@ public:
                 std::int64_t defaultFrameDuration);
 
     const std::string& error() const { return error_; }
+    // Samples written so far, in every track or in the video tracks only.
+    std::size_t sampleCount() const;
+    std::size_t videoSampleCount() const;
 
 private:
     struct Sample {

@@ -2,6 +2,8 @@
 
 #include "platform/store/ManagedObject.h"
 
+#include <algorithm>
+
 namespace quorbel::store {
 
 EntityDescription::EntityDescription(std::string name, std::string managedObjectClassName, Factory factory,
@@ -36,8 +38,12 @@ EntityDescription::makeObject(const std::shared_ptr<const EntityDescription>& se
 }
 
 ManagedObjectModel::ManagedObjectModel(int version,
-                                       std::vector<std::shared_ptr<const EntityDescription>> entities)
-    : version_(version), entities_(std::move(entities)) {}
+                                       std::vector<std::shared_ptr<const EntityDescription>> entities,
+                                       std::vector<MigrationStep> migrationSteps)
+    : version_(version), entities_(std::move(entities)), migrationSteps_(std::move(migrationSteps)) {
+    std::stable_sort(migrationSteps_.begin(), migrationSteps_.end(),
+                     [](const MigrationStep& a, const MigrationStep& b) { return a.version < b.version; });
+}
 
 std::shared_ptr<const EntityDescription> ManagedObjectModel::entity(const std::string& name) const {
     for (const auto& e : entities_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/SQLite.h"
 #include "platform/store/Value.h"
 #include "platform/store/ValueCodec.h"
 
@@ -86,12 +87,23 @@ private:
     std::map<std::string, std::size_t> relationshipIndex_;
 };
 
-// The set of entities a store holds. `version` is written into the database and checked on open.
+// Moves a store's data from `version` - 1 up to `version`. It runs inside the transaction that upgrades
+// the schema, after the tables and columns of the current model exist and new columns hold their
+// defaults; a failure (a status that is not ok) rolls the whole upgrade back and the store is refused.
+struct MigrationStep {
+    int version = 0;
+    std::function<sqlite::Status(sqlite::Database&)> migrate;
+};
+
+// The set of entities a store holds. `version` is written into the database and checked on open; a store
+// of an older version is upgraded in place, running the steps above its version in ascending order.
 class ManagedObjectModel {
 public:
-    ManagedObjectModel(int version, std::vector<std::shared_ptr<const EntityDescription>> entities);
+    ManagedObjectModel(int version, std::vector<std::shared_ptr<const EntityDescription>> entities,
+                       std::vector<MigrationStep> migrationSteps = {});
 
     int version() const { return version_; }
+    const std::vector<MigrationStep>& migrationSteps() const { return migrationSteps_; }
     const std::vector<std::shared_ptr<const EntityDescription>>& entities() const { return entities_; }
     std::shared_ptr<const EntityDescription> entity(const std::string& name) const;
     // Empty when every relationship has a destination and an inverse that points back; else the first fault.
@@ -100,6 +112,7 @@ public:
 private:
     int version_;
     std::vector<std::shared_ptr<const EntityDescription>> entities_;
+    std::vector<MigrationStep> migrationSteps_; // sorted by version
 };
 
 } // namespace quorbel::store

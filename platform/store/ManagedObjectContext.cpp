@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace quorbel::store {
@@ -19,6 +20,13 @@ ManagedObjectContext::~ManagedObjectContext() {
     }
 }
 
+void ManagedObjectContext::requireMainThread(const char* call) const {
+    if (!foundation::DispatchQueue::isMainThread()) {
+        std::fprintf(stderr, "store: ManagedObjectContext::%s called off the main thread\n", call);
+        std::abort();
+    }
+}
+
 void ManagedObjectContext::setStore(std::shared_ptr<SQLiteStore> store) {
     store_ = std::move(store);
 }
@@ -28,6 +36,7 @@ void ManagedObjectContext::perform(std::function<void()> work) {
 }
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(const std::string& entityName) {
+    requireMainThread("insertNewObject");
     auto entity = model_->entity(entityName);
     if (!entity) {
         std::fprintf(stderr, "store: no entity named %s\n", entityName.c_str());
@@ -60,7 +69,12 @@ ManagedObjectContext::registerRow(const std::shared_ptr<const EntityDescription>
             slot.loaded = false;
             slot.value = canonicalValue(attribute, std::monostate{});
         } else {
-            slot.value = canonicalValue(attribute, std::move(row.attributes[i]));
+            // A required value left empty by an older model reads as the model's default.
+            Value stored = std::move(row.attributes[i]);
+            if (!attribute.isOptional && isNone(stored)) {
+                stored = attribute.defaultValue;
+            }
+            slot.value = canonicalValue(attribute, std::move(stored));
             slot.committed = slot.value;
         }
     }
@@ -233,6 +247,7 @@ void ManagedObjectContext::assignToOne(ManagedObject& object, std::size_t index,
 }
 
 void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& objectRef) {
+    requireMainThread("deleteObject");
     auto object = objectRef; // the caller's reference may point into a list this call edits
     if (!object || object->deleted_ || object->context_.lock().get() != this ||
         object->state_ == ManagedObject::State::detached) {
@@ -281,6 +296,7 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
 }
 
 FetchResult ManagedObjectContext::fetch(const FetchRequest& request) {
+    requireMainThread("fetch");
     FetchResult result;
     auto entity = model_->entity(request.entityName);
     if (!entity) {
@@ -396,6 +412,7 @@ std::optional<StoreError> ManagedObjectContext::validate() const {
 }
 
 std::optional<StoreError> ManagedObjectContext::save() {
+    requireMainThread("save");
     if (!hasChanges()) {
         return std::nullopt;
     }
@@ -408,12 +425,22 @@ std::optional<StoreError> ManagedObjectContext::save() {
     std::vector<Object> updated = updatedObjects();
 
     // Encode transformables before taking the write lock: PNG encoding is the slow part of a save.
+    // A value that cannot be encoded fails the save: storing nothing in its place would lose it.
     std::map<std::pair<const ManagedObject*, std::size_t>, Value> encoded;
+    std::optional<StoreError> encodingFailure;
     auto encodeSlot = [&](const ManagedObject& object, std::size_t i) {
         const auto& attribute = object.entity_->attributes()[i];
-        if (attribute.type == AttributeType::transformable) {
-            auto bytes = encodeTransformable(attribute, object.attributes_[i].value);
-            encoded[{&object, i}] = bytes ? Value(std::move(*bytes)) : Value(std::monostate{});
+        if (attribute.type == AttributeType::transformable && !encodingFailure) {
+            auto result = encodeTransformableChecked(attribute, object.attributes_[i].value);
+            if (result.failed) {
+                encodingFailure = StoreError{StoreError::saveFailed,
+                                             "The operation couldn't be completed.",
+                                             {{"reason", "\"the value could not be encoded\""},
+                                              {"NSValidationErrorKey", attribute.name},
+                                              {"NSValidationErrorObject", object.entity_->name()}}};
+            }
+            encoded[{&object, i}] =
+                result.encoded ? Value(std::move(*result.encoded)) : Value(std::monostate{});
         }
     };
     for (const auto& object : inserted_) {
@@ -429,6 +456,9 @@ std::optional<StoreError> ManagedObjectContext::save() {
         }
     }
 
+    if (encodingFailure) {
+        return encodingFailure;
+    }
     if (auto error = store_->begin()) {
         return error;
     }
@@ -556,6 +586,7 @@ std::optional<StoreError> ManagedObjectContext::save() {
 }
 
 void ManagedObjectContext::reset() {
+    requireMainThread("reset");
     for (auto& object : registered_) {
         detach(*object);
     }

@@ -21,7 +21,9 @@ struct FetchResult {
 };
 
 // A scratch pad of managed objects over one store, bound to the main queue: every call is made on the
-// main thread, and perform() queues work there (first in, first out with all other main-queue tasks).
+// main thread (inserting, deleting, fetching, saving or resetting from another thread ends the process
+// with a message, in every build), and perform() queues work there (first in, first out with all other
+// main-queue tasks).
 //
 // Changes (insertions, attribute and relationship writes, deletions) stay here until save(), which writes
 // them in one transaction: all or nothing. A failed save keeps every pending change for a later save.
@@ -93,6 +95,7 @@ private:
     void noteChanged(ManagedObject& object);
 
     std::optional<StoreError> validate() const;
+    void requireMainThread(const char* call) const;
 
     std::shared_ptr<const ManagedObjectModel> model_;
     std::shared_ptr<SQLiteStore> store_;

@@ -74,6 +74,11 @@ public:
     Status lastError() const;
     bool isReadOnly() const;
     std::int64_t lastInsertRowID() const;
+    // Whether closing the last connection folds the write-ahead log into the file (SQLite's default).
+    // Off, the file and its log are left exactly as they are.
+    void setCheckpointOnClose(bool checkpoint);
+    // Writes a consistent copy of the whole database (the log's committed pages included) to `path`.
+    [[nodiscard]] Status copyTo(const std::string& path);
     sqlite3* handle() const { return db_; }
 
 private:

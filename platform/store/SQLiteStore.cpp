@@ -167,6 +167,9 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
     if (!db) {
         return fail(storeError(path, status.code, status.message, StoreError::cannotOpen));
     }
+    // Until the store is accepted, closing must not fold a write-ahead log into the file: a refused
+    // file and its log stay exactly as they were.
+    db->setCheckpointOnClose(false);
     std::unique_ptr<SQLiteStore> store(new SQLiteStore(path, std::move(*db), std::move(model)));
     if (store->db_.isReadOnly()) {
         return fail(
@@ -192,6 +195,19 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
     if (auto e = check("PRAGMA quick_check", "ok")) {
         return fail(*e);
     }
+    // A store from a newer model is refused while nothing has been written, not even the journal mode.
+    auto stored = store->storedVersion();
+    if (!stored) {
+        return fail(store->errorFrom(store->db_.lastError().code, store->db_.lastError().message,
+                                     StoreError::notADatabase));
+    }
+    if (*stored && **stored > store->model_->version()) {
+        return fail(StoreError{
+            StoreError::incompatibleVersion,
+            "The model used to open the store is incompatible with the one used to create the store.",
+            {{"storeVersion", std::to_string(**stored)},
+             {"modelVersion", std::to_string(store->model_->version())}}});
+    }
     // An in-memory database (path ":memory:", handy for tests of code above the store) has no WAL.
     if (auto e = check("PRAGMA journal_mode=WAL", path == inMemoryPath ? "memory" : "wal")) {
         return fail(*e);
@@ -201,13 +217,60 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
             return fail(store->errorFrom(s.code, s.message, StoreError::cannotOpen));
         }
     }
-    if (auto e = store->prepareSchema()) {
+    // Before an upgrade a copy of the file is kept beside it, removed once the upgrade has committed.
+    const bool upgrading = *stored && **stored < store->model_->version();
+    std::filesystem::path backup;
+    if (upgrading && path != inMemoryPath) {
+        backup = upgradeBackupPath(path, **stored);
+        std::filesystem::remove(backup, ec);
+        if (auto s = store->db_.copyTo(backup.string()); !s.ok()) {
+            std::filesystem::remove(backup, ec);
+            return fail(store->errorFrom(s.code, "could not copy the store before upgrading it: " + s.message,
+                                         StoreError::cannotOpen));
+        }
+    }
+    if (auto e = store->prepareSchema(*stored)) {
         return fail(*e);
     }
+    if (!backup.empty()) {
+        std::filesystem::remove(backup, ec);
+    }
+    store->db_.setCheckpointOnClose(true);
     return store;
 }
 
-std::optional<StoreError> SQLiteStore::prepareSchema() {
+std::filesystem::path SQLiteStore::upgradeBackupPath(const std::filesystem::path& path,
+                                                     std::int64_t version) {
+    return path.string() + ".version-" + std::to_string(version) + ".backup";
+}
+
+std::optional<std::optional<std::int64_t>> SQLiteStore::storedVersion() {
+    auto table = db_.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", nullptr);
+    if (!table) {
+        return std::nullopt;
+    }
+    table->bindText(1, versionTableName);
+    if (!table->step()) {
+        return std::nullopt;
+    }
+    if (table->columnInt64(0) == 0) {
+        return std::optional<std::int64_t>{};
+    }
+    auto query =
+        db_.prepare(std::string("SELECT version FROM ") + quoteIdentifier(versionTableName), nullptr);
+    if (!query) {
+        return std::nullopt;
+    }
+    if (query->step()) {
+        return std::optional<std::int64_t>{query->columnInt64(0)};
+    }
+    if (!query->status().ok()) {
+        return std::nullopt;
+    }
+    return std::optional<std::int64_t>{};
+}
+
+std::optional<StoreError> SQLiteStore::prepareSchema(std::optional<std::int64_t> stored) {
     if (auto e = begin()) {
         return e;
     }
@@ -221,23 +284,7 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
         return failed(s);
     }
     sqlite::Status status;
-    auto query =
-        db_.prepare(std::string("SELECT version FROM ") + quoteIdentifier(versionTableName), &status);
-    if (!query) {
-        return failed(status);
-    }
-    std::optional<std::int64_t> stored;
-    if (query->step()) {
-        stored = query->columnInt64(0);
-    }
-    query.reset();
-    if (stored && *stored > model_->version()) {
-        rollback();
-        return StoreError{
-            StoreError::incompatibleVersion,
-            "The model used to open the store is incompatible with the one used to create the store.",
-            {{"storeVersion", std::to_string(*stored)}, {"modelVersion", std::to_string(model_->version())}}};
-    }
+    const bool upgrading = stored && *stored < model_->version();
     // Tables and columns the model has and the file lacks are added: older stores move up in place.
     for (const auto& entity : model_->entities()) {
         std::string table = quoteIdentifier(entity->name());
@@ -279,11 +326,25 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
             existing.insert(info->columnText(0));
         }
         for (const auto& a : entity->attributes()) {
-            if (!a.isDeferred() && !existing.count(a.name)) {
+            if (a.isDeferred()) {
+                continue;
+            }
+            const bool added = !existing.count(a.name);
+            if (added) {
                 if (s = db_.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(a.name) + " " +
                                  columnType(a.type));
                     !s.ok()) {
                     return failed(s);
+                }
+            }
+            // Rows written by an older model get the default of a column that is new to them, and of a
+            // required one they left empty, so that they pass validation when saved again.
+            if (upgrading && !isNone(a.defaultValue) && (added || !a.isOptional)) {
+                if (auto e = run("UPDATE " + table + " SET " + quoteIdentifier(a.name) + " = ? WHERE " +
+                                     quoteIdentifier(a.name) + " IS NULL",
+                                 {a.defaultValue})) {
+                    rollback();
+                    return e;
                 }
             }
         }
@@ -302,6 +363,19 @@ std::optional<StoreError> SQLiteStore::prepareSchema() {
                              " ON " + table + " (" + quoteIdentifier(r.name) + ")");
                 !s.ok()) {
                 return failed(s);
+            }
+        }
+    }
+    if (upgrading) {
+        for (const auto& step : model_->migrationSteps()) {
+            if (step.version <= *stored || step.version > model_->version()) {
+                continue;
+            }
+            if (s = step.migrate ? step.migrate(db_) : sqlite::Status{}; !s.ok()) {
+                rollback();
+                auto error = errorFrom(s.code, s.message, StoreError::cannotOpen);
+                error.userInfo.emplace_back("migrationStep", std::to_string(step.version));
+                return error;
             }
         }
     }
@@ -434,6 +508,9 @@ std::optional<StoreError> SQLiteStore::commit() {
         rollback();
         return error;
     }
+    // Fold the log into the file at once, so a lost or damaged log cannot take a save with it. It only
+    // copies pages no reader needs; if it cannot finish now, the next commit's does.
+    db_.exec("PRAGMA wal_checkpoint(PASSIVE)");
     return std::nullopt;
 }
 

@@ -38,13 +38,22 @@ public:
     static constexpr const char* inMemoryPath = ":memory:";
 
     // Opens (creating when missing) the database at `path` for `model`: WAL journal, foreign keys on,
-    // full sync, an integrity check, and the schema created or brought up to the model's version. A file
-    // that is not a database, is damaged, is read-only or comes from a newer model is left untouched.
+    // full sync, an integrity check, and the schema created or brought up to the model's version (a copy of
+    // an older file is kept until its upgrade has committed). A file that is not a database, is damaged, is
+    // read-only or comes from a newer model is left untouched, byte for byte, its write-ahead log included.
+    //
+    // Three cases are left to SQLite on purpose: a hot "-journal" beside the file is rolled back into it
+    // (a stray one from another database cannot be told from this file's own after a crash, and skipping
+    // a real one would corrupt the file); a 0-byte file opens as a new, empty store (its data is gone
+    // already, and refusing it would keep the app from starting); a deleted or damaged "-wal" loses
+    // nothing saved, because every commit is folded into the file at once (see commit()).
     static std::unique_ptr<SQLiteStore> open(const std::filesystem::path& path,
                                              std::shared_ptr<const ManagedObjectModel> model,
                                              std::optional<StoreError>* error);
 
     const std::filesystem::path& path() const { return path_; }
+    // Where the copy taken before upgrading a store of `version` lies while the upgrade runs.
+    static std::filesystem::path upgradeBackupPath(const std::filesystem::path& path, std::int64_t version);
 
     std::optional<std::vector<RowData>> fetchRows(const EntityDescription& entity,
                                                   std::optional<std::int64_t> rowID,
@@ -60,6 +69,7 @@ public:
     // any failure is followed by rollback(), which leaves the file as it was before begin().
     std::optional<StoreError> begin();
     std::optional<std::int64_t> maxRowID(const EntityDescription& entity);
+    // Commits, then folds the write-ahead log into the file (a passive checkpoint).
     std::optional<StoreError> commit();
     void rollback();
     std::optional<StoreError> apply(const RowWrite& write);
@@ -69,7 +79,9 @@ public:
 private:
     SQLiteStore(std::filesystem::path path, sqlite::Database db,
                 std::shared_ptr<const ManagedObjectModel> model);
-    std::optional<StoreError> prepareSchema();
+    // The version the file records: none when it records none yet (a new file); outer none on an error.
+    std::optional<std::optional<std::int64_t>> storedVersion();
+    std::optional<StoreError> prepareSchema(std::optional<std::int64_t> stored);
     std::optional<StoreError> run(const std::string& sql, const std::vector<Value>& values);
     StoreError errorFrom(int code, const std::string& message, StoreError::Code fallback) const;
 

@@ -31,6 +31,10 @@ std::optional<std::vector<std::uint8_t>> ImageValueCodec::encode(const std::any&
     return graphics::encodePNG(**image, graphics::PngEncodeOptions::fast());
 }
 
+bool ImageValueCodec::handles(const std::any& value) const {
+    return imageIn(value) != nullptr;
+}
+
 std::any ImageValueCodec::decode(std::span<const std::uint8_t> bytes) const {
     auto image = graphics::decodePNG(bytes).image;
     return image ? std::any(ImageRef(image)) : std::any();
@@ -89,6 +93,10 @@ std::any AffineTransformValueCodec::decode(std::span<const std::uint8_t> bytes) 
     const auto* p = bytes.data();
     return graphics::AffineTransform{getDouble(p),      getDouble(p + 8),  getDouble(p + 16),
                                      getDouble(p + 24), getDouble(p + 32), getDouble(p + 40)};
+}
+
+bool AffineTransformValueCodec::handles(const std::any& value) const {
+    return std::any_cast<graphics::AffineTransform>(&value) != nullptr;
 }
 
 bool AffineTransformValueCodec::isEqual(const std::any& a, const std::any& b) const {

@@ -22,6 +22,9 @@ public:
     virtual std::any decode(std::span<const std::uint8_t> bytes) const = 0;
     // Whether writing `b` over `a` leaves the attribute unchanged.
     virtual bool isEqual(const std::any& a, const std::any& b) const = 0;
+    // Whether `value` is of the type the codec stores. Such a value that then fails to encode fails the
+    // save, rather than being stored as absent (what a codec that does not say gets).
+    virtual bool handles(const std::any&) const { return false; }
 };
 
 // std::shared_ptr<const graphics::Image> as lossless PNG. Opaque images (masks, displacement maps,
@@ -33,6 +36,7 @@ public:
     std::optional<std::vector<std::uint8_t>> encode(const std::any& value) const override;
     std::any decode(std::span<const std::uint8_t> bytes) const override;
     bool isEqual(const std::any& a, const std::any& b) const override;
+    bool handles(const std::any& value) const override;
 };
 
 // graphics::AffineTransform as its six doubles a, b, c, d, tx, ty (little-endian IEEE 754, 48 bytes).
@@ -42,6 +46,7 @@ public:
     std::optional<std::vector<std::uint8_t>> encode(const std::any& value) const override;
     std::any decode(std::span<const std::uint8_t> bytes) const override;
     bool isEqual(const std::any& a, const std::any& b) const override;
+    bool handles(const std::any& value) const override;
 };
 
 } // namespace quorbel::store

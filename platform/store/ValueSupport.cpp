@@ -120,9 +120,13 @@ int compareValues(const Value& a, const Value& b) {
 }
 
 std::optional<Bytes> encodeTransformable(const AttributeDescription& attribute, const Value& value) {
+    return encodeTransformableChecked(attribute, value).encoded;
+}
+
+TransformableEncoding encodeTransformableChecked(const AttributeDescription& attribute, const Value& value) {
     auto any = anyIn(value);
     if (!any || !any->has_value() || !attribute.codec) {
-        return std::nullopt;
+        return {};
     }
     std::any transformed = *any;
     if (!attribute.valueTransformerName.empty()) {
@@ -131,9 +135,11 @@ std::optional<Bytes> encodeTransformable(const AttributeDescription& attribute, 
         }
     }
     if (!transformed.has_value()) {
-        return std::nullopt;
+        return {};
     }
-    return attribute.codec->encode(transformed);
+    auto bytes = attribute.codec->encode(transformed);
+    const bool failed = !bytes && attribute.codec->handles(transformed);
+    return {std::move(bytes), failed};
 }
 
 Value decodeTransformable(const AttributeDescription& attribute, std::span<const std::uint8_t> bytes) {

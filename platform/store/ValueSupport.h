@@ -17,6 +17,13 @@ int compareValues(const Value& a, const Value& b);
 
 // A transformable through its named transformer (forward) and codec: the bytes to store, or none.
 std::optional<Bytes> encodeTransformable(const AttributeDescription& attribute, const Value& value);
+// The same, telling an absent or wrong-typed value (stored as NULL: encoded holds none) from one of the
+// codec's own type that could not be encoded (failed).
+struct TransformableEncoding {
+    std::optional<Bytes> encoded;
+    bool failed = false;
+};
+TransformableEncoding encodeTransformableChecked(const AttributeDescription& attribute, const Value& value);
 // Stored bytes through the codec and the transformer's reverse direction: std::any, empty when unreadable.
 Value decodeTransformable(const AttributeDescription& attribute, std::span<const std::uint8_t> bytes);
 

@@ -99,7 +99,10 @@ TEST_F(CropViewControllerTests, OpensOnTheOriginalEntryWithTheWholeImageAndTheIm
     auto crop = open(graphics::Image::filled(300, 400, {200, 50, 50, 255}));
     const auto area = crop->imageView.lock()->frame().size;
     EXPECT_NEAR(area.width / area.height, 0.75, 1e-6);
-    EXPECT_EQ(windowFrame(*crop), ui::Rect(0, 0, area.width, area.height));
+    const auto window = windowFrame(*crop);
+    EXPECT_EQ(window.origin, (ui::Point{0, 0}));
+    EXPECT_NEAR(window.size.width, area.width, 1e-6);
+    EXPECT_NEAR(window.size.height, area.height, 1e-6);
     ASSERT_TRUE(crop->selectedCrop);
     EXPECT_EQ(crop->selectedCrop->template_, CropTemplate::original);
     EXPECT_TRUE(crop->panLockeResize);

@@ -5,6 +5,7 @@
 #include "ImageSources/ImageSourcesSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/net/RemoteImageLoader.h"
 #include "platform/ui/AnimationSystem.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -45,6 +46,11 @@ protected:
         quorbel::foundation::RunLoop::main().resetForTesting();
         std::error_code ignored;
         std::filesystem::remove_all(home_, ignored);
+        // The shared image loader keeps the caches folder of the home it first saw; leave nothing behind.
+        const auto sharedHome =
+            quorbel::net::RemoteImageLoader::shared()->diskCache().folder().parent_path().parent_path();
+        if (sharedHome.filename().string().rfind("quorbel-sources-", 0) == 0)
+            std::filesystem::remove_all(sharedHome, ignored);
     }
     bool runUntil(const std::function<bool()>& predicate, double seconds = 10) {
         return quorbel::foundation::RunLoop::main().runUntil(predicate, seconds);

@@ -111,6 +111,18 @@ TEST(MediaWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
     }
 }
 
+TEST(MediaWriterFailure, FinishingWithoutFramesFailsAndRemovesTheFile) {
+    const auto path = outputPath("no-frames.mov");
+    Writer w = makeWriter(path);
+    ASSERT_TRUE(w.writer->startWriting());
+    w.writer->startSession(kCMTimeZero);
+    EXPECT_TRUE(finishCallsBack(*w.writer));
+    EXPECT_EQ(w.writer->status(), AssetWriter::Status::failed);
+    ASSERT_TRUE(w.writer->error());
+    EXPECT_EQ(w.writer->error()->code, MediaError::Code::operationNotAllowed);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(MediaWriterFailure, FramesBeforeTheSessionOrWritingAreRefused) {
     Writer notStarted = makeWriter(outputPath("not-started.mov"));
     EXPECT_FALSE(notStarted.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace quorbel::store;
 using namespace storetest;
 using Object = std::shared_ptr<ManagedObject>;
@@ -255,6 +257,25 @@ TEST(StoreViewContext, PerformRunsOnTheMainQueueInOrderWithOtherMainTasks) {
     EXPECT_TRUE(order.empty());
     loop.runUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(StoreViewContextDeathTest, UseOffTheMainThreadStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    auto container = openContainer(dir.path() / "test.sqlite");
+    auto context = container->viewContext();
+    auto offMain = [](const std::function<void()>& call) {
+        std::thread thread(call);
+        thread.join();
+    };
+    EXPECT_DEATH(offMain([&] { context->fetch(FetchRequest("Album")); }), "fetch called off the main thread");
+    EXPECT_DEATH(offMain([&] { context->insertNewObject("Album"); }),
+                 "insertNewObject called off the main thread");
+    EXPECT_DEATH(offMain([&] { (void)context->save(); }), "save called off the main thread");
+    // On the main thread the same calls work.
+    context->insertNewObject("Album");
+    EXPECT_FALSE(context->save());
+    EXPECT_EQ(context->fetch(FetchRequest("Album")).objects.size(), 1u);
 }
 
 class RecordingTransformer : public ValueTransformer {

@@ -159,3 +159,61 @@ TEST_F(StoreSave, WrongTypedOrDamagedTransformablesReadAsAbsent) {
 }
 
 } // namespace
+
+namespace {
+
+// Stores ints; a negative one cannot be encoded.
+class NonNegativeCodec final : public ValueCodec {
+public:
+    std::optional<std::vector<std::uint8_t>> encode(const std::any& value) const override {
+        auto n = std::any_cast<int>(&value);
+        if (!n || *n < 0) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(*n)};
+    }
+    std::any decode(std::span<const std::uint8_t> bytes) const override {
+        return bytes.size() == 1 ? std::any(int{bytes[0]}) : std::any();
+    }
+    bool isEqual(const std::any& a, const std::any& b) const override {
+        auto x = std::any_cast<int>(&a);
+        auto y = std::any_cast<int>(&b);
+        return x && y ? *x == *y : !x && !y;
+    }
+    bool handles(const std::any& value) const override { return std::any_cast<int>(&value) != nullptr; }
+};
+
+TEST(StoreSaveEncoding, AValueThatCannotBeEncodedFailsTheSaveAndKeepsWhatWasStored) {
+    AttributeDescription level;
+    level.name = "level";
+    level.type = AttributeType::transformable;
+    level.codec = std::make_shared<NonNegativeCodec>();
+    auto gauge = std::make_shared<EntityDescription>("Gauge", "Gauge", nullptr, std::vector{level},
+                                                     std::vector<RelationshipDescription>{});
+    auto model = std::make_shared<const ManagedObjectModel>(
+        1, std::vector<std::shared_ptr<const EntityDescription>>{gauge});
+    TempDir dir;
+    PersistentContainer container("Test", model);
+    container.persistentStoreDescriptions().front().url = dir.path() / "gauge.sqlite";
+    container.loadPersistentStores(nullptr);
+    auto context = container.viewContext();
+    ASSERT_TRUE(context->store());
+
+    auto object = context->insertNewObject("Gauge");
+    object->setValue("level", std::any(7));
+    ASSERT_FALSE(context->save());
+
+    object->setValue("level", std::any(-1));
+    auto error = context->save();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, StoreError::saveFailed);
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(rawQuery(dir.path() / "gauge.sqlite", "SELECT hex(value) FROM \"Gauge.level\""), "07");
+
+    // A value of another type is not the codec's to encode: it is stored as absent, as before.
+    object->setValue("level", std::any(std::string("seven")));
+    EXPECT_FALSE(context->save());
+    EXPECT_EQ(rawQuery(dir.path() / "gauge.sqlite", "SELECT COUNT(*) FROM \"Gauge.level\""), "0");
+}
+
+} // namespace

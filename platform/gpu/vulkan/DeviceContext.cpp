@@ -391,6 +391,16 @@ void DeviceContext::startCompletionThread() {
     completionThreadId_.store(completionThread_.get_id());
 }
 
+void DeviceContext::flushSetup() {
+    bool pending = false;
+    {
+        std::lock_guard lock(setupMutex_);
+        pending = setupOpen_;
+    }
+    if (pending && !isCompletionThread())
+        submitAndWait(Submission{});
+}
+
 void DeviceContext::stopCompletionThread() {
     std::thread thread;
     {

@@ -115,6 +115,9 @@ public:
     // Called when the Device goes, so that the context is never destroyed on its own completion thread,
     // and at process exit, before the driver tears down its own state.
     void stopCompletionThread();
+    // Submits the setup commands still waiting for a submission and waits for them, so that the
+    // resources they hold (and through them this context) are let go. Called when the Device goes.
+    void flushSetup();
 
 private:
     DeviceContext() = default;

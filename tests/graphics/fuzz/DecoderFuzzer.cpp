@@ -1,5 +1,6 @@
-// libFuzzer entry: every input goes through both decoders and the signature dispatch. A decoded image
-// must be well formed (premultiplied: no colour above alpha) and must encode again.
+// libFuzzer entry: every input goes through both decoders and the signature dispatch, with the limits of
+// images from outside the app (the hostile case). A decoded image must be well formed (premultiplied: no
+// colour above alpha) and must encode again.
 #include "platform/graphics/ImageCodec.h"
 
 #include <cstddef>
@@ -25,8 +26,9 @@ void check(const DecodeResult& result) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    check(decodePNG(bytes));
-    check(decodeJPEG(bytes));
-    check(decodeImage(bytes));
+    const DecodeOptions outside = DecodeOptions::outside();
+    check(decodePNG(bytes, outside));
+    check(decodeJPEG(bytes, outside));
+    check(decodeImage(bytes, outside));
     return 0;
 }
