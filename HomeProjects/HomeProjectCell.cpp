@@ -1,5 +1,7 @@
 #include "HomeProjects/HomeProjectCell.h"
 
+#include "HomeProjects/ControlActions.h"
+
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/controls/Button.h"
@@ -32,13 +34,8 @@ void HomeProjectCell::awakeFromNib() {
     options_->setTitle("•••");
     options_->setTitleColor(ui::Color::white(1));
     content->addSubview(options_);
-    std::weak_ptr<HomeProjectCell> weak = std::static_pointer_cast<HomeProjectCell>(shared_from_this());
-    options_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->onOptions();
-        },
-        ui::ControlEvent::touchUpInside);
+    onTouchUpInside(*options_, std::static_pointer_cast<HomeProjectCell>(shared_from_this()),
+                    &HomeProjectCell::onOptions);
     imageView = image_;
     dateLabel = date_;
 }

@@ -1,6 +1,7 @@
 #include "HomeProjects/HomeProjectHeader.h"
 
 #include "HomeProjects/About/AboutViewController.h"
+#include "HomeProjects/ControlActions.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -11,13 +12,7 @@ using namespace quorbel;
 
 std::shared_ptr<HomeProjectHeader> HomeProjectHeader::make() {
     auto header = std::shared_ptr<HomeProjectHeader>(new HomeProjectHeader());
-    std::weak_ptr<HomeProjectHeader> weak = header;
-    header->about_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->onAbout();
-        },
-        ui::ControlEvent::touchUpInside);
+    onTouchUpInside(*header->about_, header, &HomeProjectHeader::onAbout);
     return header;
 }
 

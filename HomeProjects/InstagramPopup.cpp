@@ -1,5 +1,7 @@
 #include "HomeProjects/InstagramPopup.h"
 
+#include "HomeProjects/ControlActions.h"
+
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/controls/Button.h"
@@ -9,19 +11,8 @@ using namespace quorbel;
 
 std::shared_ptr<InstagramPopup> InstagramPopup::loadFromNib() {
     auto popup = std::shared_ptr<InstagramPopup>(new InstagramPopup());
-    std::weak_ptr<InstagramPopup> weak = popup;
-    popup->close_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->onClose();
-        },
-        ui::ControlEvent::touchUpInside);
-    popup->follow_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->onFollowTap();
-        },
-        ui::ControlEvent::touchUpInside);
+    onTouchUpInside(*popup->close_, popup, &InstagramPopup::onClose);
+    onTouchUpInside(*popup->follow_, popup, &InstagramPopup::onFollowTap);
     return popup;
 }
 

@@ -1,5 +1,7 @@
 #include "HomeProjects/NoProjectsView.h"
 
+#include "HomeProjects/ControlActions.h"
+
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/controls/Button.h"
@@ -9,13 +11,7 @@ using namespace quorbel;
 
 std::shared_ptr<NoProjectsView> NoProjectsView::loadFromNib() {
     auto view = std::shared_ptr<NoProjectsView>(new NoProjectsView());
-    std::weak_ptr<NoProjectsView> weak = view;
-    view->tutorials_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->onTutorials();
-        },
-        ui::ControlEvent::touchUpInside);
+    onTouchUpInside(*view->tutorials_, view, &NoProjectsView::onTutorials);
     return view;
 }
 

@@ -84,35 +84,52 @@ ui::AffineTransform AboutPresentAnimationController::presentStartTransform() {
     return ui::AffineTransform::scale(0.9, 0.9).concatenating(ui::AffineTransform::translation(-250, 0));
 }
 
+namespace {
+// The about panel under the presenting screen's view, both in the transition's container.
+std::shared_ptr<ui::View> stackForSlide(ui::ViewControllerContextTransitioning& context,
+                                        ui::ViewController& about, ui::ViewController& presenting) {
+    auto container = context.containerView();
+    container->addSubview(about.view());
+    container->addSubview(presenting.view());
+    return container;
+}
+
+// 0.3 s, ease-out: the presenting screen slides aside (or back) and the panel shows (or goes).
+void slide(ui::ViewControllerContextTransitioning& context, const std::shared_ptr<ui::View>& presentingView,
+           const std::shared_ptr<ui::View>& aboutView, bool aside) {
+    auto container = context.containerView();
+    ui::View::animate(
+        0.3, 0, easeOut(),
+        [=] {
+            presentingView->setTransform(
+                aside ? ui::AffineTransform::translation(AboutPresentationController::slideDistance, 0)
+                      : ui::AffineTransform::identity());
+            presentingView->setCornerRadius(aside ? 40 : 0);
+            presentingView->setAlpha(aside ? 0.4 : 1);
+            aboutView->setAlpha(aside ? 1 : 0);
+            aboutView->setTransform(aside ? ui::AffineTransform::identity()
+                                          : AboutDismissAnimationController::dismissEndTransform());
+            container->layoutIfNeeded();
+        },
+        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+}
+} // namespace
+
 void AboutPresentAnimationController::animateTransition(ui::ViewControllerContextTransitioning& context) {
     auto about =
         std::dynamic_pointer_cast<AboutViewController>(context.viewController(ui::TransitionContextKey::to));
     auto presenting = context.viewController(ui::TransitionContextKey::from);
     if (!about || !presenting)
         return;
-    auto container = context.containerView();
+    auto container = stackForSlide(context, *about, *presenting);
     auto aboutView = about->view();
-    auto presentingView = presenting->view();
-    container->addSubview(aboutView);
-    container->addSubview(presentingView);
     aboutView->setFrame(context.finalFrame(about));
     aboutView->setTransform(presentStartTransform());
     aboutView->setAlpha(0);
-    presentingView->setClipsToBounds(true);
+    presenting->view()->setClipsToBounds(true);
     container->setBackgroundColor(kBackdrop);
     container->layoutIfNeeded();
-    ui::View::animate(
-        0.3, 0, easeOut(),
-        [=] {
-            presentingView->setTransform(
-                ui::AffineTransform::translation(AboutPresentationController::slideDistance, 0));
-            presentingView->setCornerRadius(40);
-            presentingView->setAlpha(0.4);
-            aboutView->setAlpha(1);
-            aboutView->setTransform(ui::AffineTransform::identity());
-            container->layoutIfNeeded();
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+    slide(context, presenting->view(), aboutView, true);
 }
 
 ui::AffineTransform AboutDismissAnimationController::dismissEndTransform() {
@@ -125,23 +142,8 @@ void AboutDismissAnimationController::animateTransition(ui::ViewControllerContex
     auto presenting = context.viewController(ui::TransitionContextKey::to);
     if (!about || !presenting)
         return;
-    auto container = context.containerView();
-    auto aboutView = about->view();
-    auto presentingView = presenting->view();
-    container->addSubview(aboutView);
-    container->addSubview(presentingView);
-    container->layoutIfNeeded();
-    ui::View::animate(
-        0.3, 0, easeOut(),
-        [=] {
-            presentingView->setTransform(ui::AffineTransform::identity());
-            presentingView->setCornerRadius(0);
-            presentingView->setAlpha(1);
-            aboutView->setAlpha(0);
-            aboutView->setTransform(dismissEndTransform());
-            container->layoutIfNeeded();
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+    stackForSlide(context, *about, *presenting)->layoutIfNeeded();
+    slide(context, presenting->view(), about->view(), false);
 }
 
 std::shared_ptr<ui::ViewControllerAnimatedTransitioning>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "HomeProjects/ControlActions.h"
 #include "HomeProjects/WebLinks.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -35,18 +36,6 @@ WhatsNewViewController::WhatsNewViewController() {
 }
 
 namespace {
-template <class T>
-void onTouchUp(const std::shared_ptr<ui::Control>& control, const std::shared_ptr<T>& target,
-               void (T::*method)()) {
-    std::weak_ptr<T> weak = target;
-    control->addTarget(
-        [weak, method](ui::Control&) {
-            if (auto self = weak.lock())
-                ((*self).*method)();
-        },
-        ui::ControlEvent::touchUpInside);
-}
-
 // One page: a picture area over a title and a line of text, centred in whatever width the pager gives.
 class WhatsNewPage : public ui::View {
 public:
@@ -181,9 +170,9 @@ void WhatsNewViewController::viewDidLoad() {
     pages_->setCurrentPage(0);
 
     auto self = std::static_pointer_cast<WhatsNewViewController>(shared_from_this());
-    onTouchUp<WhatsNewViewController>(close_, self, &WhatsNewViewController::onClose);
-    onTouchUp<WhatsNewViewController>(next_, self, &WhatsNewViewController::onNext);
-    onTouchUp<WhatsNewViewController>(rate_, self, &WhatsNewViewController::onRateUs);
+    onTouchUpInside(*close_, self, &WhatsNewViewController::onClose);
+    onTouchUpInside(*next_, self, &WhatsNewViewController::onNext);
+    onTouchUpInside(*rate_, self, &WhatsNewViewController::onRateUs);
     std::weak_ptr<WhatsNewViewController> weak = self;
     backdrop_->addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {

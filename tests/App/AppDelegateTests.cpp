@@ -8,6 +8,7 @@
 #include "App/AppDelegate.h"
 #include "App/RenderBlendingMode.h"
 #include "App/ViewController.h"
+#include "AppTestSupport.h"
 #include "Model/ProjectModel.h"
 #include "Model/ProjectsDataModel.h"
 #include "Model/UIImageTransformer.h"
@@ -23,22 +24,11 @@ namespace {
 // An app delegate on a store in a temporary home, with recording launch clients.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        foundation::RunLoop::main().resetForTesting();
-        ui::AnimationSystem::shared().resetForTesting();
-        ui::Application::shared().resetForTesting();
-    }
-    void TearDown() override {
-        ui::Application::shared().resetForTesting();
-        ui::AnimationSystem::shared().resetForTesting();
-        foundation::RunLoop::main().resetForTesting();
-    }
+    void SetUp() override { apptest::resetAppState(); }
+    void TearDown() override { apptest::resetAppState(); }
 
     AppDelegate::Options options() {
-        AppDelegate::Options o;
-        o.window.headless = true;
-        o.window.size = ui::Size{375, 667};
-        o.window.scale = 1;
+        auto o = apptest::headlessOptions();
         o.storeURL = home.path() / "Projects.sqlite";
         o.clients.initializeHelpDesk = [this] {
             bool transformerReady =

@@ -6,6 +6,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/ViewController.h"
+#include "AppTestSupport.h"
 #include "Editor/EditorViewController.h"
 #include "HomeProjects/HomeButton.h"
 #include "HomeProjects/HomeProjectNewView.h"
@@ -53,15 +54,8 @@ protected:
 
     // One run of the app, as `scripts/run` starts it (headless, phone-sized).
     void start() {
-        foundation::RunLoop::main().resetForTesting();
-        ui::AnimationSystem::shared().resetForTesting();
-        ui::Application::shared().resetForTesting();
-        AppDelegate::Options o;
-        o.window.headless = true;
-        o.window.size = ui::Size{375, 667};
-        o.window.scale = 2;
-        o.clients = {};
-        delegate = AppDelegate::make(o);
+        apptest::resetAppState();
+        delegate = AppDelegate::make(apptest::headlessOptions(2));
         ASSERT_TRUE(ui::Application::shared().launch(delegate));
         settle(1);
         root = std::dynamic_pointer_cast<ViewController>(delegate->window()->rootViewController());

@@ -5,6 +5,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/ViewController.h"
+#include "AppTestSupport.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "Model/Hosts/AppShell.h"
 #include "Model/ImageCache.h"
@@ -33,15 +34,9 @@ public:
 class RootControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        foundation::RunLoop::main().resetForTesting();
-        ui::AnimationSystem::shared().resetForTesting();
-        ui::Application::shared().resetForTesting();
-        AppDelegate::Options o;
-        o.window.headless = true;
-        o.window.size = ui::Size{375, 667};
-        o.window.scale = 1;
+        apptest::resetAppState();
+        auto o = apptest::headlessOptions();
         o.storeURL = home.path() / "Projects.sqlite";
-        o.clients = {};
         o.makeRootViewController = [this] {
             root = RecordingRoot::make();
             return root;
@@ -50,9 +45,7 @@ protected:
     }
     void TearDown() override {
         gpu::CapabilityProbe::setOverrideForTesting(nullptr);
-        ui::Application::shared().resetForTesting();
-        ui::AnimationSystem::shared().resetForTesting();
-        foundation::RunLoop::main().resetForTesting();
+        apptest::resetAppState();
     }
     void launch() {
         ASSERT_TRUE(ui::Application::shared().launch(delegate));
