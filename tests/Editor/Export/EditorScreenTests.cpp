@@ -21,6 +21,9 @@
 
 #include "../../foundation/TemporaryHome.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quorbel::ui::testing {
 namespace {
 
@@ -53,6 +56,10 @@ protected:
     void TearDown() override {
         if (!IsSkipped()) {
             advance(1.0); // let alerts and sheets finish moving before the window goes
+            // No frame may still be in flight when the process ends: its completion posts to the main queue.
+            editor_->pause();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            drain();
             AppNotification::center()->removeObserver(token_);
             window_->setRootViewController(nullptr);
             editor_.reset();

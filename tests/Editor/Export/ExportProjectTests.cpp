@@ -62,11 +62,24 @@ TEST_F(ExportProject, StoredProjectExportsFromTheEditorsButton) {
     auto library = photos::PhotoLibrary::make({home_.path() / "library", home_.path() / "library-access"});
     sheet->photoLibrary = library;
     sheet->saveButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
-    ASSERT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return filesIn(library->folder()).size() == 1; }, 180));
+    // The library places its files under hidden names first; the export is done once the sheet is idle
+    // again and the movie has its own name.
+    auto placedMovie = [&]() -> std::optional<std::filesystem::path> {
+        for (const auto& file : filesIn(library->folder()))
+            if (file.extension() == ".mov" && file.filename().string()[0] != '.')
+                return file;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] {
+            return placedMovie() && sheet->view()->isUserInteractionEnabled() &&
+                   filesIn(foundation::paths::temporaryDirectory()).empty();
+        },
+        180));
 
-    const auto info = media::readMovieInfo(filesIn(library->folder())[0]);
-    ASSERT_TRUE(info);
+    std::string error;
+    const auto info = media::readMovieInfo(*placedMovie(), &error);
+    ASSERT_TRUE(info) << error;
     const auto* video = info->firstTrack("vide");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sampleSizes.size(), 150u);
