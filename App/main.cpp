@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "App/AppDelegate.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -53,38 +52,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Stands in for the app's root screen until the shell builds it: a plain view in the app's colour.
-class PlaceholderRootController : public ui::ViewController {
-public:
-    void viewDidLoad() override { view()->setBackgroundColor(ui::Color::white(0.13)); }
-};
-
-class LaunchDelegate : public ui::ApplicationDelegate {
-public:
-    explicit LaunchDelegate(bool headless) : headless_(headless) {}
-
-    bool didFinishLaunching(ui::Application&) override {
-        ui::WindowOptions options;
-        options.headless = headless_;
-        window_ = ui::Window::make(options);
-        if (!headless_ && window_->isHeadless()) {
-            std::fprintf(stderr, "quorbel: no display or no Vulkan window surface; running headless\n");
-        }
-        window_->setRootViewController(std::make_shared<PlaceholderRootController>());
-        return true;
-    }
-    bool openURL(ui::Application&, const std::string& url) override {
-        std::printf("OPEN URL\n%s\n", url.c_str());
-        std::fflush(stdout);
-        return true;
-    }
-    std::shared_ptr<ui::Window> window() const override { return window_; }
-
-private:
-    bool headless_;
-    std::shared_ptr<ui::Window> window_;
-};
-
 bool writeSnapshot(ui::Window& window, const std::string& path) {
     auto image = window.snapshot();
     if (!image)
@@ -106,7 +73,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto& app = ui::Application::shared();
-    auto delegate = std::make_shared<LaunchDelegate>(options.headless);
+    AppDelegate::Options appOptions;
+    appOptions.window.headless = options.headless;
+    auto delegate = AppDelegate::make(std::move(appOptions));
     if (options.frames == 0)
         return app.run(delegate, options.urls);
 

@@ -1,0 +1,104 @@
+#include "App/AppDelegate.h"
+
+#include <cstdio>
+
+#include "App/EditorTutorialsSheet.h"
+#include "App/SupportDetailsViewController.h"
+#include "App/ViewController.h"
+#include "Model/UIImageTransformer.h"
+#include "platform/foundation/Console.h"
+#include "platform/services/AnalyticsPlatform.h"
+#include "platform/services/AnalyticsService.h"
+#include "platform/services/EventLog.h"
+#include "platform/services/HelpDeskEntry.h"
+#include "platform/services/SocialLaunchHook.h"
+#include "platform/services/helpdesk/HelpDeskCore.h"
+#include "platform/services/helpdesk/HelpDeskProvider.h"
+#include "platform/store/ValueTransformer.h"
+
+using namespace quorbel;
+
+AppDelegate::LaunchClients AppDelegate::LaunchClients::standard() {
+    LaunchClients clients;
+    clients.initializeHelpDesk = [] {
+        namespace hd = services::helpdesk;
+        hd::HelpDeskCore::initialize(services::serviceSetting("HELPDESK_APP_ID"),
+                                     services::serviceSetting("HELPDESK_CLIENT_ID"),
+                                     services::serviceSetting("HELPDESK_URL"));
+        hd::HelpDeskProvider::initialize(hd::HelpDeskCore::instance());
+    };
+    clients.startAnalyticsSession = [] {
+        services::AnalyticsService::shared().startSession(services::serviceSetting("ANALYTICS_KEY"),
+                                                          {.crashReporting = true});
+    };
+    clients.configureAnalyticsPlatform = [] { services::AnalyticsPlatform::shared().configure(); };
+    clients.socialLaunchHook = [](const std::optional<std::map<std::string, std::string>>& options) {
+        (void)services::SocialLaunchHook::shared().applicationDidFinishLaunching(options);
+    };
+    return clients;
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::make(Options options) {
+    auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(options)));
+    ProjectsStoreHost::setCurrent(delegate);
+    EditorTutorialsSheet::installForEditors();
+    services::HelpDeskEntry::setHandler(&SupportDetailsViewController::presentHelpDesk);
+    return delegate;
+}
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {}
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    return std::dynamic_pointer_cast<AppDelegate>(ui::Application::shared().delegate());
+}
+
+bool AppDelegate::didFinishLaunching(ui::Application&) {
+    store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
+                                                 UIImageTransformer::name);
+    const auto& clients = options_.clients;
+    if (clients.initializeHelpDesk)
+        clients.initializeHelpDesk();
+    if (clients.startAnalyticsSession)
+        clients.startAnalyticsSession();
+    if (clients.configureAnalyticsPlatform)
+        clients.configureAnalyticsPlatform();
+    if (clients.socialLaunchHook)
+        clients.socialLaunchHook(std::nullopt);
+
+    // What the phone's main storyboard does: the window with the root controller as its initial scene.
+    window_ = ui::Window::make(options_.window);
+    if (!options_.window.headless && window_->isHeadless())
+        std::fprintf(stderr, "quorbel: no display or no Vulkan window surface; running headless\n");
+    auto root = options_.makeRootViewController ? options_.makeRootViewController() : ViewController::make();
+    window_->setRootViewController(root);
+    return true;
+}
+
+bool AppDelegate::openURL(ui::Application&, const std::string& url) {
+    foundation::console::print("OPEN URL");
+    foundation::console::print(url);
+    return true;
+}
+
+void AppDelegate::didEnterBackground(ui::Application&) {
+    saveContext();
+}
+
+const std::shared_ptr<store::PersistentContainer>& AppDelegate::persistentContainer() {
+    if (!container_) {
+        auto container = ProjectsStore::makeContainer();
+        if (options_.storeURL && !container->persistentStoreDescriptions().empty())
+            container->persistentStoreDescriptions().front().url = *options_.storeURL;
+        (void)ProjectsStore::loadStores(*container, options_.onStoreError);
+        container_ = std::move(container);
+    }
+    return container_;
+}
+
+void AppDelegate::saveContext() {
+    const auto& context = persistentContainer()->viewContext();
+    if (!context->hasChanges())
+        return;
+    if (auto error = context->save())
+        foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
+}

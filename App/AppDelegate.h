@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "HomeProjects/ProjectsStoreHost.h"
+#include "Model/ProjectsDataModel.h"
+#include "platform/store/PersistentContainer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+// The application's delegate: starts the outside clients at launch, owns the "Projects" container for the
+// life of the process, and saves the view context when the app goes to the background (a closed window
+// goes to the background first, so nothing pending is lost).
+class AppDelegate : public quorbel::ui::ApplicationDelegate,
+                    public ProjectsStoreHost,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    // The launch steps after the transformer registration, in order. Defaults call the real clients; tests
+    // replace them with recorders.
+    struct LaunchClients {
+        std::function<void()> initializeHelpDesk;    // core, then provider with the core's shared instance
+        std::function<void()> startAnalyticsSession; // analytics service, crash reporting on
+        std::function<void()> configureAnalyticsPlatform;
+        std::function<void(const std::optional<std::map<std::string, std::string>>&)> socialLaunchHook;
+        static LaunchClients standard();
+    };
+    struct Options {
+        quorbel::ui::WindowOptions window;
+        LaunchClients clients = LaunchClients::standard();
+        // Where the store's file lives; the default location when unset.
+        std::optional<std::filesystem::path> storeURL;
+        // Runs when the store cannot be loaded; the default writes the error line and exits with status 1.
+        ProjectsStore::FatalErrorHandler onStoreError = ProjectsStore::exitOnStoreError;
+        // Makes the root controller the window shows; the app's own when unset.
+        std::function<std::shared_ptr<quorbel::ui::ViewController>()> makeRootViewController;
+    };
+
+    // Also installs the delegate as the store host of the screens and the help-desk entry flow.
+    static std::shared_ptr<AppDelegate> make(Options options);
+    static std::shared_ptr<AppDelegate> make() { return make(Options()); }
+    // The application's delegate cast to AppDelegate; nothing when it is another kind.
+    static std::shared_ptr<AppDelegate> shared();
+
+    bool didFinishLaunching(quorbel::ui::Application& application) override;
+    bool openURL(quorbel::ui::Application& application, const std::string& url) override;
+    void didEnterBackground(quorbel::ui::Application& application) override;
+    std::shared_ptr<quorbel::ui::Window> window() const override { return window_; }
+
+    // Created, loaded and kept on first read.
+    const std::shared_ptr<quorbel::store::PersistentContainer>& persistentContainer() override;
+    bool hasLoadedContainer() const { return container_ != nullptr; }
+    // Saves the view context when it has changes; a failure is logged and the changes stay pending.
+    void saveContext() override;
+
+protected:
+    explicit AppDelegate(Options options);
+
+private:
+    Options options_;
+    std::shared_ptr<quorbel::ui::Window> window_;
+    std::shared_ptr<quorbel::store::PersistentContainer> container_;
+};

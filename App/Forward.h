@@ -1,0 +1,6 @@
+#pragma once
+
+class AppDelegate;
+class ViewController;
+class Utils;
+class SupportDetailsViewController;

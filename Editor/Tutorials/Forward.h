@@ -1,0 +1,6 @@
+#pragma once
+
+class TutorialsViewController;
+class TutorialsViewControllerDelegate;
+class TutorialsViewControllerTransitionDelegate;
+class TutorialsViewControllerAnimator;

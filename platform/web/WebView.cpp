@@ -1,0 +1,190 @@
+#include "platform/web/WebView.h"
+
+#include <cmath>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/containers/URLOpener.h"
+#include "platform/web/WebEngine.h"
+
+namespace quorbel::web {
+
+namespace {
+
+bool isWebScheme(const SecurityOrigin& origin) {
+    return origin.protocol == "http" || origin.protocol == "https";
+}
+
+} // namespace
+
+// Keeps the engine's list of script-message names in step with the user content controller.
+class WebViewHandlerBridge : public UserContentController::Observer {
+public:
+    explicit WebViewHandlerBridge(WebEngine& engine) : engine_(engine) {}
+    void handlerAdded(const std::string& name) override { engine_.addScriptMessageHandler(name); }
+    void handlerRemoved(const std::string& name) override { engine_.removeScriptMessageHandler(name); }
+
+private:
+    WebEngine& engine_;
+};
+
+std::shared_ptr<WebView> WebView::make(ui::Rect frame, WebViewConfiguration configuration) {
+    return std::shared_ptr<WebView>(new WebView(frame, std::move(configuration)));
+}
+
+WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
+    : ui::View(frame), configuration_(std::move(configuration)) {
+    if (!configuration_.userContentController)
+        configuration_.userContentController = UserContentController::make();
+    setBackgroundColor(ui::Color::white(1.0));
+    setClipsToBounds(true);
+}
+
+WebView::~WebView() = default;
+
+bool WebView::load(const std::string& url, double /*timeoutInterval*/) {
+    auto origin = SecurityOrigin::fromURL(url);
+    if (!isWebScheme(origin))
+        return false;
+    if (!configuration_.allowedOrigin)
+        configuration_.allowedOrigin = origin;
+    url_ = url;
+    loading_ = true;
+    if (!engine_) {
+        auto size = pageSize();
+        engine_ = WebEngine::make(*this, size.first, size.second, static_cast<float>(pixelScale()));
+        if (engine_) {
+            bridge_ = std::make_shared<WebViewHandlerBridge>(*engine_);
+            configuration_.userContentController->setObserver(bridge_);
+        }
+    }
+    if (!engine_) {
+        engineDidFinishLoad(false, "no web engine");
+        return true;
+    }
+    engine_->load(url);
+    return true;
+}
+
+void WebView::stopLoading() {
+    loading_ = false;
+    if (engine_)
+        engine_->stop();
+}
+
+void WebView::evaluateJavaScript(const std::string& script,
+                                 std::function<void(std::optional<nlohmann::json>)> completion) {
+    if (!engine_) {
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    engine_->evaluateJavaScript(script, std::move(completion));
+}
+
+bool WebView::allowsNavigation(const std::string& url) const {
+    auto origin = SecurityOrigin::fromURL(url);
+    if (url == "about:blank")
+        return true;
+    return isWebScheme(origin) && configuration_.allowedOrigin && origin == *configuration_.allowedOrigin;
+}
+
+std::shared_ptr<const graphics::Image> WebView::lastFrame() const {
+    return frame_;
+}
+
+void WebView::setOutsideOpenerForTesting(std::function<bool(const std::string&)> opener) {
+    outsideOpener_ = std::move(opener);
+}
+
+void WebView::drawContent(ui::Canvas& canvas) const {
+    if (frame_)
+        canvas.drawImage(frame_, bounds());
+}
+
+void WebView::setFrame(const ui::Rect& frame) {
+    ui::View::setFrame(frame);
+    if (engine_) {
+        auto size = pageSize();
+        engine_->resize(size.first, size.second);
+    }
+}
+
+void WebView::forwardPointer(int phase, const ui::TouchSet& touches) {
+    if (!engine_ || touches.empty())
+        return;
+    auto p = touches.front()->location(this);
+    engine_->pointer(static_cast<WebEngine::PointerPhase>(phase), static_cast<int>(std::lround(p.x)),
+                     static_cast<int>(std::lround(p.y)));
+}
+
+void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event&) {
+    forwardPointer(0, touches);
+}
+void WebView::touchesMoved(const ui::TouchSet& touches, const ui::Event&) {
+    forwardPointer(1, touches);
+}
+void WebView::touchesEnded(const ui::TouchSet& touches, const ui::Event&) {
+    forwardPointer(2, touches);
+}
+
+void WebView::engineDidRenderFrame(std::shared_ptr<const graphics::Image> frame) {
+    frame_ = std::move(frame);
+    ++framesReceived_;
+    setNeedsDisplay();
+}
+
+void WebView::engineDidFinishLoad(bool ok, const std::string& error) {
+    loading_ = false;
+    auto delegate = navigationDelegate.lock();
+    if (!delegate)
+        return;
+    if (ok)
+        delegate->webViewDidFinish(*this);
+    else
+        delegate->webViewDidFail(*this, error);
+}
+
+bool WebView::engineDecidesNavigation(const std::string& url, bool isMainFrame, bool userInitiated) {
+    if (allowsNavigation(url))
+        return true;
+    // Subframes and scripted redirects to other origins are simply refused; a link the user followed
+    // leaves for the desktop's browser.
+    if (isMainFrame && userInitiated && isWebScheme(SecurityOrigin::fromURL(url))) {
+        bool opened = outsideOpener_ ? outsideOpener_(url) : ui::URLOpener::open(url);
+        if (auto delegate = navigationDelegate.lock(); delegate && opened)
+            delegate->webViewDidOpenOutside(*this, url);
+    }
+    return false;
+}
+
+void WebView::engineDidReceiveMessage(const ScriptMessage& message) {
+    configuration_.userContentController->deliver(message);
+}
+
+void WebEngine::renderedFrame(WebView& view, std::shared_ptr<const graphics::Image> frame) {
+    view.engineDidRenderFrame(std::move(frame));
+}
+void WebEngine::finishedLoad(WebView& view, bool ok, const std::string& error) {
+    view.engineDidFinishLoad(ok, error);
+}
+bool WebEngine::decideNavigation(WebView& view, const std::string& url, bool isMainFrame,
+                                 bool userInitiated) {
+    return view.engineDecidesNavigation(url, isMainFrame, userInitiated);
+}
+void WebEngine::receivedMessage(WebView& view, const ScriptMessage& message) {
+    view.engineDidReceiveMessage(message);
+}
+
+std::pair<int, int> WebView::pageSize() const {
+    return {std::max(1, static_cast<int>(std::lround(bounds().size.width))),
+            std::max(1, static_cast<int>(std::lround(bounds().size.height)))};
+}
+
+double WebView::pixelScale() const {
+    auto* host = window();
+    return host ? host->scale() : 2.0;
+}
+
+} // namespace quorbel::web

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+#include "platform/web/ScriptMessage.h"
+#include "platform/web/UserContentController.h"
+
+namespace quorbel::web {
+
+class WebEngine;
+class WebView;
+class WebViewHandlerBridge;
+
+struct WebViewConfiguration {
+    std::shared_ptr<UserContentController> userContentController = UserContentController::make();
+    // Pages may navigate only within this origin (scheme, host, port); every other link the user follows
+    // is handed to the system opener instead. Empty: the origin of the first page loaded.
+    std::optional<SecurityOrigin> allowedOrigin;
+};
+
+// Told about page loads; every method is optional. Called on the main thread.
+class WebNavigationDelegate {
+public:
+    virtual ~WebNavigationDelegate() = default;
+    virtual void webViewDidFinish(WebView& /*webView*/) {}
+    virtual void webViewDidFail(WebView& /*webView*/, const std::string& /*error*/) {}
+    // A navigation to another origin was refused and the URL handed to the system opener.
+    virtual void webViewDidOpenOutside(WebView& /*webView*/, const std::string& /*url*/) {}
+};
+
+// A view showing a web page run by a real HTML and JavaScript engine, rendered offscreen and drawn by our
+// compositor; touches are forwarded to the page as pointer events. Pages post script messages to the
+// configuration's user content controller, each with the frame and origin it came from.
+//
+// The engine starts with the first load; when it cannot start (no engine on the machine) the view stays
+// blank and the navigation delegate hears webViewDidFail.
+class WebView : public ui::View {
+public:
+    static std::shared_ptr<WebView> make(ui::Rect frame, WebViewConfiguration configuration = {});
+    ~WebView() override;
+
+    const WebViewConfiguration& configuration() const { return configuration_; }
+    // Loads `url` (http or https only; false and nothing loaded otherwise). The time-out is the
+    // request's idle time-out in seconds.
+    [[nodiscard]] bool load(const std::string& url, double timeoutInterval = 60);
+    std::string url() const { return url_; }
+    bool isLoading() const { return loading_; }
+    void stopLoading();
+    // Runs `script` in the main frame; the completion gets the result as JSON, or nothing on an error.
+    void evaluateJavaScript(const std::string& script,
+                            std::function<void(std::optional<nlohmann::json>)> completion = nullptr);
+
+    std::weak_ptr<WebNavigationDelegate> navigationDelegate;
+
+    // Whether a navigation to `url` stays in the view (same origin as allowed, http or https).
+    bool allowsNavigation(const std::string& url) const;
+    // The last frame the page rendered (BGRA pixels), for snapshots; nothing before the first frame.
+    std::shared_ptr<const graphics::Image> lastFrame() const;
+    std::uint64_t framesReceived() const { return framesReceived_; }
+
+    // Replaces the system opener for links leaving the allowed origin (tests).
+    void setOutsideOpenerForTesting(std::function<bool(const std::string&)> opener);
+
+protected:
+    WebView(ui::Rect frame, WebViewConfiguration configuration);
+    void drawContent(ui::Canvas& canvas) const override;
+    void setFrame(const ui::Rect& frame) override;
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesMoved(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+
+private:
+    friend class WebEngine;
+    void engineDidRenderFrame(std::shared_ptr<const graphics::Image> frame);
+    void engineDidFinishLoad(bool ok, const std::string& error);
+    bool engineDecidesNavigation(const std::string& url, bool isMainFrame, bool userInitiated);
+    void engineDidReceiveMessage(const ScriptMessage& message);
+    void forwardPointer(int phase, const ui::TouchSet& touches);
+    std::pair<int, int> pageSize() const;
+    double pixelScale() const;
+
+    WebViewConfiguration configuration_;
+    std::unique_ptr<WebEngine> engine_;
+    std::shared_ptr<UserContentController::Observer> bridge_;
+    std::string url_;
+    bool loading_ = false;
+    std::shared_ptr<const graphics::Image> frame_;
+    std::uint64_t framesReceived_ = 0;
+    std::function<bool(const std::string&)> outsideOpener_;
+};
+
+} // namespace quorbel::web

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Editor/Tutorials/TutorialsSheetRules.h"
+#include "Editor/Tutorials/TutorialsViewController.h"
+#include "ImageSources/ImageDownloader.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/containers/VisualEffectView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/ui/GpuUiTestSupport.h"
+
+using namespace quorbel;
+
+namespace {
+
+TEST(TutorialsSheetRulesTest, BackdropAlphaFollowsHowFarTheSheetIsDown) {
+    struct Case {
+        double t, h, alpha;
+    } cases[] = {{0, 400, 1}, {200, 400, 1}, {300, 400, 0.5}, {400, 400, 0}, {100, 0, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(tutorialsBackdropAlpha(c.t, c.h), c.alpha) << c.t << " of " << c.h;
+}
+
+TEST(TutorialsSheetRulesTest, OnlyTheHelpSitesMainFrameMayAskForAnHttpImage) {
+    auto help = web::SecurityOrigin::fromURL("https://help.example/quorbel/app-help");
+    web::FrameInfo main{true, "https://help.example/quorbel/app-help", help};
+    web::FrameInfo child{false, "https://help.example/frame", help};
+    web::FrameInfo elsewhere{true, "https://evil.example/",
+                             web::SecurityOrigin::fromURL("https://evil.example/")};
+    nlohmann::json good = {{"imageurl", "https://cdn.example/a.png"}};
+    struct Case {
+        const char* what;
+        web::ScriptMessage message;
+        std::optional<std::string> url;
+    } cases[] = {
+        {"valid", {"addLayer", good, main}, "https://cdn.example/a.png"},
+        {"http is fine",
+         {"addLayer", {{"imageurl", "http://cdn.example/a.png"}}, main},
+         "http://cdn.example/a.png"},
+        {"string body", {"addLayer", "https://cdn.example/a.png", main}, std::nullopt},
+        {"missing key", {"addLayer", {{"image", "https://cdn.example/a.png"}}, main}, std::nullopt},
+        {"non-string url", {"addLayer", {{"imageurl", 42}}, main}, std::nullopt},
+        {"other name", {"addlayer", good, main}, std::nullopt},
+        {"child frame", {"addLayer", good, child}, std::nullopt},
+        {"other origin", {"addLayer", good, elsewhere}, std::nullopt},
+        {"file address", {"addLayer", {{"imageurl", "file:///etc/passwd"}}, main}, std::nullopt},
+        {"script address", {"addLayer", {{"imageurl", "javascript:alert(1)"}}, main}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(addLayerImageURL(c.message, help), c.url) << c.what;
+}
+
+class RecordingSheetDelegate : public TutorialsViewControllerDelegate {
+public:
+    void tutorialsDidClose() override { ++closed; }
+    void tutorialsDidDownloadImage(TutorialsViewController&) override { ++downloads; }
+    int closed = 0;
+    int downloads = 0;
+};
+
+// The sheet on a real clock (the web engine runs in its own processes) with its help page on loopback.
+class TutorialsSheetTest : public ui::testing::GpuUiTest {
+protected:
+    void SetUp() override {
+        GpuUiTest::SetUp();
+        if (IsSkipped())
+            return;
+        foundation::RunLoop::main().setClock(foundation::SystemClock::shared());
+        ui::WindowOptions options;
+        options.headless = true;
+        options.size = ui::Size{375, 667};
+        options.scale = 2;
+        window_ = ui::Window::make(options);
+        setenv("QUORBEL_WEB_MAKER_HOST", server.baseURL().c_str(), 1);
+        server.serveText(
+            "/quorbel/app-help",
+            "<html><body style='margin:0;font-family:sans-serif;background:#f4f4f6'>"
+            "<h2 style='margin:16px'>Tutorials</h2><p style='margin:16px'>Paint where it moves.</p>"
+            "<div style='margin:16px;height:120px;border-radius:12px;background:#3a7bd5'></div>"
+            "<script>window.addEventListener('load',function(){"
+            "window.webkit.messageHandlers.addLayer.postMessage({imageurl:'" +
+                server.url("/picture.png") + "'});});</script></body></html>",
+            "text/html");
+        auto png = graphics::encodePNG(*graphics::Image::filled(8, 8, {200, 40, 40, 255}));
+        server.serveBytes("/picture.png", *png, "image/png");
+        host = std::make_shared<ui::ViewController>();
+        window_->setRootViewController(host);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        unsetenv("QUORBEL_WEB_MAKER_HOST");
+        GpuUiTest::TearDown();
+    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 30) {
+        return foundation::RunLoop::main().runUntil(done, seconds);
+    }
+    void wait(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
+
+    quorbel::testing::LoopbackServer server;
+    std::shared_ptr<ui::ViewController> host;
+    std::shared_ptr<RecordingSheetDelegate> delegate = std::make_shared<RecordingSheetDelegate>();
+};
+
+TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
+    auto sheet = TutorialsViewController::make();
+    sheet->delegate = delegate;
+    host->present(sheet, true);
+    ASSERT_TRUE(runUntil([&] { return delegate->downloads == 1; })) << "the page's image never arrived";
+    EXPECT_EQ(server.requestCount("/picture.png"), 1);
+    ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); }, 5))
+        << "the download screen stays";
+    ASSERT_TRUE(runUntil([&] { return sheet->webView && sheet->webView->framesReceived() > 0; }));
+    wait(2.5); // the spinner's 2 s timer, and the page's last frames
+    EXPECT_FALSE(sheet->activityIndicator.lock() && sheet->activityIndicator.lock()->superview());
+    window_->setNeedsRedraw();
+    auto image = window_->snapshot();
+    ASSERT_TRUE(image);
+    ui::testing::savePNG(*image, "editor-tutorials-sheet.png");
+
+    auto controller = sheet->webView->configuration().userContentController;
+    sheet->closeSheet();
+    ASSERT_TRUE(runUntil([&] { return delegate->closed == 1; }, 5));
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_FALSE(controller->hasHandler("addLayer")) << "the handler goes before the sheet";
+}
+
+TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
+    auto sheet = TutorialsViewController::make();
+    host->present(sheet, true);
+    wait(1);
+    auto container = sheet->container.lock();
+    for (auto phase :
+         {ui::TouchPhase::began, ui::TouchPhase::moved, ui::TouchPhase::moved, ui::TouchPhase::ended})
+        window_->sendTouches({{1, phase, {187, phase == ui::TouchPhase::began ? 40.0 : 10.0}}});
+    EXPECT_DOUBLE_EQ(container->transform().ty, 0);
+    sheet->closeSheet();
+    runUntil([&] { return !host->presentedViewController(); }, 5);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "HomeProjects/About/AboutViewController.h"
+#include "HomeProjects/HomeProjectsViewController.h"
+#include "HomeProjects/WebLinks.h"
+#include "HomeProjects/WhatsNew/WhatsNewViewController.h"
+#include "HomeTestSupport.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/containers/ActivityViewController.h"
+#include "platform/ui/containers/AppLinks.h"
+#include "platform/ui/containers/URLOpener.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/PageControl.h"
+
+using namespace quorbel;
+
+namespace {
+
+TEST(AboutGeometryTest, PanelFrameAndTheTwoSlideFormulas) {
+    EXPECT_EQ(AboutPresentationController::panelFrame(700), (ui::Rect{30, 32, 240, 608}));
+    EXPECT_LT(AboutPresentationController::panelFrame(660).origin.y, 0)
+        << "lower windows cut the panel's top";
+    // Present starts at x' = 0.9x - 250; dismiss ends at x' = 0.9(x - 250).
+    auto present = AboutPresentAnimationController::presentStartTransform().apply({100, 10});
+    EXPECT_NEAR(present.x, -160, 1e-9);
+    EXPECT_NEAR(present.y, 9, 1e-9);
+    auto dismiss = AboutDismissAnimationController::dismissEndTransform().apply({100, 10});
+    EXPECT_NEAR(dismiss.x, -135, 1e-9);
+}
+
+TEST(AboutTextTest, VersionLabelText) {
+    EXPECT_EQ(AboutViewController::versionText("2.4"), "Version 2.4");
+    EXPECT_EQ(AboutViewController::versionText(std::nullopt), "Version unknown");
+}
+
+TEST(WebLinksTest, AppLinksFallBackToTheWebAndValuesArePercentEncoded) {
+    std::vector<std::string> spawned, web;
+    ui::AppLinks::setSpawnForTesting([&](const std::string& url) {
+        spawned.push_back(url);
+        return true;
+    });
+    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
+        web.push_back(url);
+        return true;
+    });
+    for (bool installed : {true, false}) {
+        ui::AppLinks::setHandlerLookupForTesting(
+            [installed](const std::string& scheme) { return installed && scheme == "fb"; });
+        EXPECT_TRUE(WebLinks::openPreferringApp("fb://profile/123", "https://www.facebook.example/quorbel/"));
+    }
+    EXPECT_EQ(spawned, std::vector<std::string>{"fb://profile/123"});
+    EXPECT_EQ(web, std::vector<std::string>{"https://www.facebook.example/quorbel/"});
+    // Schemes outside the allowed list never open, even with a handler.
+    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return true; });
+    EXPECT_FALSE(ui::AppLinks::canOpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(ui::AppLinks::canOpenURL("sh://x"));
+    EXPECT_FALSE(ui::AppLinks::canOpenURL("instagram://user?username=a b"));
+    ui::AppLinks::setSpawnForTesting(nullptr);
+    ui::AppLinks::setHandlerLookupForTesting(nullptr);
+    ui::URLOpener::setHandlerForTesting(nullptr);
+
+    EXPECT_EQ(WebLinks::percentEncoded("a b/c?d&e=ü~._-"), "a%20b%2Fc%3Fd%26e%3D%C3%BC~._-");
+}
+
+TEST(WhatsNewPageTest, PageIsTheWholePagesScrolledPastAndNothingWithoutWidth) {
+    struct Case {
+        double offset, width;
+        std::optional<int> page;
+    } cases[] = {
+        {0, 300, 0},   {299.9, 300, 0},      {450, 300, 1},          {600, 300, 2},
+        {900, 300, 3}, {0, 0, std::nullopt}, {150, 0, std::nullopt}, {150, -1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(whatsNewPageIndex(c.offset, c.width), c.page) << c.offset << " / " << c.width;
+}
+
+class InfoScreensTest : public hometest::HomeScreenTest {};
+
+TEST_F(InfoScreensTest, AboutSlidesTheBrowserAsideAndATapRightOfThePanelBringsItBack) {
+    (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
+    auto browser = HomeProjectsViewController::make();
+    show(browser);
+    auto browserView = browser->view();
+    auto home = browserView->superview();
+    auto about = AboutViewController::make();
+    browser->present(about, true);
+    settle(1);
+    EXPECT_EQ(about->view()->frame(), (ui::Rect{30, 667 - 608 - 60, 240, 608}));
+    EXPECT_FALSE(browserView->isUserInteractionEnabled());
+    EXPECT_NEAR(browserView->transform().tx, 300, 1e-9);
+    EXPECT_NEAR(browserView->alpha(), 0.4, 1e-9);
+    ASSERT_TRUE(about->versionLabelView.lock());
+    EXPECT_EQ(about->versionLabelView.lock()->text().rfind("Version ", 0), 0u);
+    snapshot("home-about.png");
+
+    tapAt({340, 300});
+    settle(1);
+    EXPECT_FALSE(browser->presentedViewController());
+    EXPECT_TRUE(browserView->isUserInteractionEnabled());
+    EXPECT_EQ(browserView->superview(), home);
+    EXPECT_TRUE(browserView->transform().isIdentity());
+}
+
+TEST_F(InfoScreensTest, ShareSheetLeavesOutAirDropAndReadingList) {
+    auto about = AboutViewController::make();
+    show(about);
+    about->share(*about->view());
+    settle(1);
+    auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(about->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->excludedActivityTypes,
+              (std::vector<std::string>{ui::ActivityType::airDrop, ui::ActivityType::addToReadingList}));
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    auto* link = std::get_if<ui::ActivityURL>(&sheet->activityItems()[0]);
+    ASSERT_TRUE(link);
+    EXPECT_NE(link->absoluteString.find("/app/id"), std::string::npos);
+}
+
+TEST_F(InfoScreensTest, WhatsNewNextWalksToTheLastPageAndHidesItself) {
+    auto host = std::make_shared<ui::ViewController>();
+    show(host);
+    auto pager = WhatsNewViewController::make();
+    host->present(pager, true);
+    settle(1);
+    snapshot("home-whats-new.png");
+    auto next = pager->nextButton.lock();
+    auto pages = pager->pageControl.lock();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(next->isHidden());
+        tap(next);
+        settle(1);
+    }
+    EXPECT_EQ(pages->currentPage(), 3);
+    EXPECT_TRUE(next->isHidden());
+    pager->showNextPage();
+    settle(1);
+    EXPECT_EQ(pages->currentPage(), 3);
+    // Swiping back from the last page shows Next again.
+    auto scroll = pager->scrollView.lock();
+    scroll->setContentOffset({scroll->frame().size.width * 2, 0});
+    EXPECT_EQ(pages->currentPage(), 2);
+    EXPECT_FALSE(next->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "HomeProjects/HomeButton.h"
+#include "HomeProjects/HomeProjectNewView.h"
+#include "HomeProjects/HomeProjectsViewController.h"
+#include "HomeTestSupport.h"
+#include "Model/ProjectsDataModel.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/collection/CollectionView.h"
+#include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/AppLinks.h"
+#include "platform/ui/containers/URLOpener.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/layout/LayoutConstraint.h"
+
+using namespace quorbel;
+
+namespace {
+
+class RecordingBrowserDelegate : public HomeProjectsViewControllerDelegate {
+public:
+    void openProject(HomeProjectsViewController&, const std::shared_ptr<ProjectМО>& project) override {
+        opened.push_back(project);
+    }
+    void createProject(HomeProjectsViewController&, std::shared_ptr<const graphics::Image>,
+                       const std::optional<CropModel::Crop>&, double, double) override {
+        ++created;
+    }
+    std::vector<std::shared_ptr<ProjectМО>> opened;
+    int created = 0;
+};
+
+class BrowserTest : public hometest::HomeScreenTest {
+protected:
+    void SetUp() override {
+        HomeScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
+    }
+    std::shared_ptr<ProjectМО> addProject(double updated, int seed) {
+        auto project = ProjectМО::make(host->persistentContainer()->viewContext());
+        project->setId(foundation::UUID());
+        project->setDateLastUpdate(foundation::Date(updated));
+        project->setPreview(modeltest::patternImage(120, 120, seed));
+        return project;
+    }
+    std::shared_ptr<HomeProjectsViewController> showBrowser() {
+        browser = HomeProjectsViewController::make();
+        browser->delegate = delegate;
+        show(browser);
+        return browser;
+    }
+    std::size_t storedProjects() {
+        auto container = modeltest::projectsContainer(home.path());
+        return container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()).size();
+    }
+
+    std::shared_ptr<RecordingBrowserDelegate> delegate = std::make_shared<RecordingBrowserDelegate>();
+    std::shared_ptr<HomeProjectsViewController> browser;
+};
+
+TEST_F(BrowserTest, EmptyStoreShowsThePlaceholder80PointsBelowTheGridTop) {
+    showBrowser();
+    ASSERT_TRUE(browser->noProjectsView);
+    EXPECT_DOUBLE_EQ(browser->noProjectsView->frame().origin.y, 80);
+    EXPECT_TRUE(browser->noProjectsView->superview());
+    snapshot("home-browser-empty.png");
+}
+
+TEST_F(BrowserTest, ThreeProjectsNewestFirstAndATapOpensOnce) {
+    auto older = addProject(1000, 1);
+    auto newest = addProject(3000, 2);
+    auto middle = addProject(2000, 3);
+    host->saveContext();
+    showBrowser();
+    ASSERT_EQ(browser->projects.size(), 3u);
+    EXPECT_EQ(browser->projects[0]->id(), newest->id());
+    EXPECT_EQ(browser->projects[1]->id(), middle->id());
+    EXPECT_EQ(browser->projects[2]->id(), older->id());
+    EXPECT_FALSE(browser->noProjectsView);
+    snapshot("home-browser-three-projects.png");
+
+    auto grid = browser->collectionView.lock();
+    auto cell = grid->cellForItem(ui::IndexPath(1, 0));
+    ASSERT_TRUE(cell);
+    tap(cell);
+    tap(cell);
+    ASSERT_EQ(delegate->opened.size(), 1u);
+    EXPECT_EQ(delegate->opened[0]->id(), middle->id());
+}
+
+TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {
+    addProject(1000, 1);
+    host->saveContext();
+    showBrowser();
+    auto cell = std::dynamic_pointer_cast<HomeProjectCell>(
+        browser->collectionView.lock()->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    tap(cell->optionsButton());
+    settle(1);
+    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title, "Project options");
+    ASSERT_EQ(sheet->actions().size(), 2u);
+    EXPECT_EQ(sheet->actions()[1]->title(), "Cancel");
+    sheet->performAction(sheet->actions()[0]);
+    settle(1);
+    EXPECT_TRUE(browser->projects.empty());
+    EXPECT_EQ(storedProjects(), 0u) << "deleting saves the store at once";
+    ASSERT_TRUE(browser->noProjectsView);
+    EXPECT_TRUE(browser->noProjectsView->superview());
+}
+
+TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTile) {
+    showBrowser();
+    auto firstTile = browser->newView.lock();
+    ASSERT_TRUE(firstTile);
+    tap(firstTile);
+    settle(1);
+    EXPECT_DOUBLE_EQ(browser->bottomContainerHeight.lock()->constant(), 200);
+    EXPECT_DOUBLE_EQ(browser->bottomContainer.lock()->frame().size.height, 200);
+    auto panel = browser->sourceView.lock();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->tiles().size(), 4u);
+    EXPECT_EQ(panel->tiles()[3]->title(), "Blank");
+    EXPECT_FALSE(firstTile->superview());
+    snapshot("home-source-panel.png");
+
+    tapAt({187, 100}); // on the dim overlay above the panel
+    settle(1);
+    EXPECT_DOUBLE_EQ(browser->bottomContainerHeight.lock()->constant(), 74);
+    EXPECT_FALSE(browser->sourceOverlay());
+    EXPECT_FALSE(panel->superview());
+    auto newTile = browser->newView.lock();
+    ASSERT_TRUE(newTile);
+    EXPECT_NE(newTile, firstTile);
+    EXPECT_DOUBLE_EQ(newTile->alpha(), 1);
+}
+
+TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebPage) {
+    (void)foundation::UserDefaults::standard()->set("hasShownInstagram", false);
+    std::vector<std::string> opened;
+    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    showBrowser();
+    auto popup = browser->instagramPopup();
+    ASSERT_TRUE(popup);
+    tap(popup->followButton());
+    EXPECT_FALSE(foundation::UserDefaults::standard()->boolean("hasShownInstagram").value_or(false));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("https://", 0), 0u) << opened[0];
+    EXPECT_NE(opened[0].find("/quorbel/"), std::string::npos);
+
+    tap(popup->closeButton());
+    settle(1);
+    EXPECT_TRUE(foundation::UserDefaults::standard()->boolean("hasShownInstagram").value_or(false));
+    EXPECT_FALSE(popup->superview());
+    ui::URLOpener::setHandlerForTesting(nullptr);
+    ui::AppLinks::setHandlerLookupForTesting(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, BlankOpensTheCropScreenAndOneCropMakesOneProject) {
+    showBrowser();
+    browser->sourceDidSelectBlank();
+    settle(1);
+    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(crop->image);
+    CropModel crops;
+    browser->didCrop(*crop, nullptr, crops.ratios.front(), {2000, 2000});
+    browser->didCrop(*crop, nullptr, crops.ratios.front(), {2000, 2000});
+    settle(1);
+    EXPECT_EQ(delegate->created, 1);
+    EXPECT_FALSE(browser->presentedViewController());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
+    struct Case {
+        const char* what;
+        std::optional<bool> earlierAnswer; // a question answered before this test's tap
+        bool answer;                       // the answer to this tap's question, when one is asked
+        bool showsPicker;
+    } cases[] = {
+        {"undetermined, then granted", std::nullopt, true, true},
+        {"undetermined, then refused", std::nullopt, false, false},
+        {"refused earlier", false, false, true},
+    };
+    for (const auto& c : cases) {
+        auto folder = home.path() / c.what;
+        auto library = photos::PhotoLibrary::make({folder / "pictures", folder / "authorization"});
+        bool answer = c.earlierAnswer.value_or(c.answer);
+        library->setAuthorizationPrompt([&answer](auto reply) { reply(answer); });
+        if (c.earlierAnswer) {
+            std::atomic<bool> done = false;
+            library->requestAuthorization([&](photos::AuthorizationStatus) { done = true; });
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            answer = c.answer;
+        }
+        showBrowser();
+        browser->photoLibrary = library;
+        browser->sourceDidSelectPhotos();
+        for (int i = 0; i < 400 && !browser->presentedViewController(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            drain();
+        }
+        settle(1);
+        auto presented = browser->presentedViewController();
+        ASSERT_TRUE(presented) << c.what;
+        if (c.showsPicker) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<photos::ImagePickerController>(presented)) << c.what;
+        } else {
+            auto alert = std::dynamic_pointer_cast<ui::AlertController>(presented);
+            ASSERT_TRUE(alert) << c.what;
+            EXPECT_EQ(alert->title, "Photos");
+            ASSERT_EQ(alert->actions().size(), 1u);
+            EXPECT_EQ(alert->actions()[0]->title(), "OK");
+        }
+        browser->dismiss(false);
+        settle(1);
+    }
+}
+
+} // namespace
