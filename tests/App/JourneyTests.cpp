@@ -2,112 +2,16 @@
 // the editor, closing, the browser showing it, and starting again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "App/AppDelegate.h"
-#include "App/ViewController.h"
-#include "AppTestSupport.h"
-#include "Editor/EditorViewController.h"
-#include "HomeProjects/HomeButton.h"
-#include "HomeProjects/HomeProjectNewView.h"
-#include "HomeProjects/HomeProjectsViewController.h"
-#include "ImageSources/CropViewController.h"
-#include "Model/Hosts/AppShell.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AnimationSystem.h"
-#include "platform/ui/assets/ImageAssets.h"
-#include "platform/ui/controls/Button.h"
-#include "tests/Model/ModelTestSupport.h"
-#include "tests/ui/GpuUiTestSupport.h"
+#include "AppRunSupport.h"
 
 using namespace quorbel;
+using apptest::findButton;
 
 namespace {
 
-std::shared_ptr<ui::Button> findButton(const std::shared_ptr<ui::View>& root, const std::string& title) {
-    if (auto button = std::dynamic_pointer_cast<ui::Button>(root);
-        button && button->title(ui::ControlState::normal) == title && !button->isHidden())
-        return button;
-    for (const auto& child : root->subviews())
-        if (auto found = findButton(child, title))
-            return found;
-    return nullptr;
-}
-
-class JourneyTest : public ::testing::Test {
+class JourneyTest : public apptest::AppRunTest {
 protected:
-    void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        if (!gpu::Device::systemDefault())
-            GTEST_SKIP() << "no Vulkan device";
-        ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) /
-                                                         "App/resources");
-        output = std::filesystem::path(QUORBEL_TEST_OUTPUT) / "journey";
-        std::filesystem::create_directories(output);
-        (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
-    }
-    void TearDown() override {
-        quit();
-        ui::ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
-    }
-
-    // One run of the app, as `scripts/run` starts it (headless, phone-sized).
-    void start() {
-        apptest::resetAppState();
-        delegate = AppDelegate::make(apptest::headlessOptions(2));
-        ASSERT_TRUE(ui::Application::shared().launch(delegate));
-        settle(1);
-        root = std::dynamic_pointer_cast<ViewController>(delegate->window()->rootViewController());
-        ASSERT_TRUE(root);
-    }
-    void quit() {
-        if (!delegate)
-            return;
-        ui::Application::shared().terminate();
-        delegate.reset();
-        root.reset();
-        ui::Application::shared().resetForTesting();
-        foundation::RunLoop::main().resetForTesting();
-    }
-    void settle(double seconds) {
-        foundation::RunLoop::main().runUntil([] { return false; }, seconds);
-    }
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-        return foundation::RunLoop::main().runUntil(done, seconds);
-    }
-    void tap(const std::shared_ptr<ui::View>& view) {
-        ASSERT_TRUE(view);
-        auto b = view->bounds();
-        auto at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
-        delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
-        delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
-        settle(0.1);
-    }
-    void snapshot(const std::string& name) {
-        delegate->window()->setNeedsRedraw();
-        settle(0.2);
-        auto image = delegate->window()->snapshot();
-        ASSERT_TRUE(image);
-        ui::testing::savePNG(*image, "journey/" + name);
-    }
-    std::shared_ptr<ui::ViewController> topPresented() const {
-        std::shared_ptr<ui::ViewController> top;
-        for (auto next = root->presentedViewController(); next; next = next->presentedViewController())
-            top = next;
-        return top;
-    }
-    template <class T> std::shared_ptr<T> child() const {
-        for (const auto& c : root->children())
-            if (auto typed = std::dynamic_pointer_cast<T>(c))
-                return typed;
-        return nullptr;
-    }
-
-    modeltest::TempHome home;
-    std::filesystem::path output;
-    std::shared_ptr<AppDelegate> delegate;
-    std::shared_ptr<ViewController> root;
+    JourneyTest() : AppRunTest("journey") {}
 };
 
 TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
