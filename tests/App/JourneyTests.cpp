@@ -2,12 +2,31 @@
 // the editor, closing, the browser showing it, and starting again.
 #include <gtest/gtest.h>
 
+#include "App/AppLayerImageSources.h"
 #include "AppRunSupport.h"
+#include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/Export/ExportViewController.h"
+#include "Editor/Layers/LayersAddViewController.h"
+#include "Editor/Layers/LayersMenuViewController.h"
+#include "Model/ManagedObjects.h"
+#include "Model/ProjectController.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/MouseFingers.h"
+#include "tests/media/MovieTestSupport.h"
 
 using namespace quorbel;
 using apptest::findButton;
 
 namespace {
+
+std::vector<std::filesystem::path> moviesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> movies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".mov")
+            movies.push_back(entry.path());
+    return movies;
+}
 
 class JourneyTest : public apptest::AppRunTest {
 protected:
@@ -41,6 +60,74 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     auto openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
     ASSERT_TRUE(openedKey);
     snapshot("3-editor.png");
+
+    // A layer from a library photo through the add-layer menu, a displacement stroke played with the
+    // mouse, then a 5-second video through Export and Save.
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+    ASSERT_TRUE(sources);
+    const auto libraryFolder = home.path() / "picked";
+    std::filesystem::create_directories(libraryFolder);
+    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
+    std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
+    sources->photoLibrary = photos::PhotoLibrary::make(
+        {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
+    tap(editor->layersMenu->addButtonContainer.lock());
+    settle(0.5);
+    auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+    ASSERT_TRUE(addMenu);
+    for (const auto& v : addMenu->stackView.lock()->arrangedSubviews())
+        if (auto row = std::dynamic_pointer_cast<LayersExtendedOption>(v);
+            row && row->titleView()->text() == "Photos")
+            tap(row);
+    settle(1);
+    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+    settle(2);
+    auto layer = root->projectController->selectedLayer;
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->displaceImage());
+
+    auto canvasView = editor->canvas->view();
+    const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
+    const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
+    ui::MouseFingers mouse;
+    delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
+    for (int i = 1; i <= 20; ++i) {
+        settle(0.02);
+        delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
+    }
+    delegate->window()->sendTouches(mouse.release(to));
+    ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
+    settle(1);
+    snapshot("3b-layer-with-stroke.png");
+
+    auto library = photos::PhotoLibrary::shared();
+    const auto filesBefore = moviesIn(library->folder());
+    tap(findButton(editor->view(), "Export"));
+    settle(1);
+    auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+    ASSERT_TRUE(sheet);
+    snapshot("3c-export-sheet.png");
+    tap(sheet->saveButton.lock());
+    auto& defaults = *foundation::UserDefaults::standard();
+    ASSERT_TRUE(waitFor(
+        [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; }, 120))
+        << "the export finishes";
+    settle(1);
+    const auto movies = moviesIn(library->folder());
+    ASSERT_EQ(movies.size(), filesBefore.size() + 1);
+    const auto movie = output / "layer-stroke.mov";
+    std::filesystem::remove(movie);
+    for (const auto& m : movies)
+        if (std::find(filesBefore.begin(), filesBefore.end(), m) == filesBefore.end())
+            std::filesystem::copy_file(m, movie);
+    const auto probe = media::testing::probeMovie(movie);
+    ASSERT_TRUE(probe) << "ffprobe could not read " << movie;
+    EXPECT_EQ(probe->stream(0, "codec_name"), "h264");
+    EXPECT_EQ(probe->stream(0, "nb_read_frames"), "150");
+    EXPECT_NEAR(std::stod(probe->container("duration").value_or("0")), 5.0, 1e-3);
 
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();
