@@ -5,7 +5,6 @@
 #include "App/AppLayerImageSources.h"
 #include "AppRunSupport.h"
 #include "Editor/Layers/LayersAddViewController.h"
-#include "Editor/Layers/LayersExtendedOption.h"
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/ProjectController.h"
@@ -38,16 +37,6 @@ protected:
         waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
         settle(2);
         return child<EditorViewController>();
-    }
-    void chooseRow(const std::shared_ptr<LayersAddViewController>& menu, const std::string& title) {
-        ASSERT_TRUE(menu);
-        for (const auto& v : menu->stackView.lock()->arrangedSubviews())
-            if (auto row = std::dynamic_pointer_cast<LayersExtendedOption>(v);
-                row && row->titleView()->text() == title) {
-                tap(row);
-                return;
-            }
-        FAIL() << "no row " << title;
     }
 };
 

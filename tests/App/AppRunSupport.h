@@ -10,6 +10,8 @@
 #include "App/ViewController.h"
 #include "AppTestSupport.h"
 #include "Editor/EditorViewController.h"
+#include "Editor/Layers/LayersAddViewController.h"
+#include "Editor/Layers/LayersExtendedOption.h"
 #include "HomeProjects/HomeButton.h"
 #include "HomeProjects/HomeProjectNewView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
@@ -99,6 +101,17 @@ protected:
         for (auto next = root->presentedViewController(); next; next = next->presentedViewController())
             top = next;
         return top;
+    }
+    // Taps the add-layer menu row with this title.
+    void chooseRow(const std::shared_ptr<LayersAddViewController>& menu, const std::string& title) {
+        ASSERT_TRUE(menu);
+        for (const auto& v : menu->stackView.lock()->arrangedSubviews())
+            if (auto row = std::dynamic_pointer_cast<LayersExtendedOption>(v);
+                row && row->titleView()->text() == title) {
+                tap(row);
+                return;
+            }
+        FAIL() << "no row " << title;
     }
     template <class T> std::shared_ptr<T> child() const {
         for (const auto& c : root->children())

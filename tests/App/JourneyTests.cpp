@@ -76,10 +76,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     settle(0.5);
     auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
     ASSERT_TRUE(addMenu);
-    for (const auto& v : addMenu->stackView.lock()->arrangedSubviews())
-        if (auto row = std::dynamic_pointer_cast<LayersExtendedOption>(v);
-            row && row->titleView()->text() == "Photos")
-            tap(row);
+    chooseRow(addMenu, "Photos");
     settle(1);
     auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
     ASSERT_TRUE(picker);
