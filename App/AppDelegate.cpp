@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "App/AppLayerImageSources.h"
 #include "App/EditorTutorialsSheet.h"
 #include "App/SupportDetailsViewController.h"
+#include "App/Utils.h"
 #include "App/ViewController.h"
+#include "Editor/Layers/LayerMemoryGuard.h"
 #include "Model/UIImageTransformer.h"
 #include "platform/foundation/Console.h"
 #include "platform/services/AnalyticsPlatform.h"
@@ -42,6 +45,8 @@ std::shared_ptr<AppDelegate> AppDelegate::make(Options options) {
     auto delegate = std::shared_ptr<AppDelegate>(new AppDelegate(std::move(options)));
     ProjectsStoreHost::setCurrent(delegate);
     EditorTutorialsSheet::installForEditors();
+    LayerImageSources::shared() = AppLayerImageSources::make();
+    LayerMemoryGuard::usedMemory = &Utils::usedMemory;
     services::HelpDeskEntry::setHandler(&SupportDetailsViewController::presentHelpDesk);
     return delegate;
 }

@@ -4,3 +4,4 @@ class AppDelegate;
 class ViewController;
 class Utils;
 class SupportDetailsViewController;
+class AppLayerImageSources;

@@ -2,6 +2,7 @@
 
 #include "ImageSources/ImageDownloader.h"
 #include "ImageSources/ImageSourcesSettings.h"
+#include "ImageSources/PickedImage.h"
 #include "Model/ImageHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -19,19 +20,6 @@ using namespace quorbel;
 void HomeProjectsViewController::sourceDidSelectPhotos() {
     presentPhotoLibrary();
 }
-
-namespace {
-std::shared_ptr<const graphics::Image> pickedImage(const photos::ImagePickerInfo& info) {
-    for (auto key : {photos::ImagePickerInfoKey::editedImage, photos::ImagePickerInfoKey::originalImage}) {
-        auto it = info.find(key);
-        if (it == info.end())
-            continue;
-        if (auto* image = std::any_cast<std::shared_ptr<const graphics::Image>>(&it->second); image && *image)
-            return *image;
-    }
-    return nullptr;
-}
-} // namespace
 
 void HomeProjectsViewController::presentPhotoLibrary() {
     auto library = photoLibrary ? photoLibrary : photos::PhotoLibrary::shared();

@@ -2,112 +2,35 @@
 // the editor, closing, the browser showing it, and starting again.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "App/AppDelegate.h"
-#include "App/ViewController.h"
-#include "AppTestSupport.h"
-#include "Editor/EditorViewController.h"
-#include "HomeProjects/HomeButton.h"
-#include "HomeProjects/HomeProjectNewView.h"
-#include "HomeProjects/HomeProjectsViewController.h"
-#include "ImageSources/CropViewController.h"
-#include "Model/Hosts/AppShell.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AnimationSystem.h"
-#include "platform/ui/assets/ImageAssets.h"
-#include "platform/ui/controls/Button.h"
-#include "tests/Model/ModelTestSupport.h"
-#include "tests/ui/GpuUiTestSupport.h"
+#include "App/AppLayerImageSources.h"
+#include "AppRunSupport.h"
+#include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/Export/ExportViewController.h"
+#include "Editor/Layers/LayersAddViewController.h"
+#include "Editor/Layers/LayersMenuViewController.h"
+#include "Model/ManagedObjects.h"
+#include "Model/ProjectController.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/MouseFingers.h"
+#include "tests/media/MovieTestSupport.h"
 
 using namespace quorbel;
+using apptest::findButton;
 
 namespace {
 
-std::shared_ptr<ui::Button> findButton(const std::shared_ptr<ui::View>& root, const std::string& title) {
-    if (auto button = std::dynamic_pointer_cast<ui::Button>(root);
-        button && button->title(ui::ControlState::normal) == title && !button->isHidden())
-        return button;
-    for (const auto& child : root->subviews())
-        if (auto found = findButton(child, title))
-            return found;
-    return nullptr;
+std::vector<std::filesystem::path> moviesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> movies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".mov")
+            movies.push_back(entry.path());
+    return movies;
 }
 
-class JourneyTest : public ::testing::Test {
+class JourneyTest : public apptest::AppRunTest {
 protected:
-    void SetUp() override {
-        setenv("QUORBEL_GPU_VALIDATION", "1", 0);
-        if (!gpu::Device::systemDefault())
-            GTEST_SKIP() << "no Vulkan device";
-        ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) /
-                                                         "App/resources");
-        output = std::filesystem::path(QUORBEL_TEST_OUTPUT) / "journey";
-        std::filesystem::create_directories(output);
-        (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
-    }
-    void TearDown() override {
-        quit();
-        ui::ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
-    }
-
-    // One run of the app, as `scripts/run` starts it (headless, phone-sized).
-    void start() {
-        apptest::resetAppState();
-        delegate = AppDelegate::make(apptest::headlessOptions(2));
-        ASSERT_TRUE(ui::Application::shared().launch(delegate));
-        settle(1);
-        root = std::dynamic_pointer_cast<ViewController>(delegate->window()->rootViewController());
-        ASSERT_TRUE(root);
-    }
-    void quit() {
-        if (!delegate)
-            return;
-        ui::Application::shared().terminate();
-        delegate.reset();
-        root.reset();
-        ui::Application::shared().resetForTesting();
-        foundation::RunLoop::main().resetForTesting();
-    }
-    void settle(double seconds) {
-        foundation::RunLoop::main().runUntil([] { return false; }, seconds);
-    }
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-        return foundation::RunLoop::main().runUntil(done, seconds);
-    }
-    void tap(const std::shared_ptr<ui::View>& view) {
-        ASSERT_TRUE(view);
-        auto b = view->bounds();
-        auto at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
-        delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
-        delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
-        settle(0.1);
-    }
-    void snapshot(const std::string& name) {
-        delegate->window()->setNeedsRedraw();
-        settle(0.2);
-        auto image = delegate->window()->snapshot();
-        ASSERT_TRUE(image);
-        ui::testing::savePNG(*image, "journey/" + name);
-    }
-    std::shared_ptr<ui::ViewController> topPresented() const {
-        std::shared_ptr<ui::ViewController> top;
-        for (auto next = root->presentedViewController(); next; next = next->presentedViewController())
-            top = next;
-        return top;
-    }
-    template <class T> std::shared_ptr<T> child() const {
-        for (const auto& c : root->children())
-            if (auto typed = std::dynamic_pointer_cast<T>(c))
-                return typed;
-        return nullptr;
-    }
-
-    modeltest::TempHome home;
-    std::filesystem::path output;
-    std::shared_ptr<AppDelegate> delegate;
-    std::shared_ptr<ViewController> root;
+    JourneyTest() : AppRunTest("journey") {}
 };
 
 TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
@@ -137,6 +60,71 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     auto openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
     ASSERT_TRUE(openedKey);
     snapshot("3-editor.png");
+
+    // A layer from a library photo through the add-layer menu, a displacement stroke played with the
+    // mouse, then a 5-second video through Export and Save.
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+    ASSERT_TRUE(sources);
+    const auto libraryFolder = home.path() / "picked";
+    std::filesystem::create_directories(libraryFolder);
+    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
+    std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
+    sources->photoLibrary = photos::PhotoLibrary::make(
+        {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
+    tap(editor->layersMenu->addButtonContainer.lock());
+    settle(0.5);
+    auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+    ASSERT_TRUE(addMenu);
+    chooseRow(addMenu, "Photos");
+    settle(1);
+    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+    settle(2);
+    auto layer = root->projectController->selectedLayer;
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(layer->displaceImage());
+
+    auto canvasView = editor->canvas->view();
+    const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
+    const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
+    ui::MouseFingers mouse;
+    delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
+    for (int i = 1; i <= 20; ++i) {
+        settle(0.02);
+        delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
+    }
+    delegate->window()->sendTouches(mouse.release(to));
+    ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
+    settle(1);
+    snapshot("3b-layer-with-stroke.png");
+
+    auto library = photos::PhotoLibrary::shared();
+    const auto filesBefore = moviesIn(library->folder());
+    tap(findButton(editor->view(), "Export"));
+    settle(1);
+    auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+    ASSERT_TRUE(sheet);
+    snapshot("3c-export-sheet.png");
+    tap(sheet->saveButton.lock());
+    auto& defaults = *foundation::UserDefaults::standard();
+    ASSERT_TRUE(waitFor(
+        [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; }, 120))
+        << "the export finishes";
+    settle(1);
+    const auto movies = moviesIn(library->folder());
+    ASSERT_EQ(movies.size(), filesBefore.size() + 1);
+    const auto movie = output / "layer-stroke.mov";
+    std::filesystem::remove(movie);
+    for (const auto& m : movies)
+        if (std::find(filesBefore.begin(), filesBefore.end(), m) == filesBefore.end())
+            std::filesystem::copy_file(m, movie);
+    const auto probe = media::testing::probeMovie(movie);
+    ASSERT_TRUE(probe) << "ffprobe could not read " << movie;
+    EXPECT_EQ(probe->stream(0, "codec_name"), "h264");
+    EXPECT_EQ(probe->stream(0, "nb_read_frames"), "150");
+    EXPECT_NEAR(std::stod(probe->container("duration").value_or("0")), 5.0, 1e-3);
 
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();

@@ -1,0 +1,95 @@
+// The add-layer menu in the running app: its Photos row opens the real photo library picker, and a picked
+// photo becomes a new layer of the open project, stored and on the canvas.
+#include <gtest/gtest.h>
+
+#include "App/AppLayerImageSources.h"
+#include "AppRunSupport.h"
+#include "Editor/Layers/LayersAddViewController.h"
+#include "Editor/Layers/LayersMenuViewController.h"
+#include "Model/Hosts/CanvasHost.h"
+#include "Model/ProjectController.h"
+#include "platform/photos/PhotoLibrary.h"
+
+using namespace quorbel;
+
+namespace {
+
+class AddLayerSourcesTest : public apptest::AppRunTest {
+protected:
+    AddLayerSourcesTest() : AppRunTest("add-layer") {}
+
+    // A new Blank project open in the editor.
+    std::shared_ptr<EditorViewController> openBlankProject() {
+        auto browser = child<HomeProjectsViewController>();
+        if (!browser)
+            return nullptr;
+        tap(browser->newView.lock());
+        settle(0.5);
+        auto panel = browser->sourceView.lock();
+        if (!panel)
+            return nullptr;
+        tap(panel->tiles()[3]);
+        settle(1);
+        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        if (!crop)
+            return nullptr;
+        tap(apptest::findButton(crop->view(), "Done"));
+        waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
+        settle(2);
+        return child<EditorViewController>();
+    }
+};
+
+TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
+    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/orientation/portrait_6.jpg";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
+    const auto libraryFolder = home.path() / "library";
+    std::filesystem::create_directories(libraryFolder);
+    std::filesystem::copy_file(fixture, libraryFolder / "portrait.jpg");
+
+    start();
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+    ASSERT_TRUE(sources) << "the app installs its layer sources at launch";
+    sources->photoLibrary = photos::PhotoLibrary::make(
+        {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
+
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    auto controller = root->projectController;
+    ASSERT_TRUE(controller);
+    const auto layersBefore = controller->model->layers().size();
+
+    auto strip = editor->layersMenu;
+    ASSERT_TRUE(strip);
+    tap(strip->addButtonContainer.lock());
+    settle(0.5);
+    auto menu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+    ASSERT_TRUE(menu) << "the add button opens the sources menu";
+    snapshot("1-add-menu.png");
+
+    chooseRow(menu, "Photos");
+    settle(1);
+    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    ASSERT_TRUE(picker) << "Photos presents the photo library picker";
+    EXPECT_EQ(picker->library(), sources->photoLibrary);
+    snapshot("2-photo-picker.png");
+
+    ASSERT_TRUE(picker->pick(libraryFolder / "portrait.jpg"));
+    settle(2);
+    EXPECT_FALSE(std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented()))
+        << "the picker goes once a photo is picked";
+
+    const auto layers = controller->model->layers();
+    ASSERT_EQ(layers.size(), layersBefore + 1);
+    auto added = controller->selectedLayer;
+    ASSERT_TRUE(added);
+    auto image = added->image();
+    ASSERT_TRUE(image);
+    EXPECT_LT(image->width(), image->height()) << "the portrait photo is stored upright";
+    auto canvas = controller->canvasHost();
+    ASSERT_TRUE(canvas);
+    EXPECT_TRUE(canvas->hasLayerModel(*added->id()));
+    snapshot("3-added-layer.png");
+}
+
+} // namespace
