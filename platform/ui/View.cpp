@@ -350,6 +350,12 @@ void View::detachFromSuperview(bool movingToNewSuperview) {
     parent->setNeedsDisplay();
 }
 
+void View::forgetWindow() {
+    window_ = nullptr;
+    for (auto& s : subviews_)
+        s->forgetWindow();
+}
+
 void View::setWindowRecursive(Window* window) {
     if (window_ == window)
         return;

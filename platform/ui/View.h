@@ -268,6 +268,8 @@ protected:
 
 private:
     void setWindowRecursive(Window* window);
+    // Drops the window pointer of this view and its subviews without notifying anyone.
+    void forgetWindow();
     void detachFromSuperview(bool movingToNewSuperview);
     void insertSubviewAt(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);

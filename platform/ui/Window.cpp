@@ -62,10 +62,15 @@ Window::~Window() {
         state.lastCommandBuffer->waitUntilCompleted();
     if (sdl_)
         foundation::RunLoop::main().setEventPump(nullptr);
-    // Views still attached must not call back into a window being destroyed.
-    auto children = subviews();
-    for (auto& s : children)
-        s->removeFromSuperview();
+    // Views that outlive the window must not point at it. Their weak link to this window has already
+    // expired, so removeFromSuperview would do nothing: detach them here, quietly, since no controller
+    // should run appearance code while the window is being torn down.
+    auto children = subviews_;
+    subviews_.clear();
+    for (auto& child : children) {
+        child->superview_.reset();
+        child->forgetWindow();
+    }
 }
 
 void Window::setRootViewController(const std::shared_ptr<ViewController>& vc) {

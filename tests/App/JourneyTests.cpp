@@ -34,97 +34,103 @@ protected:
 };
 
 TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
-    // First start: the empty browser.
-    start();
-    auto browser = child<HomeProjectsViewController>();
-    ASSERT_TRUE(browser);
-    EXPECT_TRUE(browser->noProjectsView);
-    snapshot("1-first-start.png");
+    // The first run's screens live in this block and are gone before it quits, as they are in the app:
+    // nothing a test holds may keep one observing the next run.
+    std::optional<std::string> openedKey;
+    {
+        // First start: the empty browser.
+        start();
+        auto browser = child<HomeProjectsViewController>();
+        ASSERT_TRUE(browser);
+        EXPECT_TRUE(browser->noProjectsView);
+        snapshot("1-first-start.png");
 
-    // New project → Blank → the crop screen → Done → the editor on a new project.
-    tap(browser->newView.lock());
-    settle(0.5);
-    auto panel = browser->sourceView.lock();
-    ASSERT_TRUE(panel);
-    tap(panel->tiles()[3]);
-    settle(1);
-    auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
-    ASSERT_TRUE(crop);
-    snapshot("2-crop.png");
-    tap(findButton(crop->view(), "Done"));
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
-    settle(2);
-    auto editor = child<EditorViewController>();
-    EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project is created";
-    ASSERT_TRUE(root->projectController);
-    auto openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
-    ASSERT_TRUE(openedKey);
-    snapshot("3-editor.png");
+        // New project → Blank → the crop screen → Done → the editor on a new project.
+        tap(browser->newView.lock());
+        settle(0.5);
+        auto panel = browser->sourceView.lock();
+        ASSERT_TRUE(panel);
+        tap(panel->tiles()[3]);
+        settle(1);
+        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        ASSERT_TRUE(crop);
+        snapshot("2-crop.png");
+        tap(findButton(crop->view(), "Done"));
+        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
+        settle(2);
+        auto editor = child<EditorViewController>();
+        EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project is created";
+        ASSERT_TRUE(root->projectController);
+        openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
+        ASSERT_TRUE(openedKey);
+        snapshot("3-editor.png");
 
-    // A layer from a library photo through the add-layer menu, a displacement stroke played with the
-    // mouse, then a 5-second video through Export and Save.
-    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
-    ASSERT_TRUE(sources);
-    const auto libraryFolder = home.path() / "picked";
-    std::filesystem::create_directories(libraryFolder);
-    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
-    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
-    std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
-    sources->photoLibrary = photos::PhotoLibrary::make(
-        {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
-    tap(editor->layersMenu->addButtonContainer.lock());
-    settle(0.5);
-    auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
-    ASSERT_TRUE(addMenu);
-    chooseRow(addMenu, "Photos");
-    settle(1);
-    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
-    ASSERT_TRUE(picker);
-    ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
-    settle(2);
-    auto layer = root->projectController->selectedLayer;
-    ASSERT_TRUE(layer);
-    EXPECT_FALSE(layer->displaceImage());
+        // A layer from a library photo through the add-layer menu, a displacement stroke played with the
+        // mouse, then a 5-second video through Export and Save.
+        auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+        ASSERT_TRUE(sources);
+        const auto libraryFolder = home.path() / "picked";
+        std::filesystem::create_directories(libraryFolder);
+        const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
+        ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
+        std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
+        sources->photoLibrary = photos::PhotoLibrary::make(
+            {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
+        tap(editor->layersMenu->addButtonContainer.lock());
+        settle(0.5);
+        auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+        ASSERT_TRUE(addMenu);
+        chooseRow(addMenu, "Photos");
+        settle(1);
+        auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+        settle(2);
+        auto layer = root->projectController->selectedLayer;
+        ASSERT_TRUE(layer);
+        EXPECT_FALSE(layer->displaceImage());
 
-    auto canvasView = editor->canvas->view();
-    const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
-    const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
-    ui::MouseFingers mouse;
-    delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
-    for (int i = 1; i <= 20; ++i) {
-        settle(0.02);
-        delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
+        auto canvasView = editor->canvas->view();
+        const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
+        const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
+        ui::MouseFingers mouse;
+        delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
+        for (int i = 1; i <= 20; ++i) {
+            settle(0.02);
+            delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
+        }
+        delegate->window()->sendTouches(mouse.release(to));
+        ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
+        settle(1);
+        snapshot("3b-layer-with-stroke.png");
+
+        auto library = photos::PhotoLibrary::shared();
+        const auto filesBefore = moviesIn(library->folder());
+        tap(findButton(editor->view(), "Export"));
+        settle(1);
+        auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+        ASSERT_TRUE(sheet);
+        snapshot("3c-export-sheet.png");
+        tap(sheet->saveButton.lock());
+        auto& defaults = *foundation::UserDefaults::standard();
+        ASSERT_TRUE(waitFor(
+            [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; },
+            120))
+            << "the export finishes";
+        settle(1);
+        const auto movies = moviesIn(library->folder());
+        ASSERT_EQ(movies.size(), filesBefore.size() + 1);
+        const auto movie = output / "layer-stroke.mov";
+        std::filesystem::remove(movie);
+        for (const auto& m : movies)
+            if (std::find(filesBefore.begin(), filesBefore.end(), m) == filesBefore.end())
+                std::filesystem::copy_file(m, movie);
+        const auto probe = media::testing::probeMovie(movie);
+        ASSERT_TRUE(probe) << "ffprobe could not read " << movie;
+        EXPECT_EQ(probe->stream(0, "codec_name"), "h264");
+        EXPECT_EQ(probe->stream(0, "nb_read_frames"), "150");
+        EXPECT_NEAR(std::stod(probe->container("duration").value_or("0")), 5.0, 1e-3);
     }
-    delegate->window()->sendTouches(mouse.release(to));
-    ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
-    settle(1);
-    snapshot("3b-layer-with-stroke.png");
-
-    auto library = photos::PhotoLibrary::shared();
-    const auto filesBefore = moviesIn(library->folder());
-    tap(findButton(editor->view(), "Export"));
-    settle(1);
-    auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
-    ASSERT_TRUE(sheet);
-    snapshot("3c-export-sheet.png");
-    tap(sheet->saveButton.lock());
-    auto& defaults = *foundation::UserDefaults::standard();
-    ASSERT_TRUE(waitFor(
-        [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; }, 120))
-        << "the export finishes";
-    settle(1);
-    const auto movies = moviesIn(library->folder());
-    ASSERT_EQ(movies.size(), filesBefore.size() + 1);
-    const auto movie = output / "layer-stroke.mov";
-    std::filesystem::remove(movie);
-    for (const auto& m : movies)
-        if (std::find(filesBefore.begin(), filesBefore.end(), m) == filesBefore.end())
-            std::filesystem::copy_file(m, movie);
-    const auto probe = media::testing::probeMovie(movie);
-    ASSERT_TRUE(probe) << "ffprobe could not read " << movie;
-    EXPECT_EQ(probe->stream(0, "codec_name"), "h264");
-    EXPECT_EQ(probe->stream(0, "nb_read_frames"), "150");
-    EXPECT_NEAR(std::stod(probe->container("duration").value_or("0")), 5.0, 1e-3);
 
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();
@@ -137,7 +143,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     tap(findButton(child<EditorViewController>()->view(), "Close"));
     ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }, 10));
     settle(1.5);
-    browser = child<HomeProjectsViewController>();
+    auto browser = child<HomeProjectsViewController>();
     EXPECT_FALSE(root->projectController);
     ASSERT_EQ(browser->projects.size(), 1u);
     EXPECT_EQ(browser->projects[0]->id()->uuidString(), *openedKey);

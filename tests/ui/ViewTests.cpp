@@ -172,6 +172,25 @@ TEST_F(UiViewControllerTest, LoadsLazilyAndForwardsAppearanceToEmbeddedChildren)
     EXPECT_TRUE(root->children().empty());
 }
 
+TEST_F(UiViewControllerTest, ViewsThatOutliveTheirWindowLeaveIt) {
+    std::vector<std::string> log;
+    auto root = std::make_shared<RecordingController>("root", &log);
+    window_->setRootViewController(root);
+    auto held = root->view();
+    auto inner = makeView({0, 0, 10, 10});
+    held->addSubview(inner);
+    log.clear();
+
+    window_.reset();
+    EXPECT_EQ(held->window(), nullptr);
+    EXPECT_EQ(inner->window(), nullptr);
+    EXPECT_EQ(held->superview(), nullptr);
+    EXPECT_TRUE(log.empty()) << "no appearance calls while the window is torn down";
+    // A view still animated or redrawn later must not reach the destroyed window.
+    held->setTransform(AffineTransform::translation(0, 10));
+    inner->setNeedsDisplay();
+}
+
 TEST_F(UiViewControllerTest, ConstraintsPlaceViewsOnLayout) {
     auto root = makeView({0, 0, 200, 300});
     window_->addSubview(root);
