@@ -5,6 +5,10 @@
 function(quorbel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -ffp-contract=off)
   target_compile_features(${target} PUBLIC cxx_std_20)
+  get_target_property(type ${target} TYPE)
+  if(QUORBEL_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerDriverPin.cpp)
+  endif()
 endfunction()
 
 # quorbel_module(<name> [DEPS <targets...>] [PKG <pkg-config modules...>])

@@ -99,6 +99,8 @@ TEST_F(UiAnimationTest, DisabledAnimationsApplyAtOnceAndStillComplete) {
         [&](bool f) { finished = f; });
     EXPECT_EQ(view_->presentationAlpha(), 0.7);
     EXPECT_NE(view_->presentationCenter().x, 60);
+    advance(1.1);
+    EXPECT_EQ(finished, true);
 }
 
 TEST_F(UiAnimationTest, ANewAnimationStartsFromWhatIsOnScreen) {
