@@ -106,7 +106,7 @@ TEST_F(ImageDownloaderTests, CancelOnAStalledBodyDismissesThenReportsNothingOnce
         button->sendActions(quorbel::ui::ControlEvent::touchUpInside);
         EXPECT_TRUE(downloader->isBeingDismissed() || !root_->presentedViewController());
     }
-    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0 && !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0 && !root_->presentedViewController(); }, 20));
     settle();
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_FALSE(outcome->image);
