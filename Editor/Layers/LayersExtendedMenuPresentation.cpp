@@ -5,24 +5,16 @@
 
 using namespace quorbel::ui;
 
+LayersExtendedMenuTransitionDelegate::LayersExtendedMenuTransitionDelegate()
+    : AnimatorPairTransitioningDelegate(
+          [] { return std::make_shared<LayersExtendedMenuAnimationController>(true); },
+          [] { return std::make_shared<LayersExtendedMenuAnimationController>(false); }) {}
+
 std::shared_ptr<PresentationController>
 LayersExtendedMenuTransitionDelegate::presentationControllerForPresented(
     const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
     const std::shared_ptr<ViewController>&) {
     return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
-}
-
-std::shared_ptr<ViewControllerAnimatedTransitioning>
-LayersExtendedMenuTransitionDelegate::animationControllerForPresented(
-    const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&,
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuAnimationController>(true);
-}
-
-std::shared_ptr<ViewControllerAnimatedTransitioning>
-LayersExtendedMenuTransitionDelegate::animationControllerForDismissed(
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuAnimationController>(false);
 }
 
 void LayersExtendedMenuAnimationController::animateTransition(ViewControllerContextTransitioning& context) {

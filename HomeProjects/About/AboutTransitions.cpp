@@ -146,17 +146,9 @@ void AboutDismissAnimationController::animateTransition(ui::ViewControllerContex
     slide(context, presenting->view(), about->view(), false);
 }
 
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
-AboutTransitionDelegate::animationControllerForPresented(const std::shared_ptr<ui::ViewController>&,
-                                                         const std::shared_ptr<ui::ViewController>&,
-                                                         const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutPresentAnimationController>();
-}
-
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
-AboutTransitionDelegate::animationControllerForDismissed(const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutDismissAnimationController>();
-}
+AboutTransitionDelegate::AboutTransitionDelegate()
+    : AnimatorPairTransitioningDelegate([] { return std::make_shared<AboutPresentAnimationController>(); },
+                                        [] { return std::make_shared<AboutDismissAnimationController>(); }) {}
 
 std::shared_ptr<ui::PresentationController> AboutTransitionDelegate::presentationControllerForPresented(
     const std::shared_ptr<ui::ViewController>& presented,
