@@ -8,14 +8,10 @@ using namespace quorbel::ui;
 LayersExtendedMenuTransitionDelegate::LayersExtendedMenuTransitionDelegate()
     : AnimatorPairTransitioningDelegate(
           [] { return std::make_shared<LayersExtendedMenuAnimationController>(true); },
-          [] { return std::make_shared<LayersExtendedMenuAnimationController>(false); }) {}
-
-std::shared_ptr<PresentationController>
-LayersExtendedMenuTransitionDelegate::presentationControllerForPresented(
-    const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
-}
+          [] { return std::make_shared<LayersExtendedMenuAnimationController>(false); },
+          [](const auto& presented, const auto& presenting) {
+              return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
+          }) {}
 
 void LayersExtendedMenuAnimationController::animateTransition(ViewControllerContextTransitioning& context) {
     auto key = isPresenting ? TransitionContextKey::to : TransitionContextKey::from;

@@ -11,10 +11,6 @@
 class LayersExtendedMenuTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
     LayersExtendedMenuTransitionDelegate();
-    std::shared_ptr<quorbel::ui::PresentationController>
-    presentationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& source) override;
 };
 
 // Fades a layer pop-up in or out over 0.1 s (ease-out). Other controllers are not animated, but their

@@ -148,10 +148,8 @@ void AboutDismissAnimationController::animateTransition(ui::ViewControllerContex
 
 AboutTransitionDelegate::AboutTransitionDelegate()
     : AnimatorPairTransitioningDelegate([] { return std::make_shared<AboutPresentAnimationController>(); },
-                                        [] { return std::make_shared<AboutDismissAnimationController>(); }) {}
-
-std::shared_ptr<ui::PresentationController> AboutTransitionDelegate::presentationControllerForPresented(
-    const std::shared_ptr<ui::ViewController>& presented,
-    const std::shared_ptr<ui::ViewController>& presenting, const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutPresentationController>(presented, presenting);
-}
+                                        [] { return std::make_shared<AboutDismissAnimationController>(); },
+                                        [](const auto& presented, const auto& presenting) {
+                                            return std::make_shared<AboutPresentationController>(presented,
+                                                                                                 presenting);
+                                        }) {}

@@ -57,8 +57,4 @@ public:
 class AboutTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
     AboutTransitionDelegate();
-    std::shared_ptr<quorbel::ui::PresentationController>
-    presentationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& source) override;
 };

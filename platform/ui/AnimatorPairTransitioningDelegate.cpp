@@ -3,8 +3,9 @@
 namespace quorbel::ui {
 
 AnimatorPairTransitioningDelegate::AnimatorPairTransitioningDelegate(MakeAnimator presenting,
-                                                                     MakeAnimator dismissing)
-    : presenting_(std::move(presenting)), dismissing_(std::move(dismissing)) {}
+                                                                     MakeAnimator dismissing,
+                                                                     MakePresentationController placing)
+    : presenting_(std::move(presenting)), dismissing_(std::move(dismissing)), placing_(std::move(placing)) {}
 
 std::shared_ptr<ViewControllerAnimatedTransitioning>
 AnimatorPairTransitioningDelegate::animationControllerForPresented(const std::shared_ptr<ViewController>&,
@@ -16,6 +17,12 @@ AnimatorPairTransitioningDelegate::animationControllerForPresented(const std::sh
 std::shared_ptr<ViewControllerAnimatedTransitioning>
 AnimatorPairTransitioningDelegate::animationControllerForDismissed(const std::shared_ptr<ViewController>&) {
     return dismissing_ ? dismissing_() : nullptr;
+}
+
+std::shared_ptr<PresentationController> AnimatorPairTransitioningDelegate::presentationControllerForPresented(
+    const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
+    const std::shared_ptr<ViewController>&) {
+    return placing_ ? placing_(presented, presenting) : nullptr;
 }
 
 } // namespace quorbel::ui

@@ -68,8 +68,26 @@ TEST(AnimatorPairTransitioningDelegateTest, HandsOutANewAnimatorOfTheRightDirect
     EXPECT_TRUE(isPresenting(first));
     EXPECT_NE(first, second);
     EXPECT_FALSE(isPresenting(transitions->animationControllerForDismissed(sheet)));
-    EXPECT_EQ(transitions->presentationControllerForPresented(sheet, nullptr, nullptr), nullptr);
     EXPECT_DOUBLE_EQ(first->transitionDuration(nullptr), 0.6);
+}
+
+TEST(AnimatorPairTransitioningDelegateTest,
+     PlacesThePresentedControllerOnlyWhenGivenAPresentationController) {
+    auto sheet = std::make_shared<TestSheet>();
+    auto presenter = std::make_shared<ViewController>();
+    EXPECT_EQ(makeSheetTransitions()->presentationControllerForPresented(sheet, presenter, presenter),
+              nullptr);
+
+    AnimatorPairTransitioningDelegate placing(
+        nullptr, nullptr, [](const auto& presented, const auto& presenting) {
+            return std::make_shared<PresentationController>(presented, presenting);
+        });
+    auto controller = placing.presentationControllerForPresented(sheet, presenter, presenter);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->presentedViewController(), sheet);
+    EXPECT_EQ(controller->presentingViewController(), presenter);
+    EXPECT_NE(placing.presentationControllerForPresented(sheet, presenter, presenter), controller);
+    EXPECT_EQ(placing.animationControllerForPresented(sheet, presenter, presenter), nullptr); // the default
 }
 
 class SheetSlideAnimatorTest : public testing::UiTest {
