@@ -65,7 +65,6 @@ public:
             else
                 view->setTransform(AffineTransform::translation(0, h));
         }
-        auto* context = &ctx;
         View::animate(
             transitionDuration(&ctx), 0, AnimationOptions{AnimationOptions::curveEaseInOut},
             [&] {
@@ -75,7 +74,7 @@ public:
                     view->setTransform(presenting_ ? AffineTransform::identity()
                                                    : AffineTransform::translation(0, h));
             },
-            [context](bool finished) { context->completeTransition(finished); });
+            ctx.completionHandler());
     }
 
 private:
@@ -86,8 +85,7 @@ private:
 } // namespace
 
 // One presentation or dismissal in progress: the transition context the animator sees.
-class ModalTransition : public ViewControllerContextTransitioning,
-                        public std::enable_shared_from_this<ModalTransition> {
+class ModalTransition : public ViewControllerContextTransitioning {
 public:
     ModalTransition(ModalQueue& queue, ModalQueue::Request request)
         : queue_(queue), request_(std::move(request)) {}

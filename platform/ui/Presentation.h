@@ -35,7 +35,8 @@ enum class TransitionContextKey { from, to };
 
 // What a transition animator works with: the container the views move in, the two controllers and the
 // frames they end at. The animator calls completeTransition when its animation is over.
-class ViewControllerContextTransitioning {
+class ViewControllerContextTransitioning
+    : public std::enable_shared_from_this<ViewControllerContextTransitioning> {
 public:
     virtual ~ViewControllerContextTransitioning() = default;
     virtual std::shared_ptr<View> containerView() const = 0;
@@ -46,6 +47,15 @@ public:
     virtual bool isAnimated() const = 0;
     virtual bool transitionWasCancelled() const = 0;
     virtual void completeTransition(bool didComplete) = 0;
+
+    // The completion for an animation, which can outlive the transition (its window destroyed while the
+    // animation runs): it completes the transition only while the transition still exists.
+    std::function<void(bool)> completionHandler() {
+        return [weak = weak_from_this()](bool didComplete) {
+            if (auto context = weak.lock())
+                context->completeTransition(didComplete);
+        };
+    }
 };
 
 class ViewControllerAnimatedTransitioning {

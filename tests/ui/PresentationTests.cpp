@@ -66,6 +66,17 @@ TEST_F(UiPresentationTest, PresentAndDismissSetLinksAndRunCompletionsAfterTheAni
                                               "sheet.didDisappear"}));
 }
 
+TEST_F(UiPresentationTest, AWindowDestroyedMidTransitionLeavesTheAnimationHarmless) {
+    auto sheet = make("sheet");
+    bool presented = false;
+    root_->present(sheet, true, [&] { presented = true; });
+    advance(0.1);
+    window_.reset();
+    // The slide still runs on its own clock; when it ends there is no transition left to complete.
+    AnimationSystem::shared().resetForTesting();
+    EXPECT_FALSE(presented);
+}
+
 TEST_F(UiPresentationTest, FullScreenTakesThePresenterOffScreenAndBack) {
     auto full = make("full", ModalPresentationStyle::fullScreen);
     root_->present(full, false);
@@ -166,11 +177,9 @@ public:
             view->setFrame(context.finalFrame(vc));
             view->setAlpha(0);
         }
-        auto* ctx = &context;
         View::animate(
             0.1, 0, AnimationOptions{AnimationOptions::curveEaseOut},
-            [view, this] { view->setAlpha(presenting_ ? 1 : 0); },
-            [ctx](bool finished) { ctx->completeTransition(finished); });
+            [view, this] { view->setAlpha(presenting_ ? 1 : 0); }, context.completionHandler());
     }
 
 private:
