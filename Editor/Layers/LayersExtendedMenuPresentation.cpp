@@ -29,14 +29,16 @@ void LayersExtendedMenuAnimationController::animateTransition(ViewControllerCont
         view->layoutIfNeeded();
     }
     bool presenting = isPresenting;
-    auto* ctx = &context;
     View::animate(
         0.1, 0, AnimationOptions{AnimationOptions::curveEaseOut},
         [view, presenting] {
             view->setAlpha(presenting ? 1 : 0);
             view->layoutIfNeeded();
         },
-        [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+        [weak = context.weak_from_this()](bool) {
+            if (auto transition = weak.lock())
+                transition->completeTransition(!transition->transitionWasCancelled());
+        });
 }
 
 Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size) {

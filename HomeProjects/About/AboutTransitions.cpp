@@ -111,7 +111,7 @@ void slide(ui::ViewControllerContextTransitioning& context, const std::shared_pt
                                           : AboutDismissAnimationController::dismissEndTransform());
             container->layoutIfNeeded();
         },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+        context.completionHandler());
 }
 } // namespace
 

@@ -21,7 +21,7 @@ void slideCard(ui::ViewControllerContextTransitioning& context, WhatsNewViewCont
                                      : ui::AffineTransform::translation(0, height));
             container->layoutIfNeeded();
         },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+        context.completionHandler());
 }
 } // namespace
 

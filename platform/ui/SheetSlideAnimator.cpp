@@ -26,10 +26,6 @@ void setAlpha(const std::shared_ptr<View>& view, double alpha) {
         view->setAlpha(alpha);
 }
 
-std::function<void(bool)> completing(ViewControllerContextTransitioning& context) {
-    return [transition = &context](bool finished) { transition->completeTransition(finished); };
-}
-
 } // namespace
 
 void SheetSlideAnimator::animateTransition(ViewControllerContextTransitioning& context) {
@@ -57,7 +53,7 @@ void SheetSlideAnimator::present(ViewControllerContextTransitioning& context,
     View::animate(timing_.presentBackdrop, [backdrop = parts.backdrop] { setAlpha(backdrop, 1); });
     View::animate(
         timing_.presentPanel, [parts] { movePanel(parts, AffineTransform::identity()); },
-        completing(context));
+        context.completionHandler());
 }
 
 void SheetSlideAnimator::dismiss(ViewControllerContextTransitioning& context, const Parts& parts) {
@@ -69,7 +65,7 @@ void SheetSlideAnimator::dismiss(ViewControllerContextTransitioning& context, co
             if (parts.panel)
                 movePanel(parts, belowScreen(*parts.panel, margin));
         },
-        completing(context));
+        context.completionHandler());
 }
 
 } // namespace quorbel::ui

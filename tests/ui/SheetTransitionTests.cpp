@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
+#include "platform/ui/AnimationSystem.h"
 #include "platform/ui/AnimatorPairTransitioningDelegate.h"
 #include "platform/ui/SheetSlideAnimator.h"
 #include "platform/ui/View.h"
@@ -144,6 +145,15 @@ TEST_F(SheetSlideAnimatorTest, DismissingKeepsTheBackdropForItsDelayAndEndsWithT
     EXPECT_DOUBLE_EQ(sheet_->panel->transform().ty, kBelowScreen);
     EXPECT_EQ(root_->presentedViewController(), nullptr);
     EXPECT_EQ(sheet_->view()->window(), nullptr);
+}
+
+TEST_F(SheetSlideAnimatorTest, AWindowDestroyedMidSlideLeavesTheAnimationHarmless) {
+    bool presented = false;
+    root_->present(sheet_, true, [&] { presented = true; });
+    advance(0.1);
+    window_.reset();
+    AnimationSystem::shared().resetForTesting(); // ends the slide with no transition left to complete
+    EXPECT_FALSE(presented);
 }
 
 TEST_F(SheetSlideAnimatorTest, AnotherControllersTransitionCompletesAtOnce) {
