@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ui/Presentation.h"
+#include "platform/ui/SheetSlideAnimator.h"
 
 // Slides the export sheet's panel (with its handle and bottom strip) up from below the screen while the
 // blur behind it fades in, or back down while the blur fades out. The transition reports 0.4 s both ways.
-class ExportViewControllerAnimator : public quorbel::ui::ViewControllerAnimatedTransitioning {
+class ExportViewControllerAnimator : public quorbel::ui::SheetSlideAnimator {
 public:
     static constexpr double kDuration = 0.4;
     static constexpr double kPresentBlurDuration = 0.2;
@@ -13,14 +13,8 @@ public:
     static constexpr double kDismissPanelDuration = 0.25;
     static constexpr double kOffscreenMargin = 50;
 
-    explicit ExportViewControllerAnimator(bool isPresentation) : isPresentation(isPresentation) {}
+    explicit ExportViewControllerAnimator(bool isPresentation);
 
-    const bool isPresentation;
-
-    double transitionDuration(quorbel::ui::ViewControllerContextTransitioning* context) override;
-    void animateTransition(quorbel::ui::ViewControllerContextTransitioning& context) override;
-
-private:
-    void present(quorbel::ui::ViewControllerContextTransitioning& context);
-    void dismiss(quorbel::ui::ViewControllerContextTransitioning& context);
+protected:
+    std::optional<Parts> partsOf(quorbel::ui::ViewController& moving) const override;
 };

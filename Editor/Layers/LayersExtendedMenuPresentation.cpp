@@ -5,25 +5,13 @@
 
 using namespace quorbel::ui;
 
-std::shared_ptr<PresentationController>
-LayersExtendedMenuTransitionDelegate::presentationControllerForPresented(
-    const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
-}
-
-std::shared_ptr<ViewControllerAnimatedTransitioning>
-LayersExtendedMenuTransitionDelegate::animationControllerForPresented(
-    const std::shared_ptr<ViewController>&, const std::shared_ptr<ViewController>&,
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuAnimationController>(true);
-}
-
-std::shared_ptr<ViewControllerAnimatedTransitioning>
-LayersExtendedMenuTransitionDelegate::animationControllerForDismissed(
-    const std::shared_ptr<ViewController>&) {
-    return std::make_shared<LayersExtendedMenuAnimationController>(false);
-}
+LayersExtendedMenuTransitionDelegate::LayersExtendedMenuTransitionDelegate()
+    : AnimatorPairTransitioningDelegate(
+          [] { return std::make_shared<LayersExtendedMenuAnimationController>(true); },
+          [] { return std::make_shared<LayersExtendedMenuAnimationController>(false); },
+          [](const auto& presented, const auto& presenting) {
+              return std::make_shared<LayersExtendedMenuPresentationController>(presented, presenting);
+          }) {}
 
 void LayersExtendedMenuAnimationController::animateTransition(ViewControllerContextTransitioning& context) {
     auto key = isPresenting ? TransitionContextKey::to : TransitionContextKey::from;
@@ -41,14 +29,16 @@ void LayersExtendedMenuAnimationController::animateTransition(ViewControllerCont
         view->layoutIfNeeded();
     }
     bool presenting = isPresenting;
-    auto* ctx = &context;
     View::animate(
         0.1, 0, AnimationOptions{AnimationOptions::curveEaseOut},
         [view, presenting] {
             view->setAlpha(presenting ? 1 : 0);
             view->layoutIfNeeded();
         },
-        [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+        [weak = context.weak_from_this()](bool) {
+            if (auto transition = weak.lock())
+                transition->completeTransition(!transition->transitionWasCancelled());
+        });
 }
 
 Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size) {

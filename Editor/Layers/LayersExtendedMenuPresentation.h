@@ -2,23 +2,15 @@
 
 #include <memory>
 
+#include "platform/ui/AnimatorPairTransitioningDelegate.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Presentation.h"
 
 // The layer pop-ups' custom presentation: a transitioning delegate handing out a fade animator and a
 // presentation controller that stands the pop-up left of its source view and closes it on a tap outside.
-class LayersExtendedMenuTransitionDelegate : public quorbel::ui::ViewControllerTransitioningDelegate {
+class LayersExtendedMenuTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
-    std::shared_ptr<quorbel::ui::PresentationController>
-    presentationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& source) override;
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                    const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                    const std::shared_ptr<quorbel::ui::ViewController>& source) override;
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForDismissed(const std::shared_ptr<quorbel::ui::ViewController>& dismissed) override;
+    LayersExtendedMenuTransitionDelegate();
 };
 
 // Fades a layer pop-up in or out over 0.1 s (ease-out). Other controllers are not animated, but their

@@ -5,56 +5,18 @@
 
 using namespace quorbel;
 
-namespace {
-ui::AffineTransform belowSheet(const ui::View& container) {
-    return ui::AffineTransform::translation(0, container.frame().size.height + 50);
-}
-} // namespace
+TutorialsViewControllerAnimator::TutorialsViewControllerAnimator(bool presentation)
+    : SheetSlideAnimator(presentation, Timing{.reported = 0.5,
+                                              .presentPanel = 0.5,
+                                              .presentBackdrop = 0.25,
+                                              .dismissPanel = 0.25,
+                                              .dismissBackdropDelay = 0.125,
+                                              .dismissBackdrop = 0.125}) {}
 
-void TutorialsViewControllerAnimator::animateTransition(ui::ViewControllerContextTransitioning& context) {
-    if (isPresentation)
-        present(context);
-    else
-        dismiss(context);
-}
-
-void TutorialsViewControllerAnimator::present(ui::ViewControllerContextTransitioning& context) {
-    auto sheet = std::dynamic_pointer_cast<TutorialsViewController>(
-        context.viewController(ui::TransitionContextKey::to));
+std::optional<ui::SheetSlideAnimator::Parts>
+TutorialsViewControllerAnimator::partsOf(ui::ViewController& moving) const {
+    auto* sheet = dynamic_cast<TutorialsViewController*>(&moving);
     if (!sheet)
-        return;
-    context.containerView()->addSubview(sheet->view());
-    sheet->view()->setFrame(context.finalFrame(sheet));
-    auto blur = sheet->blurView.lock();
-    auto container = sheet->container.lock();
-    auto thumb = sheet->dragThumb.lock();
-    blur->setAlpha(0);
-    container->setTransform(belowSheet(*container));
-    thumb->setTransform(container->transform());
-    ui::View::animate(0.25, [blur] { blur->setAlpha(1); });
-    ui::View::animate(
-        0.5,
-        [container, thumb] {
-            container->setTransform(ui::AffineTransform::identity());
-            thumb->setTransform(ui::AffineTransform::identity());
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
-}
-
-void TutorialsViewControllerAnimator::dismiss(ui::ViewControllerContextTransitioning& context) {
-    auto sheet = std::dynamic_pointer_cast<TutorialsViewController>(
-        context.viewController(ui::TransitionContextKey::from));
-    if (!sheet)
-        return;
-    auto blur = sheet->blurView.lock();
-    auto container = sheet->container.lock();
-    auto thumb = sheet->dragThumb.lock();
-    ui::View::animate(0.125, 0.125, ui::AnimationOptions{}, [blur] { blur->setAlpha(0); });
-    ui::View::animate(
-        0.25,
-        [container, thumb] {
-            container->setTransform(belowSheet(*container));
-            thumb->setTransform(container->transform());
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+        return std::nullopt;
+    return Parts{sheet->blurView.lock(), sheet->container.lock(), {sheet->dragThumb.lock()}};
 }

@@ -1,35 +1,27 @@
 #pragma once
 
-#include "platform/ui/Presentation.h"
-#include "platform/ui/View.h"
+#include "platform/ui/AnimatorPairTransitioningDelegate.h"
+#include "platform/ui/SheetSlideAnimator.h"
 
-// Slides the sheet up (0.5 s) with its backdrop fading in, or down (0.25 s) with it fading out.
-class TutorialsViewControllerAnimator : public quorbel::ui::ViewControllerAnimatedTransitioning {
+// Slides the sheet up (0.5 s) with its backdrop fading in (0.25 s), or down (0.25 s) with the backdrop
+// fading out (0.125 s after 0.125 s). The drag thumb moves with the sheet.
+class TutorialsViewControllerAnimator : public quorbel::ui::SheetSlideAnimator {
 public:
     static std::shared_ptr<TutorialsViewControllerAnimator> make(bool isPresentation) {
         return std::shared_ptr<TutorialsViewControllerAnimator>(
             new TutorialsViewControllerAnimator(isPresentation));
     }
-    const bool isPresentation;
-    double transitionDuration(quorbel::ui::ViewControllerContextTransitioning*) override { return 0.5; }
-    void animateTransition(quorbel::ui::ViewControllerContextTransitioning& context) override;
+
+protected:
+    std::optional<Parts> partsOf(quorbel::ui::ViewController& moving) const override;
 
 private:
-    explicit TutorialsViewControllerAnimator(bool presentation) : isPresentation(presentation) {}
-    void present(quorbel::ui::ViewControllerContextTransitioning& context);
-    void dismiss(quorbel::ui::ViewControllerContextTransitioning& context);
+    explicit TutorialsViewControllerAnimator(bool presentation);
 };
 
-class TutorialsViewControllerTransitionDelegate : public quorbel::ui::ViewControllerTransitioningDelegate {
+class TutorialsViewControllerTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>&,
-                                    const std::shared_ptr<quorbel::ui::ViewController>&,
-                                    const std::shared_ptr<quorbel::ui::ViewController>&) override {
-        return TutorialsViewControllerAnimator::make(true);
-    }
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForDismissed(const std::shared_ptr<quorbel::ui::ViewController>&) override {
-        return TutorialsViewControllerAnimator::make(false);
-    }
+    TutorialsViewControllerTransitionDelegate()
+        : AnimatorPairTransitioningDelegate([] { return TutorialsViewControllerAnimator::make(true); },
+                                            [] { return TutorialsViewControllerAnimator::make(false); }) {}
 };

@@ -111,7 +111,7 @@ void slide(ui::ViewControllerContextTransitioning& context, const std::shared_pt
                                           : AboutDismissAnimationController::dismissEndTransform());
             container->layoutIfNeeded();
         },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+        context.completionHandler());
 }
 } // namespace
 
@@ -146,20 +146,10 @@ void AboutDismissAnimationController::animateTransition(ui::ViewControllerContex
     slide(context, presenting->view(), about->view(), false);
 }
 
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
-AboutTransitionDelegate::animationControllerForPresented(const std::shared_ptr<ui::ViewController>&,
-                                                         const std::shared_ptr<ui::ViewController>&,
-                                                         const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutPresentAnimationController>();
-}
-
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
-AboutTransitionDelegate::animationControllerForDismissed(const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutDismissAnimationController>();
-}
-
-std::shared_ptr<ui::PresentationController> AboutTransitionDelegate::presentationControllerForPresented(
-    const std::shared_ptr<ui::ViewController>& presented,
-    const std::shared_ptr<ui::ViewController>& presenting, const std::shared_ptr<ui::ViewController>&) {
-    return std::make_shared<AboutPresentationController>(presented, presenting);
-}
+AboutTransitionDelegate::AboutTransitionDelegate()
+    : AnimatorPairTransitioningDelegate([] { return std::make_shared<AboutPresentAnimationController>(); },
+                                        [] { return std::make_shared<AboutDismissAnimationController>(); },
+                                        [](const auto& presented, const auto& presenting) {
+                                            return std::make_shared<AboutPresentationController>(presented,
+                                                                                                 presenting);
+                                        }) {}

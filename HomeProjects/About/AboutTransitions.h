@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ui/AnimatorPairTransitioningDelegate.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/View.h"
 
@@ -51,16 +52,9 @@ public:
     static quorbel::ui::AffineTransform dismissEndTransform();
 };
 
-class AboutTransitionDelegate : public quorbel::ui::ViewControllerTransitioningDelegate {
+// A new AboutPresentAnimationController for presenting, a new AboutDismissAnimationController for
+// dismissing and a new AboutPresentationController for each presentation.
+class AboutTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                    const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                    const std::shared_ptr<quorbel::ui::ViewController>& source) override;
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForDismissed(const std::shared_ptr<quorbel::ui::ViewController>& dismissed) override;
-    std::shared_ptr<quorbel::ui::PresentationController>
-    presentationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>& presented,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& presenting,
-                                       const std::shared_ptr<quorbel::ui::ViewController>& source) override;
+    AboutTransitionDelegate();
 };

@@ -6,8 +6,22 @@
 using namespace quorbel;
 
 namespace {
-ui::AnimationOptions easeOut() {
-    return ui::AnimationOptions{ui::AnimationOptions::curveEaseOut};
+// 0.4 s, ease-out: the backdrop fades in and the card rises into place (`shown`), or the backdrop fades
+// out and the card sinks by the pager's height; the transition completes with the animation.
+void slideCard(ui::ViewControllerContextTransitioning& context, WhatsNewViewController& pager, bool shown) {
+    auto container = context.containerView();
+    auto backdrop = pager.backgroundView.lock();
+    auto card = pager.contentView.lock();
+    double height = pager.view()->frame().size.height;
+    ui::View::animate(
+        0.4, 0, ui::AnimationOptions{ui::AnimationOptions::curveEaseOut},
+        [=] {
+            backdrop->setAlpha(shown ? 1 : 0);
+            card->setTransform(shown ? ui::AffineTransform::identity()
+                                     : ui::AffineTransform::translation(0, height));
+            container->layoutIfNeeded();
+        },
+        context.completionHandler());
 }
 } // namespace
 
@@ -20,37 +34,15 @@ void WhatsNewPresentAnimationController::animateTransition(ui::ViewControllerCon
     auto view = pager->view();
     container->addSubview(view);
     view->setFrame(context.finalFrame(pager));
-    auto backdrop = pager->backgroundView.lock();
-    auto card = pager->contentView.lock();
-    backdrop->setAlpha(0);
-    card->setTransform(ui::AffineTransform::translation(0, view->frame().size.height));
+    pager->backgroundView.lock()->setAlpha(0);
+    pager->contentView.lock()->setTransform(ui::AffineTransform::translation(0, view->frame().size.height));
     container->layoutIfNeeded();
-    ui::View::animate(
-        0.4, 0, easeOut(),
-        [=] {
-            backdrop->setAlpha(1);
-            card->setTransform(ui::AffineTransform::identity());
-            container->layoutIfNeeded();
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+    slideCard(context, *pager, true);
 }
 
 void WhatsNewDismissAnimationController::animateTransition(ui::ViewControllerContextTransitioning& context) {
     auto pager = std::dynamic_pointer_cast<WhatsNewViewController>(
         context.viewController(ui::TransitionContextKey::from));
-    if (!pager)
-        return;
-    auto container = context.containerView();
-    auto view = pager->view();
-    auto backdrop = pager->backgroundView.lock();
-    auto card = pager->contentView.lock();
-    double height = view->frame().size.height;
-    ui::View::animate(
-        0.4, 0, easeOut(),
-        [=] {
-            backdrop->setAlpha(0);
-            card->setTransform(ui::AffineTransform::translation(0, height));
-            container->layoutIfNeeded();
-        },
-        [ctx = &context](bool finished) { ctx->completeTransition(finished); });
+    if (pager)
+        slideCard(context, *pager, false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Presentation.h"
+#include "platform/ui/AnimatorPairTransitioningDelegate.h"
 #include "platform/ui/View.h"
 
 // The card rises from the bottom while the blurred backdrop fades in (0.4 s), and goes back the same way.
@@ -16,16 +16,10 @@ public:
     void animateTransition(quorbel::ui::ViewControllerContextTransitioning& context) override;
 };
 
-class WhatsNewTransitionDelegate : public quorbel::ui::ViewControllerTransitioningDelegate {
+class WhatsNewTransitionDelegate : public quorbel::ui::AnimatorPairTransitioningDelegate {
 public:
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForPresented(const std::shared_ptr<quorbel::ui::ViewController>&,
-                                    const std::shared_ptr<quorbel::ui::ViewController>&,
-                                    const std::shared_ptr<quorbel::ui::ViewController>&) override {
-        return std::make_shared<WhatsNewPresentAnimationController>();
-    }
-    std::shared_ptr<quorbel::ui::ViewControllerAnimatedTransitioning>
-    animationControllerForDismissed(const std::shared_ptr<quorbel::ui::ViewController>&) override {
-        return std::make_shared<WhatsNewDismissAnimationController>();
-    }
+    WhatsNewTransitionDelegate()
+        : AnimatorPairTransitioningDelegate(
+              [] { return std::make_shared<WhatsNewPresentAnimationController>(); },
+              [] { return std::make_shared<WhatsNewDismissAnimationController>(); }) {}
 };
