@@ -17,27 +17,6 @@ namespace {
 class AddLayerSourcesTest : public apptest::AppRunTest {
 protected:
     AddLayerSourcesTest() : AppRunTest("add-layer") {}
-
-    // A new Blank project open in the editor.
-    std::shared_ptr<EditorViewController> openBlankProject() {
-        auto browser = child<HomeProjectsViewController>();
-        if (!browser)
-            return nullptr;
-        tap(browser->newView.lock());
-        settle(0.5);
-        auto panel = browser->sourceView.lock();
-        if (!panel)
-            return nullptr;
-        tap(panel->tiles()[3]);
-        settle(1);
-        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
-        if (!crop)
-            return nullptr;
-        tap(apptest::findButton(crop->view(), "Done"));
-        waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
-        settle(2);
-        return child<EditorViewController>();
-    }
 };
 
 TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {

@@ -113,6 +113,26 @@ protected:
             }
         FAIL() << "no row " << title;
     }
+    // New → Blank → Done on the projects browser: a new blank project open in the editor.
+    std::shared_ptr<EditorViewController> openBlankProject() {
+        auto browser = child<HomeProjectsViewController>();
+        if (!browser)
+            return nullptr;
+        tap(browser->newView.lock());
+        settle(0.5);
+        auto panel = browser->sourceView.lock();
+        if (!panel)
+            return nullptr;
+        tap(panel->tiles()[3]);
+        settle(1);
+        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        if (!crop)
+            return nullptr;
+        tap(findButton(crop->view(), "Done"));
+        waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
+        settle(2);
+        return child<EditorViewController>();
+    }
     template <class T> std::shared_ptr<T> child() const {
         for (const auto& c : root->children())
             if (auto typed = std::dynamic_pointer_cast<T>(c))

@@ -1,15 +1,20 @@
 // The product from first start, driven through the real window with touches: new project from Blank,
-// the editor, closing, the browser showing it, and starting again.
+// the editor (a layer, a stroke, pause and play, a video and a live photo exported), closing, the browser
+// showing it, and starting again.
 #include <gtest/gtest.h>
 
 #include "App/AppLayerImageSources.h"
 #include "AppRunSupport.h"
 #include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/Canvas/RenderDisplaceImage.h"
+#include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Layers/LayersAddViewController.h"
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
+#include "platform/graphics/ExifReader.h"
+#include "platform/media/MovieFileReader.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/MouseFingers.h"
 #include "tests/media/MovieTestSupport.h"
@@ -19,13 +24,14 @@ using apptest::findButton;
 
 namespace {
 
-std::vector<std::filesystem::path> moviesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> movies;
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
+                                           const std::string& extension = "") {
+    std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().extension() == ".mov")
-            movies.push_back(entry.path());
-    return movies;
+        if (extension.empty() || entry.path().extension() == extension)
+            files.push_back(entry.path());
+    return files;
 }
 
 class JourneyTest : public apptest::AppRunTest {
@@ -104,8 +110,32 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         settle(1);
         snapshot("3b-layer-with-stroke.png");
 
+        // Pause and play in the menu bar: while paused the canvas keeps drawing with the loop held at its
+        // start; a second tap lets it run again.
+        auto canvas = editor->canvas;
+        auto node = canvas->layerNode(*layer->id());
+        ASSERT_TRUE(node);
+        auto playPause = editor->menu->playPauseButton.lock();
+        ASSERT_TRUE(playPause);
+        EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
+        ASSERT_TRUE(waitFor([&] { return node->animateBy != 0; }, 5)) << "the loop plays";
+        tap(playPause);
+        EXPECT_FALSE(canvas->isPlaying);
+        EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-play"));
+        const auto frameBefore = canvas->lastFrameRenderTime;
+        settle(0.5);
+        EXPECT_NE(canvas->lastFrameRenderTime, frameBefore) << "frames are still drawn";
+        EXPECT_EQ(node->animateBy, 0);
+        EXPECT_EQ(canvas->time, 0);
+        snapshot("3b2-paused.png");
+        tap(playPause);
+        EXPECT_TRUE(canvas->isPlaying);
+        EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
+        EXPECT_TRUE(waitFor([&] { return canvas->time > 0.2f && node->animateBy != 0; }, 5))
+            << "the loop runs again";
+
         auto library = photos::PhotoLibrary::shared();
-        const auto filesBefore = moviesIn(library->folder());
+        const auto filesBefore = filesIn(library->folder(), ".mov");
         tap(findButton(editor->view(), "Export"));
         settle(1);
         auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
@@ -118,7 +148,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
             120))
             << "the export finishes";
         settle(1);
-        const auto movies = moviesIn(library->folder());
+        const auto movies = filesIn(library->folder(), ".mov");
         ASSERT_EQ(movies.size(), filesBefore.size() + 1);
         const auto movie = output / "layer-stroke.mov";
         std::filesystem::remove(movie);
@@ -130,6 +160,40 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         EXPECT_EQ(probe->stream(0, "codec_name"), "h264");
         EXPECT_EQ(probe->stream(0, "nb_read_frames"), "150");
         EXPECT_NEAR(std::stod(probe->container("duration").value_or("0")), 5.0, 1e-3);
+
+        // The same sheet, Live Wallpaper tab: the library receives a still and a movie paired by one
+        // identifier.
+        ASSERT_EQ(topPresented(), sheet) << "the sheet stays for more exports";
+        const auto before = filesIn(library->folder());
+        tap(sheet->tabs[1]);
+        EXPECT_TRUE(sheet->exportFormat().isLivePhoto());
+        snapshot("3d-live-photo-tab.png");
+        tap(sheet->saveButton.lock());
+        ASSERT_TRUE(waitFor(
+            [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 1; },
+            120))
+            << "the live photo export finishes";
+        settle(1);
+        std::vector<std::filesystem::path> added;
+        for (const auto& f : filesIn(library->folder()))
+            if (std::find(before.begin(), before.end(), f) == before.end())
+                added.push_back(f);
+        ASSERT_EQ(added.size(), 2u);
+        std::sort(added.begin(), added.end(),
+                  [](const auto& a, const auto& b) { return a.extension() < b.extension(); });
+        const auto& still = added[0];
+        const auto& pairedMovie = added[1];
+        ASSERT_EQ(still.extension(), ".jpg");
+        ASSERT_EQ(pairedMovie.extension(), ".mov");
+        const auto identifier = pairedMovie.stem().string();
+        EXPECT_TRUE(foundation::UUID::fromString(identifier));
+        EXPECT_EQ(still.stem().string(), identifier);
+        const auto info = media::readMovieInfo(pairedMovie);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->metadata.at("com.apple.quicktime.content.identifier"), identifier);
+        const auto exif = graphics::readExif(media::testing::readFile(still));
+        ASSERT_TRUE(exif && exif->makerApple());
+        EXPECT_EQ(exif->makerApple()->contentIdentifier(), identifier);
     }
 
     // Quitting with the editor open keeps the project, and the next start opens it straight away.

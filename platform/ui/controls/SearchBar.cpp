@@ -2,6 +2,7 @@
 
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/controls/TextField.h"
 
 namespace quorbel::ui {
@@ -19,10 +20,10 @@ SearchBar::SearchBar() : View(Rect(0, 0, 375, kHeight)) {
     field_->setBackgroundColor(Color::white(0.9));
     field_->setCornerRadius(10);
     field_->returnKeyType = ReturnKeyType::search;
-    addSubview(field_);
 }
 
 void SearchBar::attach() {
+    attachSubviewsOnce(*this, {field_});
     std::weak_ptr<SearchBar> weakSelf = std::static_pointer_cast<SearchBar>(shared_from_this());
     field_->addTarget(
         [weakSelf](Control&) {

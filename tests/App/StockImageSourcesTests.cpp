@@ -1,0 +1,184 @@
+// The stock-image and stock-photo services in the running app, with a loopback server standing in for the
+// web: a new project from a searched image, a stock photo added as a layer, and a download that fails.
+#include <gtest/gtest.h>
+
+#include "AppRunSupport.h"
+#include "Editor/Layers/LayersAddViewController.h"
+#include "Editor/Layers/LayersMenuViewController.h"
+#include "ImageSources/ImageDownloader.h"
+#include "ImageSources/ImageSourcesSettings.h"
+#include "ImageSources/PixabayPhotoPicker.h"
+#include "ImageSources/PixabayPickerViewController.h"
+#include "ImageSources/UnsplashPhotoPicker.h"
+#include "ImageSources/UnsplashPhotosViewController.h"
+#include "Model/ManagedObjects.h"
+#include "Model/ProjectController.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
+#include "tests/media/MovieTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+
+using namespace quorbel;
+
+namespace {
+
+const std::filesystem::path kPhoto = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";    // 640 × 480
+const std::filesystem::path kPreview = QUORBEL_FIXTURES_DIR "/photos/Canon_40D.jpg"; // 100 × 68
+
+class StockImageSourcesTest : public apptest::AppRunTest {
+protected:
+    StockImageSourcesTest() : AppRunTest("stock-images") {}
+
+    void SetUp() override {
+        AppRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(std::filesystem::exists(kPhoto) && std::filesystem::exists(kPreview))
+            << "missing fixture";
+        server.serveBytes("/preview.jpg", media::testing::readFile(kPreview), "image/jpeg");
+        server.serveBytes("/large.jpg", media::testing::readFile(kPhoto), "image/jpeg");
+        server.serveText("/broken.jpg", "<html>Internal Server Error</html>", "text/html", 500);
+        ImageSourcesSettings settings;
+        settings.pixabayAPIURL = server.url("/api/");
+        settings.pixabayAPIKey = "loopback-key";
+        settings.unsplashAPIURL = server.url("/unsplash");
+        settings.unsplashAccessKey = std::string(64, 'a');
+        settings.unsplashSecretKey = std::string(64, 'b');
+        settings.unsplashWebRoot = server.url("/web");
+        ImageSourcesSettings::setCurrent(settings);
+    }
+    void TearDown() override {
+        AppRunTest::TearDown();
+        ImageSourcesSettings::setCurrent(ImageSourcesSettings::fromEnvironment());
+    }
+
+    // Taps the grid cell at `item` once the grid has laid it out.
+    void tapCell(const std::shared_ptr<ui::CollectionView>& grid, int item) {
+        ASSERT_TRUE(grid);
+        grid->layoutIfNeeded();
+        tap(grid->cellForItem(ui::IndexPath(item, 0)));
+    }
+
+    // The add-layer menu's row `title`, from the editor's + button.
+    void openAddLayerRow(const std::shared_ptr<EditorViewController>& editor, const std::string& title) {
+        tap(editor->layersMenu->addButtonContainer.lock());
+        settle(0.5);
+        chooseRow(std::dynamic_pointer_cast<LayersAddViewController>(topPresented()), title);
+        settle(1);
+    }
+
+    quorbel::testing::LoopbackServer server;
+};
+
+TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
+    server.serveText("/api/",
+                     R"({"total":2,"hits":[{"previewURL":")" + server.url("/preview.jpg") +
+                         R"(","largeImageURL":")" + server.url("/large.jpg") +
+                         R"(","imageWidth":640,"imageHeight":480},{"previewURL":")" +
+                         server.url("/preview.jpg") + R"(","largeImageURL":")" + server.url("/broken.jpg") +
+                         R"(","imageWidth":100,"imageHeight":68}]})",
+                     "application/json");
+    start();
+    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
+    tap(browser->newView.lock());
+    settle(0.5);
+    ASSERT_TRUE(browser->sourceView.lock());
+    tap(browser->sourceView.lock()->tiles()[2]);
+    settle(1);
+    auto picker = std::dynamic_pointer_cast<PixabayPhotoPicker>(topPresented());
+    ASSERT_TRUE(picker) << "the Pixabay tile opens the search screen";
+    auto search = picker->photoPickerViewController;
+
+    // Typing a text and Return searches the service.
+    auto field = search->searchController()->searchBar->searchTextField();
+    tap(field);
+    ASSERT_TRUE(field->isFirstResponder()) << "a tap on the search field starts editing";
+    ui::TextInput::shared().insertText("harbour");
+    ui::TextInput::shared().pressReturn();
+    ASSERT_TRUE(waitFor([&] { return search->collectionView()->numberOfItems(0) == 2; }, 10));
+    const auto params = server.lastParams("/api/");
+    ASSERT_EQ(params.count("q"), 1u);
+    EXPECT_EQ(params.find("q")->second, "harbour");
+    EXPECT_EQ(params.find("key")->second, "loopback-key");
+    settle(1);
+    snapshot("1-search-results.png");
+
+    // The picked result downloads, and its crop screen's Done opens the editor on the new project.
+    tapCell(search->collectionView(), 0);
+    ASSERT_TRUE(
+        waitFor([&] { return std::dynamic_pointer_cast<CropViewController>(topPresented()) != nullptr; }, 10))
+        << "the download ends on the crop screen";
+    EXPECT_EQ(server.requestCount("/large.jpg"), 1);
+    auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+    settle(1);
+    snapshot("2-crop-downloaded.png");
+    tap(apptest::findButton(crop->view(), "Done"));
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
+    settle(1);
+    ASSERT_TRUE(root->projectController);
+    const auto layers = root->projectController->model->layers();
+    ASSERT_FALSE(layers.empty());
+    auto image = layers.front()->image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 640) << "the original crop keeps the photo's pixels";
+    EXPECT_EQ(image->height(), 480);
+    snapshot("3-editor-with-downloaded-photo.png");
+}
+
+TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAddsNothing) {
+    const auto photo = [&](const std::string& id, const std::string& full) {
+        return R"({"id":")" + id + R"(","width":640,"height":480,"urls":{"full":")" + server.url(full) +
+               R"(","small":")" + server.url("/preview.jpg") +
+               R"("},"user":{"username":"ann","name":"Ann"}})";
+    };
+    server.serveText("/unsplash/photos",
+                     "[" + photo("good", "/large.jpg") + "," + photo("bad", "/broken.jpg") + "]",
+                     "application/json");
+    start();
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    auto controller = root->projectController;
+    ASSERT_TRUE(controller);
+    const auto layersBefore = controller->model->layers().size();
+
+    const auto openPicker = [&]() -> std::shared_ptr<UnsplashPhotosViewController> {
+        openAddLayerRow(editor, "Unsplash");
+        auto picker = std::dynamic_pointer_cast<UnsplashPhotoPicker>(topPresented());
+        if (!picker)
+            return nullptr;
+        auto screen = picker->photosViewController();
+        waitFor([&] { return screen->photos().size() == 2; }, 10);
+        settle(0.5);
+        return screen;
+    };
+
+    // An error page instead of the photo: the download screen goes and the project keeps its layers.
+    auto screen = openPicker();
+    ASSERT_TRUE(screen) << "the Unsplash row opens the stock-photo picker";
+    ASSERT_EQ(screen->photos().size(), 2u);
+    snapshot("4-stock-photos.png");
+    tapCell(screen->collectionView(), 1);
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/broken.jpg") == 1 && !topPresented(); }, 10))
+        << "the download screen closes after the failed download";
+    settle(0.5);
+    EXPECT_EQ(controller->model->layers().size(), layersBefore);
+    EXPECT_FALSE(topPresented());
+
+    // The photo itself: a new layer, selected.
+    screen = openPicker();
+    ASSERT_TRUE(screen);
+    tapCell(screen->collectionView(), 0);
+    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }, 10));
+    settle(1);
+    EXPECT_FALSE(topPresented());
+    auto added = controller->selectedLayer;
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added, controller->model->layers().back()) << "the new layer is on top and selected";
+    auto image = added->image();
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(double(image->width()) / image->height(), 4.0 / 3.0, 0.01) << "the photo's 4:3 shape";
+    snapshot("5-stock-photo-layer.png");
+}
+
+} // namespace
