@@ -55,7 +55,10 @@ void LayersExtendedMenuViewController::viewDidLoad() {
 std::shared_ptr<LayersExtendedOption> LayersExtendedMenuViewController::makeRow(const std::string& imageName,
                                                                                 const std::string& title) {
     auto row = LayersExtendedOption::loadFromNib();
-    row->imageView()->setImage(ImageAssets::named(imageName));
+    auto icon = ImageAssets::named(imageName);
+    // The layer icons are shapes drawn in the row's dark tint; the sources' logos keep their colours.
+    row->imageView()->setRendersAsTemplate(ImageAssets::isTemplate(icon));
+    row->imageView()->setImage(std::move(icon));
     row->titleView()->setText(title);
     return row;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "Editor/Layers/LayersExtendedMenuViewController.h"
 #include "Editor/Menu/BlendingViewController.h"
 #include "Editor/Menu/SliderViewController.h"
 #include "LayersTestSupport.h"
@@ -141,6 +143,28 @@ TEST_F(PanelSnapshotTest, LayersStripWithThreePhotos) {
     // The hidden layer's photo is darkened by its overlay.
     auto darkened = colourAt(*image, hidden, {8, 40});
     EXPECT_LT(darkened.r + darkened.g + darkened.b, 3 * 110);
+}
+
+TEST_F(PanelSnapshotTest, LayerMenuShowsItsIcons) {
+    model_->selectedLayerID = ids_[2];
+    auto strip = showStrip();
+    ASSERT_TRUE(strip);
+    tap(centreOf(cell(0)));
+    auto menu =
+        std::dynamic_pointer_cast<LayersExtendedMenuViewController>(editor_->presentedViewController());
+    ASSERT_TRUE(menu);
+    advance(1);
+    auto image = snapshot("layer-menu.png");
+    ASSERT_TRUE(image);
+    // Every row shows its icon in the dark tint on the white row, not white on white.
+    for (const auto& v : menu->stackView.lock()->arrangedSubviews()) {
+        auto icon = std::dynamic_pointer_cast<LayersExtendedOption>(v)->imageView();
+        int darkest = 255;
+        for (double x = 2; x < icon->bounds().width(); x += 1)
+            for (double y = 2; y < icon->bounds().height(); y += 1)
+                darkest = std::min<int>(darkest, colourAt(*image, icon, {x, y}).g);
+        EXPECT_LT(darkest, 90) << std::dynamic_pointer_cast<LayersExtendedOption>(v)->titleView()->text();
+    }
 }
 
 } // namespace
