@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Editor/Menu/MenuButtonDescriptor.h"
+#include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/text/Font.h"
 
@@ -68,6 +69,8 @@ void MenuButton::configure(const MenuButtonDescriptor& descriptor) {
     if (auto caption = bottomLabel())
         caption->setText(descriptor.bottomLabel.value_or(""));
     if (auto icon = iconView()) {
+        // Tool icons are shapes drawn in the button's look (dark on the active white circle).
+        icon->setRendersAsTemplate(ImageAssets::isTemplate(descriptor.image));
         icon->setImage(descriptor.image);
         icon->setTintColor(Color::white());
         icon->setContentMode(descriptor.contentMode);

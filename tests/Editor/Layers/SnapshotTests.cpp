@@ -36,6 +36,14 @@ protected:
         EXPECT_NEAR(c.g, level, tolerance) << what;
         EXPECT_NEAR(c.b, level, tolerance) << what;
     }
+    // The darkest green level inside a view, from a scale-2 snapshot.
+    static int darkestIn(const Image& image, const std::shared_ptr<View>& view) {
+        int darkest = 255;
+        for (double x = 1; x < view->bounds().width(); x += 1)
+            for (double y = 1; y < view->bounds().height(); y += 1)
+                darkest = std::min<int>(darkest, colourAt(image, view, {x, y}).g);
+        return darkest;
+    }
     // A point inside a button's circle, below its number.
     static Point belowNumber(const std::shared_ptr<MenuButton>& b) {
         auto c = b->iconContainer();
@@ -67,6 +75,7 @@ TEST_F(PanelSnapshotTest, ToolMenus) {
             auto container = mode->iconContainer();
             expectGrey(colourAt(*image, container, {4, container->bounds().height() / 2}), 255, 3,
                        "selected circle is white");
+            EXPECT_LT(darkestIn(*image, mode->iconView()), 90) << "the selected mode's icon is drawn dark";
         }
         auto segment = editor_->menu->menuSegment;
         auto selector = segment->selectorView;
@@ -158,12 +167,8 @@ TEST_F(PanelSnapshotTest, LayerMenuShowsItsIcons) {
     ASSERT_TRUE(image);
     // Every row shows its icon in the dark tint on the white row, not white on white.
     for (const auto& v : menu->stackView.lock()->arrangedSubviews()) {
-        auto icon = std::dynamic_pointer_cast<LayersExtendedOption>(v)->imageView();
-        int darkest = 255;
-        for (double x = 2; x < icon->bounds().width(); x += 1)
-            for (double y = 2; y < icon->bounds().height(); y += 1)
-                darkest = std::min<int>(darkest, colourAt(*image, icon, {x, y}).g);
-        EXPECT_LT(darkest, 90) << std::dynamic_pointer_cast<LayersExtendedOption>(v)->titleView()->text();
+        auto row = std::dynamic_pointer_cast<LayersExtendedOption>(v);
+        EXPECT_LT(darkestIn(*image, row->imageView()), 90) << row->titleView()->text();
     }
 }
 
