@@ -173,6 +173,10 @@ bool Database::inTransaction() const {
 std::int64_t Database::lastInsertRowID() const {
     return sqlite3_last_insert_rowid(db_);
 }
+std::string Database::filename() const {
+    const char* name = sqlite3_db_filename(db_, "main");
+    return name ? name : "";
+}
 
 void Database::setCheckpointOnClose(bool checkpoint) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);

@@ -80,6 +80,8 @@ public:
     // Whether a transaction is open (BEGIN without its COMMIT or ROLLBACK yet).
     bool inTransaction() const;
     std::int64_t lastInsertRowID() const;
+    // The absolute path of the database file as SQLite opened it; empty for an in-memory or temporary one.
+    std::string filename() const;
     // Whether closing the last connection folds the write-ahead log into the file (SQLite's default).
     // Off, the file and its log are left exactly as they are.
     void setCheckpointOnClose(bool checkpoint);

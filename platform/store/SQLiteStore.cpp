@@ -487,12 +487,17 @@ std::optional<Bytes> SQLiteStore::fetchDeferred(sqlite::Database& database, cons
 }
 
 ReadConnectionPool* SQLiteStore::readConnections() {
-    if (!accepted_ || path_.empty() || path_ == inMemoryPath || db_.inTransaction()) {
+    if (!accepted_ || db_.inTransaction()) {
         return nullptr;
     }
     if (!readConnections_) {
+        // The file SQLite opened, not path_: a relative path would follow later changes of directory.
+        auto file = db_.filename();
+        if (file.empty()) { // in memory
+            return nullptr;
+        }
         readConnections_ =
-            std::make_unique<ReadConnectionPool>(path_, std::max(1u, std::thread::hardware_concurrency()));
+            std::make_unique<ReadConnectionPool>(file, std::max(1u, std::thread::hardware_concurrency()));
     }
     return readConnections_.get();
 }

@@ -142,6 +142,25 @@ TEST_F(StoreReadConnections, TheyCloseBeforeTheStoreSoItsCloseStillFoldsTheLogIn
     EXPECT_EQ(rawQuery(file, "SELECT COUNT(*) FROM \"Album.cover\""), "6");
 }
 
+TEST(StoreReadConnectionFile, AStoreOpenedByARelativePathIsReadFromItsFileAfterTheDirectoryChanges) {
+    TempDir dir, elsewhere;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    auto container = openContainer("relative.sqlite");
+    auto context = container->viewContext();
+    auto album = context->insertNewObject("Album");
+    album->setValue("cover", std::any(patternImage(9, 9, 9)));
+    ASSERT_FALSE(context->save());
+    std::filesystem::current_path(elsewhere.path());
+
+    auto lease = context->store()->readConnections()->lease();
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(lease);
+    const auto& entity = *album->entity();
+    EXPECT_TRUE(SQLiteStore::fetchDeferred(lease->database(), entity, *entity.attributeIndex("cover"),
+                                           album->rowID()));
+}
+
 // Loading covers and placements together, through read connections for a file and on the calling
 // thread for a store in memory: the same values either way.
 TEST(StoreDeferredLoading, ValuesLoadedTogetherAreTheSavedOnes) {
