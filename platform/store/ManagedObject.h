@@ -59,9 +59,11 @@ public:
         return std::nullopt;
     }
 
-    // Reads the named deferred values (large blobs and transformables) of many objects at once: the bytes on
-    // the calling thread, the transformable decoding in parallel on the global queue, waited for. Values
-    // already read or written are left alone; reading them afterwards costs nothing.
+    // Reads the named deferred values (large blobs and transformables) of many objects at once, waited for:
+    // tasks on the global queue each read one value through a read-only connection of the store's
+    // ReadConnectionPool and decode it. A store without read connections (in memory, or inside a
+    // transaction) is read on the calling thread, and decoded on the global queue. Values already read or
+    // written are left alone; reading them afterwards costs nothing. Main thread, like the objects.
     static void loadDeferredValues(const std::vector<std::shared_ptr<ManagedObject>>& objects,
                                    const std::vector<std::string>& keys);
 

@@ -14,6 +14,18 @@ Status statusOf(sqlite3* db, int code) {
     }
     return status;
 }
+
+int readsOnly(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
 } // namespace
 
 Statement::Statement(Statement&& other) noexcept
@@ -83,8 +95,9 @@ std::vector<std::uint8_t> Statement::columnBlob(int column) const {
     return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>{};
 }
 
-std::optional<Database> Database::open(const std::string& path, Mode mode, Status* error) {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+std::optional<Database> Database::open(const std::string& path, Mode mode, Status* error,
+                                       Threading threading) {
+    int flags = threading == Threading::serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWriteCreate:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -154,12 +167,23 @@ Status Database::lastError() const {
 bool Database::isReadOnly() const {
     return sqlite3_db_readonly(db_, "main") == 1;
 }
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 std::int64_t Database::lastInsertRowID() const {
     return sqlite3_last_insert_rowid(db_);
+}
+std::string Database::filename() const {
+    const char* name = sqlite3_db_filename(db_, "main");
+    return name ? name : "";
 }
 
 void Database::setCheckpointOnClose(bool checkpoint) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
+}
+
+void Database::allowOnlyReads() {
+    sqlite3_set_authorizer(db_, readsOnly, nullptr);
 }
 
 Status Database::copyTo(const std::string& path) {

@@ -59,8 +59,12 @@ private:
 class Database {
 public:
     enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+    // serialized: any thread may call at any time (SQLite locks each call). oneThreadAtATime: SQLite takes
+    // no lock; the owner hands the connection to one thread at a time.
+    enum class Threading { serialized, oneThreadAtATime };
 
-    static std::optional<Database> open(const std::string& path, Mode mode, Status* error);
+    static std::optional<Database> open(const std::string& path, Mode mode, Status* error,
+                                        Threading threading = Threading::serialized);
 
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -73,10 +77,17 @@ public:
     std::optional<Statement> prepare(const std::string& sql, Status* error);
     Status lastError() const;
     bool isReadOnly() const;
+    // Whether a transaction is open (BEGIN without its COMMIT or ROLLBACK yet).
+    bool inTransaction() const;
     std::int64_t lastInsertRowID() const;
+    // The absolute path of the database file as SQLite opened it; empty for an in-memory or temporary one.
+    std::string filename() const;
     // Whether closing the last connection folds the write-ahead log into the file (SQLite's default).
     // Off, the file and its log are left exactly as they are.
     void setCheckpointOnClose(bool checkpoint);
+    // From now on only statements that read prepare: writes, pragmas (a checkpoint among them), transaction
+    // control and attaching fail with SQLite's "not authorized".
+    void allowOnlyReads();
     // Writes a consistent copy of the whole database (the log's committed pages included) to `path`.
     [[nodiscard]] Status copyTo(const std::string& path);
     sqlite3* handle() const { return db_; }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <set>
+#include <thread>
 
 namespace quorbel::store {
 
@@ -107,6 +108,10 @@ Value readValue(const sqlite::Statement& statement, int column, AttributeType ty
 SQLiteStore::SQLiteStore(std::filesystem::path path, sqlite::Database db,
                          std::shared_ptr<const ManagedObjectModel> model)
     : path_(std::move(path)), db_(std::move(db)), model_(std::move(model)) {}
+
+SQLiteStore::~SQLiteStore() {
+    readConnections_.reset();
+}
 
 namespace {
 StoreError storeError(const std::filesystem::path& path, int code, const std::string& message,
@@ -236,6 +241,7 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
         std::filesystem::remove(backup, ec);
     }
     store->db_.setCheckpointOnClose(true);
+    store->accepted_ = true;
     return store;
 }
 
@@ -461,10 +467,15 @@ std::optional<std::vector<RowData>> SQLiteStore::fetchRows(const EntityDescripti
 
 std::optional<Bytes> SQLiteStore::fetchDeferred(const EntityDescription& entity, std::size_t attributeIndex,
                                                 std::int64_t rowID) {
+    return fetchDeferred(db_, entity, attributeIndex, rowID);
+}
+
+std::optional<Bytes> SQLiteStore::fetchDeferred(sqlite::Database& database, const EntityDescription& entity,
+                                                std::size_t attributeIndex, std::int64_t rowID) {
     auto statement =
-        db_.prepare("SELECT value FROM " + valueTable(entity, entity.attributes()[attributeIndex]) +
-                        " WHERE " + quoteIdentifier(rowIDColumn) + " = ?",
-                    nullptr);
+        database.prepare("SELECT value FROM " + valueTable(entity, entity.attributes()[attributeIndex]) +
+                             " WHERE " + quoteIdentifier(rowIDColumn) + " = ?",
+                         nullptr);
     if (!statement) {
         return std::nullopt;
     }
@@ -473,6 +484,22 @@ std::optional<Bytes> SQLiteStore::fetchDeferred(const EntityDescription& entity,
         return std::nullopt;
     }
     return statement->columnBlob(0);
+}
+
+ReadConnectionPool* SQLiteStore::readConnections() {
+    if (!accepted_ || db_.inTransaction()) {
+        return nullptr;
+    }
+    if (!readConnections_) {
+        // The file SQLite opened, not path_: a relative path would follow later changes of directory.
+        auto file = db_.filename();
+        if (file.empty()) { // in memory
+            return nullptr;
+        }
+        readConnections_ =
+            std::make_unique<ReadConnectionPool>(file, std::max(1u, std::thread::hardware_concurrency()));
+    }
+    return readConnections_.get();
 }
 
 std::vector<std::int64_t> SQLiteStore::rowsReferencing(const EntityDescription& entity,

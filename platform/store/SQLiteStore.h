@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/EntityDescription.h"
+#include "platform/store/ReadConnectionPool.h"
 #include "platform/store/SQLite.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/Value.h"
@@ -50,6 +51,10 @@ public:
     static std::unique_ptr<SQLiteStore> open(const std::filesystem::path& path,
                                              std::shared_ptr<const ManagedObjectModel> model,
                                              std::optional<StoreError>* error);
+    // Closes the read connections first, then the store's own connection.
+    ~SQLiteStore();
+    SQLiteStore(const SQLiteStore&) = delete;
+    SQLiteStore& operator=(const SQLiteStore&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     // Where the copy taken before upgrading a store of `version` lies while the upgrade runs.
@@ -61,6 +66,14 @@ public:
     // The stored bytes of a deferred attribute (none when NULL or on error).
     std::optional<Bytes> fetchDeferred(const EntityDescription& entity, std::size_t attributeIndex,
                                        std::int64_t rowID);
+    // The same through any connection to this store's file, e.g. a lease of readConnections() on a worker
+    // thread.
+    static std::optional<Bytes> fetchDeferred(sqlite::Database& database, const EntityDescription& entity,
+                                              std::size_t attributeIndex, std::int64_t rowID);
+    // Read-only connections for reading deferred values on worker threads (see ReadConnectionPool), opened
+    // on first use. None for an in-memory store, and while a transaction is open here (other connections
+    // cannot see its writes). Main thread, like the rest of the store.
+    ReadConnectionPool* readConnections();
     // Row ids of `entity` whose to-one `relationshipName` column holds `target`.
     std::vector<std::int64_t> rowsReferencing(const EntityDescription& entity,
                                               const std::string& relationshipName, std::int64_t target);
@@ -88,6 +101,9 @@ private:
     std::filesystem::path path_;
     sqlite::Database db_;
     std::shared_ptr<const ManagedObjectModel> model_;
+    // Set once open() has accepted the file: no other connection may touch a file that gets refused.
+    bool accepted_ = false;
+    std::unique_ptr<ReadConnectionPool> readConnections_;
 };
 
 } // namespace quorbel::store

@@ -49,6 +49,38 @@ TEST_F(ControllerLife, AStoredProjectLoadsBottomFirstThenTheTopLayerIsSelectedWi
     EXPECT_EQ(undoDisabledCount, 0);
 }
 
+TEST_F(ControllerLife, AProjectOpenedFromTheFileBringsEveryLayerImageInOrder) {
+    auto saved = storedProject(6);
+    struct Pictures {
+        UUID id;
+        std::shared_ptr<const quorbel::graphics::Image> image, mask, displace;
+    };
+    std::vector<Pictures> expected;
+    int seed = 100;
+    for (const auto& layer : saved->layers()) {
+        layer->setMaskImage(patternImage(8, 6, seed++));
+        layer->setDisplaceImage(patternImage(4, 3, seed++));
+        expected.push_back({*layer->id(), layer->image(), layer->maskImage(), layer->displaceImage()});
+    }
+    ASSERT_TRUE(saved->save());
+
+    // A second container on the file: every picture is read from the store as the project opens.
+    open(reloaded());
+    std::vector<UUID> order;
+    for (const auto& pictures : expected) {
+        order.push_back(pictures.id);
+    }
+    EXPECT_EQ(canvas().stack, order);
+    for (const auto& pictures : expected) {
+        auto node = canvas().node(pictures.id);
+        ASSERT_TRUE(node && node->image && node->mask && node->displace);
+        EXPECT_TRUE(samePixels(*node->image, *pictures.image));
+        EXPECT_TRUE(samePixels(*node->mask, *pictures.mask));
+        EXPECT_TRUE(samePixels(*node->displace, *pictures.displace));
+    }
+    EXPECT_EQ(controller->selectedLayer->id(), expected.back().id);
+}
+
 TEST_F(ControllerLife, ANewProjectOpensThePanelAndABlankOneShowsThePlaceholder) {
     for (bool withPhoto : {true, false}) {
         editor = FakeEditorScreen::make();
