@@ -15,6 +15,7 @@
 #include "Model/ProjectController.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
+#include "tests/ImageSources/ImageSourcesTestSupport.h"
 #include "tests/media/MovieTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -38,14 +39,7 @@ protected:
         server.serveBytes("/preview.jpg", media::testing::readFile(kPreview), "image/jpeg");
         server.serveBytes("/large.jpg", media::testing::readFile(kPhoto), "image/jpeg");
         server.serveText("/broken.jpg", "<html>Internal Server Error</html>", "text/html", 500);
-        ImageSourcesSettings settings;
-        settings.pixabayAPIURL = server.url("/api/");
-        settings.pixabayAPIKey = "loopback-key";
-        settings.unsplashAPIURL = server.url("/unsplash");
-        settings.unsplashAccessKey = std::string(64, 'a');
-        settings.unsplashSecretKey = std::string(64, 'b');
-        settings.unsplashWebRoot = server.url("/web");
-        ImageSourcesSettings::setCurrent(settings);
+        ImageSourcesSettings::setCurrent(image_sources_testing::loopbackSettings(server, "loopback-key"));
     }
     void TearDown() override {
         AppRunTest::TearDown();

@@ -21,6 +21,20 @@
 
 namespace image_sources_testing {
 
+// Both stock services served by `server`: the search API under "/api/", the photo API under "/unsplash"
+// and its web pages under "/web".
+inline ImageSourcesSettings loopbackSettings(const quorbel::testing::LoopbackServer& server,
+                                             const std::string& apiKey) {
+    ImageSourcesSettings settings;
+    settings.pixabayAPIURL = server.url("/api/");
+    settings.pixabayAPIKey = apiKey;
+    settings.unsplashAPIURL = server.url("/unsplash");
+    settings.unsplashAccessKey = std::string(64, 'a');
+    settings.unsplashSecretKey = std::string(64, 'b');
+    settings.unsplashWebRoot = server.url("/web");
+    return settings;
+}
+
 // A private QUORBEL_HOME, a clean main run loop and a loopback server standing in for the web services.
 class NetworkedTest : public ::testing::Test {
 protected:
@@ -33,14 +47,7 @@ protected:
                 ("quorbel-sources-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(home_);
         ::setenv("QUORBEL_HOME", home_.c_str(), 1);
-        ImageSourcesSettings settings;
-        settings.pixabayAPIURL = server_.url("/api/");
-        settings.pixabayAPIKey = apiKey;
-        settings.unsplashAPIURL = server_.url("/unsplash");
-        settings.unsplashAccessKey = std::string(64, 'a');
-        settings.unsplashSecretKey = std::string(64, 'b');
-        settings.unsplashWebRoot = server_.url("/web");
-        ImageSourcesSettings::setCurrent(settings);
+        ImageSourcesSettings::setCurrent(loopbackSettings(server_, apiKey));
     }
     void TearDown() override {
         quorbel::foundation::RunLoop::main().resetForTesting();
