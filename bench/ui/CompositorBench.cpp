@@ -1,13 +1,15 @@
 // Compositing cost at the default screen size: one white view and a tree of 200 views with text, beside the
 // GPU layer's own fill rate in the same run: a clear-only pass into a target of the same size, and one
-// full-window colour quad drawn raw (a plain vertex/fragment pair, bound by hand). The goal: one view within
-// twice the raw quad.
+// full-window colour quad drawn raw (a plain vertex/fragment pair, bound by hand), and the tree's quads drawn
+// raw in one instanced draw. The goal: one view within twice the raw quad, the tree within twice its raw
+// quads.
 //   ui_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/RenderQuad.h"
@@ -155,7 +157,81 @@ void BM_RawColourQuadSameSize(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The tree's quads drawn raw: as many quads as the compositor drew for the 200-view tree, at the tree's
+// places (the root, each card twice for its fill and border, the rest glyph-sized along the cards' text),
+// in one instanced draw of the simplest colour shader pair. What the tree would cost with no compositor at
+// all: no clipping, rounding, glyph sampling or per-view work.
+void BM_RawQuadsOfTheTree(benchmark::State& state) {
+    static KRContext context;
+    auto window = makeWindow();
+    buildTree(*window);
+    window->renderFrame();
+    window->waitUntilFrameCompleted();
+    auto* compositor = window->compositor();
+    const std::size_t count = compositor ? compositor->lastFrameStats().quads : 0;
+    if (count < 201) {
+        state.SkipWithError("the compositor drew no tree");
+        return;
+    }
+    auto bounds = ui::Screen::main().nativeBounds();
+    const float scale = static_cast<float>(bounds.size.width / window->bounds().size.width);
+    const float2 size{static_cast<float>(bounds.size.width), static_cast<float>(bounds.size.height)};
+    auto place = [&](double x, double y, double w, double h) {
+        return float3x3Translation(static_cast<float>(x) * scale, static_cast<float>(y) * scale) *
+               float3x3Scale(static_cast<float>(w) * scale, static_cast<float>(h) * scale);
+    };
+    std::vector<float3x3> instances;
+    instances.push_back(place(0, 0, window->bounds().size.width, window->bounds().size.height));
+    const double w = window->bounds().size.width / 5, h = window->bounds().size.height / 20;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 100; ++i)
+            instances.push_back(place((i % 5) * w + 2, (i / 5) * h + 2, w - 4, h - 4));
+    for (std::size_t g = 0; instances.size() < count; ++g) {
+        const std::size_t card = g % 100, column = g / 100;
+        instances.push_back(place((card % 5) * w + 8 + column * 7.0, (card / 5) * h + h / 2 - 6, 6.5, 12));
+    }
+    auto instanceBuffer = context.device->makeBuffer(instances.data(), instances.size() * sizeof(float3x3));
+    auto desc = gpu::TextureDescriptor::texture2DDescriptor(
+        gpu::PixelFormat::bgra8Unorm, static_cast<size_t>(size.x), static_cast<size_t>(size.y), false);
+    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+    auto target = context.device->makeTexture(desc);
+    auto quad = std::make_shared<RenderQuad>(&context, float2{1, 1});
+    auto pipeline = context.pipelineStates->renderPipelineState(
+        {"vertex_default_instanced", "fragment_default", std::nullopt});
+    const FragmentBlending blending{1.0f, 0, true, 0};
+    auto drawOnce = [&] {
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+        auto commandBuffer = context.commandQueue->makeCommandBuffer();
+        auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
+        encoder->setRenderPipelineState(pipeline);
+        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
+        encoder->setVertexBytes(&size, sizeof(size), 1);
+        encoder->setVertexBuffer(instanceBuffer, 0, 2);
+        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
+        encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
+                                       context.buffers->common->quadIndexBuffer, 0, instances.size());
+        encoder->endEncoding();
+        commandBuffer->commit();
+        commandBuffer->waitUntilCompleted();
+        return encoder->skippedDrawCount() == 0;
+    };
+    if (!drawOnce()) { // also warms: the pipeline is compiled at its first draw
+        state.SkipWithError("the raw draw was skipped");
+        return;
+    }
+    for (auto _ : state) {
+        drawOnce();
+    }
+    state.counters["quads"] = static_cast<double>(instances.size());
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_RawColourQuadSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawQuadsOfTheTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuClearFillSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeSingleView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTreeOf200ViewsWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
