@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,42 +117,61 @@ void BM_GpuClearFillSameSize(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
-// One quad over the whole target, premultiplied source-over like the compositor's, with the simplest shader
-// pair there is: what drawing one full-window colour costs the GPU layer.
+// A render target of `size` pixels, as the window's.
+std::shared_ptr<gpu::Texture> makeScreenTarget(KRContext& context, float2 size) {
+    auto desc = gpu::TextureDescriptor::texture2DDescriptor(
+        gpu::PixelFormat::bgra8Unorm, static_cast<size_t>(size.x), static_cast<size_t>(size.y), false);
+    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
+    return context.device->makeTexture(desc);
+}
+
+// One pass drawn by hand and waited for: clear `target`, bind `quad` and the target's size, let `bindWorld`
+// bind the placement at slot 2, draw `instances` copies with `pipeline`, premultiplied source-over like the
+// compositor's. False when the draw was skipped.
+template <typename Pipeline>
+bool drawQuadsRaw(KRContext& context, const std::shared_ptr<gpu::Texture>& target, const Pipeline& pipeline,
+                  const RenderQuad& quad, float2 size,
+                  const std::function<void(gpu::RenderCommandEncoder&)>& bindWorld, size_t instances) {
+    const FragmentBlending blending{1.0f, 0, true, 0};
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+    pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+    auto commandBuffer = context.commandQueue->makeCommandBuffer();
+    auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBuffer(quad.vertexBuffer, 0, 0);
+    encoder->setVertexBytes(&size, sizeof(size), 1);
+    bindWorld(*encoder);
+    encoder->setFragmentBytes(&blending, sizeof(blending), 0);
+    encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
+                                   context.buffers->common->quadIndexBuffer, 0, instances);
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    return encoder->skippedDrawCount() == 0;
+}
+
+// One quad over the whole target with the simplest shader pair there is: what drawing one full-window
+// colour costs the GPU layer.
 void BM_RawColourQuadSameSize(benchmark::State& state) {
     static KRContext context;
     auto bounds = ui::Screen::main().nativeBounds();
     const float2 size{static_cast<float>(bounds.size.width), static_cast<float>(bounds.size.height)};
-    auto desc = gpu::TextureDescriptor::texture2DDescriptor(
-        gpu::PixelFormat::bgra8Unorm, static_cast<size_t>(size.x), static_cast<size_t>(size.y), false);
-    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
-    auto target = context.device->makeTexture(desc);
+    auto target = makeScreenTarget(context, size);
     auto quad = std::make_shared<RenderQuad>(&context, size);
     auto pipeline =
         context.pipelineStates->renderPipelineState({"vertex_default", "fragment_default", std::nullopt});
     const float3x3 world = float3x3Identity();
-    const FragmentBlending blending{1.0f, 0, true, 0};
-    auto drawOnce = [&] {
-        gpu::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
-        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
-        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
-        auto commandBuffer = context.commandQueue->makeCommandBuffer();
-        auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
-        encoder->setRenderPipelineState(pipeline);
-        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
-        encoder->setVertexBytes(&size, sizeof(size), 1);
-        encoder->setVertexBytes(&world, sizeof(world), 2);
-        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
-        encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
-                                       context.buffers->common->quadIndexBuffer, 0);
-        encoder->endEncoding();
-        commandBuffer->commit();
-        commandBuffer->waitUntilCompleted();
+    auto bindWorld = [&](gpu::RenderCommandEncoder& encoder) {
+        encoder.setVertexBytes(&world, sizeof(world), 2);
     };
-    drawOnce(); // warm: the pipeline is compiled at its first draw
+    if (!drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, 1)) { // also warms the pipeline
+        state.SkipWithError("the raw draw was skipped");
+        return;
+    }
     for (auto _ : state) {
-        drawOnce();
+        drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, 1);
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -191,39 +211,19 @@ void BM_RawQuadsOfTheTree(benchmark::State& state) {
         instances.push_back(place((card % 5) * w + 8 + column * 7.0, (card / 5) * h + h / 2 - 6, 6.5, 12));
     }
     auto instanceBuffer = context.device->makeBuffer(instances.data(), instances.size() * sizeof(float3x3));
-    auto desc = gpu::TextureDescriptor::texture2DDescriptor(
-        gpu::PixelFormat::bgra8Unorm, static_cast<size_t>(size.x), static_cast<size_t>(size.y), false);
-    desc.usage = gpu::TextureUsage::renderTarget | gpu::TextureUsage::shaderRead;
-    auto target = context.device->makeTexture(desc);
+    auto target = makeScreenTarget(context, size);
     auto quad = std::make_shared<RenderQuad>(&context, float2{1, 1});
     auto pipeline = context.pipelineStates->renderPipelineState(
         {"vertex_default_instanced", "fragment_default", std::nullopt});
-    const FragmentBlending blending{1.0f, 0, true, 0};
-    auto drawOnce = [&] {
-        gpu::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
-        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
-        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
-        auto commandBuffer = context.commandQueue->makeCommandBuffer();
-        auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
-        encoder->setRenderPipelineState(pipeline);
-        encoder->setVertexBuffer(quad->vertexBuffer, 0, 0);
-        encoder->setVertexBytes(&size, sizeof(size), 1);
-        encoder->setVertexBuffer(instanceBuffer, 0, 2);
-        encoder->setFragmentBytes(&blending, sizeof(blending), 0);
-        encoder->drawIndexedPrimitives(gpu::PrimitiveType::triangle, 6, gpu::IndexType::uint16,
-                                       context.buffers->common->quadIndexBuffer, 0, instances.size());
-        encoder->endEncoding();
-        commandBuffer->commit();
-        commandBuffer->waitUntilCompleted();
-        return encoder->skippedDrawCount() == 0;
+    auto bindWorld = [&](gpu::RenderCommandEncoder& encoder) {
+        encoder.setVertexBuffer(instanceBuffer, 0, 2);
     };
-    if (!drawOnce()) { // also warms: the pipeline is compiled at its first draw
+    if (!drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, instances.size())) {
         state.SkipWithError("the raw draw was skipped");
         return;
     }
     for (auto _ : state) {
-        drawOnce();
+        drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, instances.size());
     }
     state.counters["quads"] = static_cast<double>(instances.size());
     state.counters["fps"] =
