@@ -55,10 +55,8 @@ void LayersExtendedMenuViewController::viewDidLoad() {
 std::shared_ptr<LayersExtendedOption> LayersExtendedMenuViewController::makeRow(const std::string& imageName,
                                                                                 const std::string& title) {
     auto row = LayersExtendedOption::loadFromNib();
-    auto icon = ImageAssets::named(imageName);
     // The layer icons are shapes drawn in the row's dark tint; the sources' logos keep their colours.
-    row->imageView()->setRendersAsTemplate(ImageAssets::isTemplate(icon));
-    row->imageView()->setImage(std::move(icon));
+    row->imageView()->setImageInItsRenderingMode(ImageAssets::named(imageName));
     row->titleView()->setText(title);
     return row;
 }

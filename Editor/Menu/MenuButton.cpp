@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Editor/Menu/MenuButtonDescriptor.h"
-#include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/text/Font.h"
 
@@ -70,8 +69,7 @@ void MenuButton::configure(const MenuButtonDescriptor& descriptor) {
         caption->setText(descriptor.bottomLabel.value_or(""));
     if (auto icon = iconView()) {
         // Tool icons are shapes drawn in the button's look (dark on the active white circle).
-        icon->setRendersAsTemplate(ImageAssets::isTemplate(descriptor.image));
-        icon->setImage(descriptor.image);
+        icon->setImageInItsRenderingMode(descriptor.image);
         icon->setTintColor(Color::white());
         icon->setContentMode(descriptor.contentMode);
     }

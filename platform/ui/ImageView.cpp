@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/assets/ImageAssets.h"
 
 namespace quorbel::ui {
 
@@ -21,6 +22,11 @@ void ImageView::setImage(std::shared_ptr<const graphics::Image> image) {
     image_ = std::move(image);
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
+}
+
+void ImageView::setImageInItsRenderingMode(std::shared_ptr<const graphics::Image> image) {
+    template_ = ImageAssets::isTemplate(image);
+    setImage(std::move(image));
 }
 
 void ImageView::setRendersAsTemplate(bool value) {

@@ -18,6 +18,9 @@ public:
 
     std::shared_ptr<const graphics::Image> image() const { return image_; }
     void setImage(std::shared_ptr<const graphics::Image> image);
+    // Sets the image and draws it the way its asset says: in the tint colour when the asset is a template,
+    // as its own colours otherwise.
+    void setImageInItsRenderingMode(std::shared_ptr<const graphics::Image> image);
     bool rendersAsTemplate() const { return template_; }
     void setRendersAsTemplate(bool value);
 

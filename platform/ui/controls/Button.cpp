@@ -113,8 +113,7 @@ void Button::updateContent() {
     titleLabel_->setHidden(!text || text->empty());
     titleLabel_->setTextColor(currentTitleColor());
     auto img = currentImage();
-    imageView_->setImage(img);
-    imageView_->setRendersAsTemplate(ImageAssets::isTemplate(img));
+    imageView_->setImageInItsRenderingMode(img);
     imageView_->setHidden(!img);
     double fade = 1;
     if (isHighlighted() && type_ == ButtonType::system)
