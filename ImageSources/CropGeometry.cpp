@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 using namespace quorbel;
 
@@ -92,35 +90,22 @@ ui::Size blankOutputSize(ui::Size imageView, ui::Rect window) {
 
 std::shared_ptr<const graphics::Image> render(const graphics::Image& image, const Output& output,
                                               ui::Size imageView) {
-    if (output.width <= 0 || output.height <= 0 || output.width > graphics::Image::maxSide ||
-        output.height > graphics::Image::maxSide)
+    if (output.width <= 0 || output.height <= 0)
         return nullptr;
-    const int drawnWidth = static_cast<int>(std::round(output.scale * imageView.width));
-    const int drawnHeight = static_cast<int>(std::round(output.scale * imageView.height));
-    auto drawn = graphics::scaledToSize(image, drawnWidth, drawnHeight, graphics::Interpolation::high);
-    if (!drawn)
+    const double drawnWidth = std::round(output.scale * imageView.width);
+    const double drawnHeight = std::round(output.scale * imageView.height);
+    if (!(drawnWidth >= 1 && drawnHeight >= 1))
         return nullptr;
-    const int left = static_cast<int>(std::round(output.crop.origin.x));
-    const int top = static_cast<int>(std::round(output.crop.origin.y));
-    // Opaque black where the window lies outside the picture.
-    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(output.width) * output.height, 0);
-    for (std::size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 255;
-    const auto source = drawn->pixels();
-    for (int y = 0; y < output.height; ++y) {
-        const int sy = y + top;
-        if (sy < 0 || sy >= drawn->height())
-            continue;
-        const int x0 = std::max(0, -left), x1 = std::min(output.width, drawn->width() - left);
-        if (x1 <= x0)
-            continue;
-        auto* row = pixels.data() + 4 * (static_cast<std::size_t>(y) * output.width + x0);
-        const auto* from = source.data() + 4 * (static_cast<std::size_t>(sy) * drawn->width() + x0 + left);
-        std::memcpy(row, from, 4 * static_cast<std::size_t>(x1 - x0));
-    }
-    for (std::size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 255;
-    return graphics::Image::adopt(output.width, output.height, std::move(pixels));
+    // Only what lands on the output is resampled: a very wide or tall picture drawn at a template's
+    // scale can be far larger than any bitmap.
+    const graphics::AffineTransform placement{drawnWidth / image.width(),
+                                              0,
+                                              0,
+                                              drawnHeight / image.height(),
+                                              -std::round(output.crop.origin.x),
+                                              -std::round(output.crop.origin.y)};
+    return graphics::drawImage(image, output.width, output.height, placement, graphics::Interpolation::high,
+                               true);
 }
 
 } // namespace CropGeometry

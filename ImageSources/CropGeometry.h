@@ -48,7 +48,8 @@ Output output(quorbel::ui::Size imageSize, std::optional<quorbel::ui::Size> targ
 quorbel::ui::Size blankOutputSize(quorbel::ui::Size imageView, quorbel::ui::Rect window);
 
 // The stored bitmap scaled by `scale` × the image view's size (rounded) and placed at −round(crop origin),
-// on an opaque canvas of the output size. Nil when the output or the scaled bitmap cannot be made.
+// on an opaque black canvas of the output size; only the part under the window is resampled. Nil when the
+// output cannot be made.
 std::shared_ptr<const quorbel::graphics::Image> render(const quorbel::graphics::Image& image,
                                                        const Output& output, quorbel::ui::Size imageView);
 

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/text/Font.h"
@@ -367,13 +368,27 @@ void CropViewController::reportImage() {
     const ui::Size imageSize{image->size().width * image->scale(), image->size().height * image->scale()};
     const auto out =
         CropGeometry::output(imageSize, target, area, cropWindow.lock()->frame(), maxRatioImageSize);
-    if (out.width <= 0 || out.height <= 0)
-        return;
     auto rendered = CropGeometry::render(*image, out, area);
+    if (!rendered) {
+        presentCropFailure();
+        return;
+    }
     auto d = delegate.lock();
     if (!d)
         return;
     reported_ = true;
     d->didCrop(*this, rendered, selectedCrop,
                ui::Size{static_cast<double>(out.width), static_cast<double>(out.height)});
+}
+
+// Nothing is reported: a project without its picture is never made in place of the crop.
+void CropViewController::presentCropFailure() {
+    auto alert = ui::AlertController::make(
+        foundation::localized("Cannot Crop", "title of the alert when the crop cannot be drawn"),
+        foundation::localized("This part of the picture cannot be made at the chosen size. Choose another "
+                              "ratio or template, or move the crop window.",
+                              "message of the alert when the crop cannot be drawn"),
+        ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make(foundation::localized("OK", "OK"), ui::AlertActionStyle::cancel));
+    present(alert, true);
 }

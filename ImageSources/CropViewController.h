@@ -25,7 +25,7 @@ class CropViewController;
 class CropViewControllerDelegate {
 public:
     virtual ~CropViewControllerDelegate() = default;
-    // `image` is none for a blank canvas or when nothing could be drawn; `size` is the output in pixels.
+    // `image` is none for a blank canvas; `size` is the output in pixels.
     virtual void didCrop(CropViewController& controller,
                          std::shared_ptr<const quorbel::graphics::Image> image,
                          std::optional<CropModel::Crop> crop, quorbel::ui::Size size) = 0;
@@ -33,9 +33,9 @@ public:
 
 // The full-screen step between a source and a new project: the image (or a checkered blank canvas) with
 // a crop window, a strip of ratio and template entries and a switch between the two lists. Done renders
-// what lies under the window at the entry's output size and reports it once; Cancel dismisses and tells
-// nobody. Present it over full screen after setting `delegate` and, unless the project starts blank,
-// `image` (upright).
+// what lies under the window at the entry's output size and reports it once (or, when it cannot be drawn,
+// says so in an alert and reports nothing); Cancel dismisses and tells nobody. Present it over full
+// screen after setting `delegate` and, unless the project starts blank, `image` (upright).
 class CropViewController : public quorbel::ui::ViewController,
                            public quorbel::ui::CollectionViewDataSource,
                            public quorbel::ui::CollectionViewDelegateFlowLayout,
@@ -123,6 +123,7 @@ private:
     void beginPan(quorbel::ui::PanGestureRecognizer& gesture);
     void reportBlank();
     void reportImage();
+    void presentCropFailure();
 
     std::shared_ptr<quorbel::ui::View> doneButton_;
     std::shared_ptr<quorbel::ui::View> cancelButton_;

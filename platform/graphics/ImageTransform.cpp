@@ -92,31 +92,43 @@ void sampleBilinear(const Image& image, double sx, double sy, std::uint8_t* out)
     }
 }
 
-// A drawing that only scales and moves, done with Lanczos: resample to the covered pixel size, flip
-// for negative scales, then place at the rounded position.
+// A drawing that only scales and moves, done with Lanczos: resample only the part of the covered pixel
+// size that falls on the canvas, flip it for negative scales, then place it at the rounded position.
 std::shared_ptr<const Image> drawAxisAlignedHighQuality(const Image& image, int canvasWidth, int canvasHeight,
                                                         const AffineTransform& t, bool opaque) {
     const double x0 = t.tx, x1 = t.a * image.width() + t.tx;
     const double y0 = t.ty, y1 = t.d * image.height() + t.ty;
+    if (std::max(std::abs(x1 - x0), std::abs(y1 - y0)) > static_cast<double>(maxScaledSide))
+        return nullptr;
+    std::vector<std::uint8_t> canvas = blankCanvas(canvasWidth, canvasHeight, opaque);
+    // Wholly off the canvas (which also keeps the rounding below in range).
+    if (std::max(x0, x1) <= 0 || std::min(x0, x1) >= canvasWidth || std::max(y0, y1) <= 0 ||
+        std::min(y0, y1) >= canvasHeight)
+        return Image::adopt(canvasWidth, canvasHeight, std::move(canvas));
     const long long left = std::lround(std::min(x0, x1)), right = std::lround(std::max(x0, x1));
     const long long top = std::lround(std::min(y0, y1)), bottom = std::lround(std::max(y0, y1));
-    std::vector<std::uint8_t> canvas = blankCanvas(canvasWidth, canvasHeight, opaque);
-    if (validSide(right - left) && validSide(bottom - top)) {
-        std::shared_ptr<const Image> scaled =
-            lanczosScaled(image, static_cast<int>(right - left), static_cast<int>(bottom - top));
-        if (scaled && (t.a < 0 || t.d < 0))
-            scaled = rotatedQuarterTurns(*scaled, t.d < 0 ? 2 : 0, (t.a < 0) != (t.d < 0));
+    const long long visibleLeft = std::max(left, 0ll), visibleRight = std::min<long long>(right, canvasWidth);
+    const long long visibleTop = std::max(top, 0ll),
+                    visibleBottom = std::min<long long>(bottom, canvasHeight);
+    if (visibleLeft < visibleRight && visibleTop < visibleBottom) {
+        // The visible part's place in the scaled bitmap before any flip.
+        const bool flipX = t.a < 0, flipY = t.d < 0;
+        const PixelRect region{static_cast<int>(flipX ? right - visibleRight : visibleLeft - left),
+                               static_cast<int>(flipY ? bottom - visibleBottom : visibleTop - top),
+                               static_cast<int>(visibleRight - visibleLeft),
+                               static_cast<int>(visibleBottom - visibleTop)};
+        std::shared_ptr<const Image> scaled = lanczosScaledRegion(image, right - left, bottom - top, region);
+        if (scaled && (flipX || flipY))
+            scaled = rotatedQuarterTurns(*scaled, flipY ? 2 : 0, flipX != flipY);
         if (!scaled)
             return nullptr;
-        for (long long y = std::max(top, 0ll); y < std::min(bottom, static_cast<long long>(canvasHeight));
-             ++y) {
-            for (long long x = std::max(left, 0ll); x < std::min(right, static_cast<long long>(canvasWidth));
-                 ++x) {
-                const std::uint8_t* src =
-                    scaled->pixels().data() + scaled->bytesPerRow() * (y - top) + 4 * (x - left);
-                blendOver(canvas.data() + 4 * (static_cast<std::size_t>(y) * canvasWidth + x), src);
+        for (int y = 0; y < region.height; ++y)
+            for (int x = 0; x < region.width; ++x) {
+                const std::uint8_t* src = scaled->pixels().data() + scaled->bytesPerRow() * y + 4 * x;
+                blendOver(canvas.data() +
+                              4 * (static_cast<std::size_t>(visibleTop + y) * canvasWidth + visibleLeft + x),
+                          src);
             }
-        }
     }
     return Image::adopt(canvasWidth, canvasHeight, std::move(canvas));
 }

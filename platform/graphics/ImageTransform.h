@@ -45,6 +45,8 @@ std::shared_ptr<const Image> scaledToFit(const Image& image, int maxWidth, int m
 // (or opaque black when `opaque`), onto which the stored bitmap is drawn, source over, with
 // `sourceToCanvas` mapping the bitmap's pixel coordinates (0,0 top-left corner ... width,height) onto
 // the canvas's (y down). Pixels are sampled at their centres; nothing is antialiased at the edges.
+// A high-quality drawing that only scales and moves resamples just the part that lands on the canvas, so
+// the drawn bitmap may be far larger than Image::maxSide; nullptr when it exceeds maxScaledSide.
 std::shared_ptr<const Image> drawImage(const Image& image, int canvasWidth, int canvasHeight,
                                        const AffineTransform& sourceToCanvas, Interpolation quality,
                                        bool opaque = false);

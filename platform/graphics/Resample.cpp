@@ -26,7 +26,7 @@ double lanczos(double x) {
     return std::abs(x) < lobes ? sinc(x) * sinc(x / lobes) : 0;
 }
 
-// For each output coordinate: the first source index and the fixed-point weights of its taps.
+// For each output coordinate of a window: the first source index and the fixed-point weights of its taps.
 // All rows share one tap count so the loops are regular; short rows are padded with zero weights.
 struct Filter {
     int taps = 0;
@@ -34,18 +34,20 @@ struct Filter {
     std::vector<std::int16_t> weights; // taps per output coordinate
 };
 
-Filter makeFilter(int sourceSize, int destinationSize) {
-    const double scale = static_cast<double>(destinationSize) / sourceSize;
+// The filter of the `count` coordinates from `first` on of a source of `sourceSize` scaled to `scaledSize`;
+// each coordinate's weights are the same as in the whole scaled line.
+Filter makeFilter(int sourceSize, int scaledSize, int first, int count) {
+    const double scale = static_cast<double>(scaledSize) / sourceSize;
     const double stretch = std::min(1.0, scale); // widen the kernel when shrinking
     const double support = lobes / stretch;
     Filter filter;
     filter.taps = std::min(sourceSize, static_cast<int>(std::ceil(2 * support)) + 1);
-    filter.start.resize(destinationSize);
-    filter.weights.assign(static_cast<std::size_t>(destinationSize) * filter.taps, 0);
+    filter.start.resize(count);
+    filter.weights.assign(static_cast<std::size_t>(count) * filter.taps, 0);
 
     std::vector<double> raw(filter.taps);
-    for (int i = 0; i < destinationSize; ++i) {
-        const double centre = (i + 0.5) / scale - 0.5;
+    for (int i = 0; i < count; ++i) {
+        const double centre = (first + i + 0.5) / scale - 0.5;
         int first = static_cast<int>(std::floor(centre - support)) + 1;
         // Keep the window inside the source; taps past an edge fold onto the edge pixel.
         first = std::clamp(first, 0, sourceSize - filter.taps);
@@ -103,11 +105,12 @@ template <typename Body> void parallelRows(int count, std::size_t workPerRow, Bo
     body(0, std::min(count, chunk));
 }
 
+// Filters source rows firstRow + rowBegin ... firstRow + rowEnd into `middle`, whose row 0 is firstRow.
 void horizontalPass(ConstPixelBuffer source, const Filter& filter, int destinationWidth, std::int16_t* middle,
-                    int rowBegin, int rowEnd) {
+                    int firstRow, int rowBegin, int rowEnd) {
     const int taps = filter.taps;
     for (int y = rowBegin; y < rowEnd; ++y) {
-        const std::uint8_t* row = source.data + source.rowBytes * y;
+        const std::uint8_t* row = source.data + source.rowBytes * (firstRow + y);
         std::int16_t* out = middle + 4 * static_cast<std::size_t>(destinationWidth) * y;
         for (int x = 0; x < destinationWidth; ++x) {
             const std::uint8_t* p = row + 4 * filter.start[x];
@@ -129,8 +132,8 @@ void horizontalPass(ConstPixelBuffer source, const Filter& filter, int destinati
     }
 }
 
-void verticalPass(const std::int16_t* middle, const Filter& filter, PixelBuffer destination, int rowBegin,
-                  int rowEnd) {
+void verticalPass(const std::int16_t* middle, int firstRow, const Filter& filter, PixelBuffer destination,
+                  int rowBegin, int rowEnd) {
     const int taps = filter.taps;
     const std::size_t length = 4 * static_cast<std::size_t>(destination.width);
     std::vector<std::int32_t> sums(length);
@@ -141,7 +144,8 @@ void verticalPass(const std::int16_t* middle, const Filter& filter, PixelBuffer 
             const std::int32_t weight = w[k];
             if (weight == 0)
                 continue;
-            const std::int16_t* row = middle + length * static_cast<std::size_t>(filter.start[y] + k);
+            const std::int16_t* row =
+                middle + length * static_cast<std::size_t>(filter.start[y] + k - firstRow);
             for (std::size_t i = 0; i < length; ++i)
                 sums[i] += weight * row[i];
         }
@@ -166,24 +170,36 @@ bool valid(const std::uint8_t* data, int width, int height, std::size_t rowBytes
 } // namespace
 
 bool lanczosScale(ConstPixelBuffer source, PixelBuffer destination) {
+    return lanczosScaleRegion(source, destination.width, destination.height, 0, 0, destination);
+}
+
+bool lanczosScaleRegion(ConstPixelBuffer source, long long scaledWidth, long long scaledHeight, int left,
+                        int top, PixelBuffer destination) {
     if (!valid(source.data, source.width, source.height, source.rowBytes) ||
         !valid(destination.data, destination.width, destination.height, destination.rowBytes))
         return false;
-    const Filter horizontal = makeFilter(source.width, destination.width);
-    const Filter vertical = makeFilter(source.height, destination.height);
+    if (scaledWidth <= 0 || scaledHeight <= 0 || scaledWidth > maxScaledSide ||
+        scaledHeight > maxScaledSide || left < 0 || top < 0 ||
+        static_cast<long long>(left) + destination.width > scaledWidth ||
+        static_cast<long long>(top) + destination.height > scaledHeight)
+        return false;
+    const Filter horizontal =
+        makeFilter(source.width, static_cast<int>(scaledWidth), left, destination.width);
+    const Filter vertical =
+        makeFilter(source.height, static_cast<int>(scaledHeight), top, destination.height);
     // Only the source rows some output row reads are filtered horizontally.
     const int firstRow = vertical.start.front();
     const int lastRow = vertical.start.back() + vertical.taps;
-    // Indexed by absolute source row; rows outside [firstRow, lastRow) are never written nor read.
     std::unique_ptr<std::int16_t[]> middle(
-        new std::int16_t[4 * static_cast<std::size_t>(destination.width) * source.height]);
+        new std::int16_t[4 * static_cast<std::size_t>(destination.width) * (lastRow - firstRow)]);
     parallelRows(lastRow - firstRow, static_cast<std::size_t>(destination.width) * horizontal.taps,
                  [&](int begin, int end) {
-                     horizontalPass(source, horizontal, destination.width, middle.get(), firstRow + begin,
-                                    firstRow + end);
+                     horizontalPass(source, horizontal, destination.width, middle.get(), firstRow, begin,
+                                    end);
                  });
-    parallelRows(destination.height, static_cast<std::size_t>(destination.width) * vertical.taps,
-                 [&](int begin, int end) { verticalPass(middle.get(), vertical, destination, begin, end); });
+    parallelRows(
+        destination.height, static_cast<std::size_t>(destination.width) * vertical.taps,
+        [&](int begin, int end) { verticalPass(middle.get(), firstRow, vertical, destination, begin, end); });
     return true;
 }
 
@@ -195,6 +211,19 @@ std::shared_ptr<const Image> lanczosScaled(const Image& image, int width, int he
                       {out.data(), width, height, 4 * static_cast<std::size_t>(width)}))
         return nullptr;
     return Image::adopt(width, height, std::move(out));
+}
+
+std::shared_ptr<const Image> lanczosScaledRegion(const Image& image, long long scaledWidth,
+                                                 long long scaledHeight, PixelRect region) {
+    if (region.isEmpty() || region.width > Image::maxSide || region.height > Image::maxSide)
+        return nullptr;
+    std::vector<std::uint8_t> out(4 * static_cast<std::size_t>(region.width) * region.height);
+    if (!lanczosScaleRegion(
+            {image.pixels().data(), image.width(), image.height(), image.bytesPerRow()}, scaledWidth,
+            scaledHeight, region.x, region.y,
+            {out.data(), region.width, region.height, 4 * static_cast<std::size_t>(region.width)}))
+        return nullptr;
+    return Image::adopt(region.width, region.height, std::move(out));
 }
 
 } // namespace quorbel::graphics

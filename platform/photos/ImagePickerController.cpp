@@ -1,9 +1,11 @@
 #include "platform/photos/ImagePickerController.h"
 
+#include "platform/foundation/Localization.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/photos/ImagePickerGridViewController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/containers/AlertController.h"
 
 #include <fstream>
 #include <iterator>
@@ -56,7 +58,7 @@ void ImagePickerController::viewDidLoad() {
         std::static_pointer_cast<ImagePickerController>(shared_from_this());
     grid_->onPick = [weakSelf](const std::filesystem::path& file) {
         if (auto self = weakSelf.lock())
-            (void)self->pick(file);
+            self->pickOrExplain(file);
     };
     grid_->onCancel = [weakSelf] {
         if (auto self = weakSelf.lock())
@@ -75,7 +77,7 @@ void ImagePickerController::viewDidAppear(bool animated) {
         std::static_pointer_cast<ImagePickerController>(shared_from_this());
     window->onDropFile = [weakSelf](const std::string& path) {
         if (auto self = weakSelf.lock())
-            (void)self->pick(path);
+            self->pickOrExplain(path);
     };
 }
 
@@ -103,6 +105,20 @@ bool ImagePickerController::pick(const std::filesystem::path& file) {
     d->imagePickerControllerDidFinishPickingMediaWithInfo(
         *this, {{ImagePickerInfoKey::originalImage, image}, {ImagePickerInfoKey::imageURL, file}});
     return true;
+}
+
+void ImagePickerController::pickOrExplain(const std::filesystem::path& file) {
+    if (pick(file) || presentedViewController())
+        return;
+    // The picker stays: another photo can be chosen once the alert is closed.
+    auto alert = ui::AlertController::make(
+        foundation::localized("Cannot Open Photo", "title of the alert for a photo that cannot be opened"),
+        foundation::localized("The file is damaged, too large, or not a JPEG or PNG picture. Choose another "
+                              "photo.",
+                              "message of the alert for a photo that cannot be opened"),
+        ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make(foundation::localized("OK", "OK"), ui::AlertActionStyle::cancel));
+    present(alert, true);
 }
 
 void ImagePickerController::cancel() {

@@ -35,6 +35,7 @@ public:
 // A modal grid of the photo library folder's pictures, newest first; a tap picks one. While it is shown,
 // a picture file dropped on the window is picked too. Pictures are decoded within the same limits as
 // downloads (a hostile file gives nothing); their orientation tag is kept, so callers make them upright.
+// A tapped or dropped file that cannot be opened brings up an alert over the picker, which stays.
 class ImagePickerController : public ui::NavigationController {
 public:
     static std::shared_ptr<ImagePickerController> make(std::shared_ptr<PhotoLibrary> library = nullptr);
@@ -58,6 +59,8 @@ protected:
     explicit ImagePickerController(std::shared_ptr<PhotoLibrary> library);
 
 private:
+    void pickOrExplain(const std::filesystem::path& file);
+
     std::shared_ptr<PhotoLibrary> library_;
     std::shared_ptr<ImagePickerGridViewController> grid_;
     std::function<void(const std::string&)> previousDropHandler_;

@@ -9,6 +9,8 @@
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/ProjectController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/containers/AlertController.h"
+#include "tests/photos/PhotoPickerTestSupport.h"
 
 using namespace quorbel;
 
@@ -17,6 +19,16 @@ namespace {
 class AddLayerSourcesTest : public apptest::AppRunTest {
 protected:
     AddLayerSourcesTest() : AppRunTest("add-layer") {}
+
+    // The topmost screen once it is a T done arriving; nullptr when none comes.
+    template <class T> std::shared_ptr<T> arrivedOnTop() {
+        auto arrived = [&] {
+            auto top = std::dynamic_pointer_cast<T>(topPresented());
+            return top && !top->isBeingPresented() ? top : nullptr;
+        };
+        waitFor([&] { return arrived() != nullptr; }, 60);
+        return arrived();
+    }
 };
 
 TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
@@ -69,6 +81,43 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     ASSERT_TRUE(canvas);
     EXPECT_TRUE(canvas->hasLayerModel(*added->id()));
     snapshot("3-added-layer.png");
+}
+
+TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBeAdded) {
+    const auto libraryFolder = home.path() / "library";
+    photostest::writeDamagedAndGoodPhotos(libraryFolder);
+    start();
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+    ASSERT_TRUE(sources);
+    sources->photoLibrary = photos::PhotoLibrary::make(
+        {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    auto controller = root->projectController;
+    ASSERT_TRUE(controller);
+    const auto layersBefore = controller->model->layers().size();
+
+    tap(editor->layersMenu->addButtonContainer.lock());
+    chooseRow(arrivedOnTop<LayersAddViewController>(), "Photos");
+    auto picker = arrivedOnTop<photos::ImagePickerController>();
+    ASSERT_TRUE(picker);
+    for (const char* damaged : {"empty.jpg", "truncated.jpg"}) {
+        tap(photostest::pickerTile(*picker, damaged));
+        auto alert = arrivedOnTop<ui::AlertController>();
+        ASSERT_TRUE(alert) << damaged << " is not ignored";
+        EXPECT_EQ(alert->title, "Cannot Open Photo");
+        if (std::string(damaged) == "empty.jpg")
+            snapshot("4-damaged-photo-alert.png");
+        tap(alert->buttonForAction(alert->actions().at(0)));
+        ASSERT_TRUE(
+            waitFor([&] { return topPresented() == picker && !picker->presentedViewController(); }, 60))
+            << "the picker stays";
+        EXPECT_EQ(controller->model->layers().size(), layersBefore);
+    }
+    tap(photostest::pickerTile(*picker, "good.jpg"));
+    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }, 60))
+        << "a good photo is still added";
+    ASSERT_TRUE(waitFor([&] { return topPresented() != picker; }, 60));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "tests/photos/PhotoPickerTestSupport.h"
 
 using namespace quorbel;
 
@@ -236,6 +237,51 @@ TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
         browser->dismiss(false);
         settle(1);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked) {
+    auto folder = home.path() / "library";
+    photostest::writeDamagedAndGoodPhotos(folder / "pictures");
+    auto library = photos::PhotoLibrary::make({folder / "pictures", folder / "authorization"});
+    library->setAuthorizationPrompt([](auto reply) { reply(true); });
+    showBrowser();
+    browser->photoLibrary = library;
+    browser->sourceDidSelectPhotos();
+    for (int i = 0; i < 12000 && !browser->presentedViewController(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        drain();
+    }
+    settle(1);
+    auto picker =
+        std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
+    ASSERT_TRUE(picker);
+    for (const char* damaged : {"empty.jpg", "truncated.jpg"}) {
+        auto tile = photostest::pickerTile(*picker, damaged);
+        ASSERT_TRUE(tile) << damaged;
+        tap(tile);
+        settle(1);
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+        ASSERT_TRUE(alert) << damaged << " is not ignored";
+        EXPECT_EQ(alert->title, "Cannot Open Photo");
+        if (std::string(damaged) == "truncated.jpg")
+            snapshot("home-damaged-photo-alert.png");
+        ASSERT_EQ(alert->actions().size(), 1u);
+        tap(alert->buttonForAction(alert->actions()[0]));
+        settle(1);
+        EXPECT_FALSE(picker->presentedViewController()) << damaged;
+        EXPECT_EQ(browser->presentedViewController(), picker) << "the picker stays for another choice";
+    }
+    tap(photostest::pickerTile(*picker, "good.jpg"));
+    settle(2);
+    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    ASSERT_TRUE(crop) << "a good photo still opens the crop screen";
+    ASSERT_TRUE(crop->image);
+    EXPECT_EQ(crop->image->width(), 640);
+    EXPECT_EQ(delegate->created, 0);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "ImageSources/CropGeometry.h"
+#include "platform/graphics/Resample.h"
 
 using namespace quorbel;
 using CropGeometry::Insets;
@@ -135,6 +138,121 @@ TEST(CropGeometryTests, RenderingShowsExactlyWhatLiesUnderTheWindow) {
     EXPECT_EQ(spill->pixel(10, 10), (graphics::Rgba8{0, 255, 0, 255}));
     EXPECT_FALSE(CropGeometry::render(
         *image, CropGeometry::output({200, 200}, std::nullopt, view, {0, 0, 0, 10}, 2000), view));
+}
+
+// Smooth waves of different periods along x (red) and y (green), so a colour tells where it was read.
+double redAt(double x) {
+    return 128 + 100 * std::sin(2 * std::numbers::pi * x / 61);
+}
+double greenAt(double y) {
+    return 128 + 100 * std::sin(2 * std::numbers::pi * y / 47);
+}
+std::shared_ptr<const graphics::Image> waves(int width, int height) {
+    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[4 * (static_cast<std::size_t>(y) * width + x)];
+            p[0] = static_cast<std::uint8_t>(std::lround(redAt(x)));
+            p[1] = static_cast<std::uint8_t>(std::lround(greenAt(y)));
+            p[2] = static_cast<std::uint8_t>((x / 97 + y / 97) % 2 ? 200 : 40);
+            p[3] = 255;
+        }
+    return graphics::Image::adopt(width, height, std::move(pixels));
+}
+
+// The image view the crop screen gives a picture: its aspect, as large as fits the 343 x 427 point area.
+ui::Size fittedView(int width, int height) {
+    const double k = std::min(343.0 / width, 427.0 / height);
+    return {width * k, height * k};
+}
+
+// The window of the entry's aspect, centred in the view.
+ui::Rect windowFor(ui::Size target, ui::Size view) {
+    const auto insets = *CropGeometry::insetsForAspect(target, std::nullopt, view);
+    return {insets.leading, insets.top, view.width - insets.leading - insets.trailing,
+            view.height - insets.top - insets.bottom};
+}
+
+TEST(CropGeometryTests, ExtremeAspectsCropToTheTemplatesSizeWithThePicturesPixels) {
+    struct Case {
+        const char* name;
+        int width, height;
+        ui::Size target;
+    } cases[] = {
+        {"6:1 on Xs Max", 2400, 400, {1242, 2688}},
+        {"10:1 on Xs Max", 4000, 400, {1242, 2688}},
+        {"8.5:1 on a story", 3400, 400, {1080, 1920}},
+        {"1:12.8 on a 1280 x 720 cover", 400, 5120, {1280, 720}},
+        {"1:15 on a 1280 x 720 landscape", 600, 9000, {1280, 720}},
+        {"4:3 on a story", 4000, 3000, {1080, 1920}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = waves(c.width, c.height);
+        const auto view = fittedView(c.width, c.height);
+        const auto window = windowFor(c.target, view);
+        const auto out =
+            CropGeometry::output({double(c.width), double(c.height)}, c.target, view, window, 2000);
+        ASSERT_NEAR(out.width, c.target.width, 1);
+        ASSERT_NEAR(out.height, c.target.height, 1);
+        auto rendered = CropGeometry::render(*image, out, view);
+        ASSERT_TRUE(rendered);
+        ASSERT_EQ(rendered->width(), out.width);
+        ASSERT_EQ(rendered->height(), out.height);
+        // Each output pixel shows the picture at the point under it in the window.
+        for (double fy : {0.1, 0.3, 0.5, 0.7, 0.9})
+            for (double fx : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                const int ox = static_cast<int>(fx * out.width), oy = static_cast<int>(fy * out.height);
+                const double sx =
+                    (window.origin.x + (ox + 0.5) * window.size.width / out.width) * c.width / view.width -
+                    0.5;
+                const double sy = (window.origin.y + (oy + 0.5) * window.size.height / out.height) *
+                                      c.height / view.height -
+                                  0.5;
+                const auto pixel = rendered->pixel(ox, oy);
+                EXPECT_NEAR(pixel.r, redAt(sx), 5) << ox << "," << oy;
+                EXPECT_NEAR(pixel.g, greenAt(sy), 5) << ox << "," << oy;
+                EXPECT_EQ(pixel.a, 255);
+            }
+    }
+}
+
+TEST(CropGeometryTests, OrdinaryPicturesRenderAsTheWholeScaledPictureCutAtTheWindow) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::optional<ui::Size> target;
+        ui::Rect window; // in the fitted view
+    } cases[] = {
+        {"original, whole", 640, 480, std::nullopt, {0, 0, 343, 257.25}},
+        {"free window off centre", 640, 480, std::nullopt, {31.3, 17.8, 200.1, 150.6}},
+        {"story of a portrait photo, enlarged", 600, 800, ui::Size{1080, 1920}, {60.1, 0, 180.1, 320.2}},
+        {"square template of a big photo, reduced", 3000, 2000, ui::Size{1080, 1080}, {90, 10, 200, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = waves(c.width, c.height);
+        const auto view = fittedView(c.width, c.height);
+        const auto out =
+            CropGeometry::output({double(c.width), double(c.height)}, c.target, view, c.window, 2000);
+        auto rendered = CropGeometry::render(*image, out, view);
+        ASSERT_TRUE(rendered);
+        // The whole picture drawn at the output's scale, then the window cut out of it.
+        auto whole = graphics::lanczosScaled(*image, static_cast<int>(std::round(out.scale * view.width)),
+                                             static_cast<int>(std::round(out.scale * view.height)));
+        ASSERT_TRUE(whole);
+        const int left = static_cast<int>(std::round(out.crop.origin.x));
+        const int top = static_cast<int>(std::round(out.crop.origin.y));
+        ASSERT_LE(left + out.width, whole->width());
+        ASSERT_LE(top + out.height, whole->height());
+        int worst = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const auto a = rendered->pixel(x, y), b = whole->pixel(x + left, y + top);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 } // namespace

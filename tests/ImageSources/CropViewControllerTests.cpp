@@ -7,6 +7,7 @@
 #include "ImageSources/CropViewController.h"
 #include "platform/graphics/ImageTransform.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/Button.h"
 
 using namespace quorbel;
@@ -190,6 +191,47 @@ TEST_F(CropViewControllerTests, BlankCanvasReportsItsSizeOnceAndCancelTellsNobod
     tap(second->view(), "Cancel");
     ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
     EXPECT_TRUE(other->results.empty());
+}
+
+TEST_F(CropViewControllerTests, AVeryWidePictureFillsTheWholeTemplate) {
+    // 10:1, red left half and blue right half: the centred Xs Max window shows both.
+    std::vector<std::uint8_t> pixels(4 * 4000 * 400);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const bool left = (i / 4) % 4000 < 2000;
+        pixels[i] = left ? 220 : 0;
+        pixels[i + 2] = left ? 0 : 220;
+        pixels[i + 3] = 255;
+    }
+    auto crop = open(graphics::Image::adopt(4000, 400, std::move(pixels)));
+    crop->cropSegment->onTemplates(*crop->cropSegment->templatesButton.lock());
+    select(*crop, CropTemplate::lwXsMax);
+    tap(crop->view(), "Done");
+    ASSERT_EQ(delegate_->results.size(), 1u);
+    const auto& result = delegate_->results[0];
+    ASSERT_TRUE(result.image) << "never a blank project in place of the picture";
+    EXPECT_NEAR(result.size.width, 1242, 1);
+    EXPECT_NEAR(result.size.height, 2688, 1);
+    EXPECT_EQ(result.image->width(), static_cast<int>(result.size.width));
+    EXPECT_EQ(result.image->height(), static_cast<int>(result.size.height));
+    const int w = result.image->width(), h = result.image->height();
+    EXPECT_EQ(result.image->pixel(w / 4, h / 2), (graphics::Rgba8{220, 0, 0, 255}));
+    EXPECT_EQ(result.image->pixel(3 * w / 4, h / 10), (graphics::Rgba8{0, 0, 220, 255}));
+}
+
+TEST_F(CropViewControllerTests, ACropThatCannotBeDrawnSaysSoAndReportsNothing) {
+    // 4000:1 at the 2000-pixel limit of the original entry leaves less than a pixel of height.
+    auto crop = open(graphics::Image::filled(16000, 4, {90, 90, 90, 255}));
+    tap(crop->view(), "Done");
+    EXPECT_TRUE(delegate_->results.empty());
+    ASSERT_TRUE(runUntil([&] { return crop->presentedViewController() != nullptr; }, 60));
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(crop->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, "Cannot Crop");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    alert->performAction(alert->actions()[0]);
+    ASSERT_TRUE(runUntil([&] { return !crop->presentedViewController(); }, 60));
+    EXPECT_EQ(root_->presentedViewController(), crop) << "the crop screen stays for another try";
+    EXPECT_TRUE(delegate_->results.empty());
 }
 
 TEST_F(CropViewControllerTests, OrientedPhotosCropTheSameOnceUpright) {

@@ -5,6 +5,7 @@
 #include "platform/photos/ImagePickerGridViewController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/containers/AlertController.h"
 
 #include <fstream>
 
@@ -87,6 +88,9 @@ TEST_F(ImagePickerTests, DroppedFilesArePickedWhenTheyArePictures) {
     std::ofstream(text) << "not a picture";
     window_->onDropFile(text.string());
     EXPECT_TRUE(delegate_->picks.empty());
+    ASSERT_TRUE(runUntil([&] { return picker_->presentedViewController() != nullptr; }, 60));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ui::AlertController>(picker_->presentedViewController()))
+        << "a dropped file that cannot be opened is not ignored";
     // A PNG header declaring 60000 x 60000 pixels is refused before decoding.
     const std::vector<std::uint8_t> huge = {0x89, 'P', 'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0,
                                             0,    13,  'I',  'H',  'D',  'R',  0,    0,    0xEA, 0x60,

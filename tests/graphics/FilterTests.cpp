@@ -147,6 +147,32 @@ TEST(GraphicsLanczos, RingingNeverLeavesColourAboveAlpha) {
     EXPECT_FALSE(lanczosScale({nullptr, 4, 4, 16}, {out.data(), 1, 1, 4}));
 }
 
+TEST(GraphicsLanczos, ARegionIsExactlyThatPartOfTheWholeScaledPicture) {
+    auto source = test::randomImage(60, 40, 11, false);
+    struct Case {
+        const char* name;
+        int scaledWidth, scaledHeight;
+        PixelRect region;
+    } cases[] = {
+        {"enlarged, middle", 420, 280, {97, 51, 60, 40}},
+        {"reduced, corner", 23, 17, {0, 9, 11, 8}},
+        {"stretched one way, squeezed the other", 300, 13, {250, 0, 50, 13}},
+        {"the whole", 90, 70, {0, 0, 90, 70}},
+    };
+    for (const auto& c : cases) {
+        auto whole = lanczosScaled(*source, c.scaledWidth, c.scaledHeight);
+        auto region = lanczosScaledRegion(*source, c.scaledWidth, c.scaledHeight, c.region);
+        ASSERT_TRUE(whole && region) << c.name;
+        EXPECT_EQ(test::wordsOf(*region), test::wordsOf(*cropped(*whole, c.region))) << c.name;
+    }
+    // A scaled picture past the largest bitmap still gives its regions; a region reaching out of it does not.
+    auto far = lanczosScaledRegion(*source, 60 * 1000, 40 * 1000, {30000, 20000, 64, 64});
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->width(), 64);
+    EXPECT_FALSE(lanczosScaledRegion(*source, 420, 280, {400, 0, 40, 10}));
+    EXPECT_FALSE(lanczosScaledRegion(*source, maxScaledSide + 1, 10, {0, 0, 10, 10}));
+}
+
 TEST(GraphicsSoftDisc, FeatherZeroIsTheSharpDisc) {
     auto sharp = softDisc(30, 0, 0.0f, SoftDiscExtent::scaled);
     ASSERT_NE(sharp, nullptr);

@@ -127,6 +127,35 @@ TEST(GraphicsDraw, InRectLeavesTheRestTransparentOrBlack) {
     EXPECT_EQ(drawImageInRect(*glass, 0, 2, Rect{0, 0, 2, 2}, Interpolation::low), nullptr);
 }
 
+TEST(GraphicsDraw, HighQualityScalingDrawsOnlyWhatLandsOnTheCanvas) {
+    auto image = test::asymmetricImage(30, 20);
+    // 10x enlarged and moved so the canvas shows an inner part; mirrored draws show the mirrored part.
+    auto whole = scaledToSize(*image, 300, 200, Interpolation::high);
+    ASSERT_TRUE(whole);
+    auto inner =
+        drawImage(*image, 50, 40, AffineTransform{10, 0, 0, 10, -120, -70}, Interpolation::high, true);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(test::wordsOf(*inner), test::wordsOf(*cropped(*whole, {120, 70, 50, 40})));
+    auto mirrored =
+        drawImage(*image, 50, 40, AffineTransform{-10, 0, 0, -10, 170, 110}, Interpolation::high, true);
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(test::wordsOf(*mirrored), test::wordsOf(*rotatedQuarterTurns(*inner, 2, false)));
+    // Partly off the canvas: the rest stays black.
+    auto edge = drawImage(*image, 50, 40, AffineTransform{10, 0, 0, 10, 20, -70}, Interpolation::high, true);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->pixel(19, 5), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(edge->pixel(20, 5), whole->pixel(0, 75));
+    // Enlarged past the largest bitmap, the visible part is still drawn.
+    // Canvas pixel (10, 10) lands on the centre of the picture's pixel (15, 10).
+    auto huge =
+        drawImage(*image, 40, 40, AffineTransform{2000, 0, 0, 2000, -30990, -20990}, Interpolation::high);
+    ASSERT_TRUE(huge);
+    const auto shown = huge->pixel(10, 10), expected = image->pixel(15, 10);
+    EXPECT_NEAR(shown.r, expected.r, 2);
+    EXPECT_NEAR(shown.g, expected.g, 2);
+    EXPECT_NEAR(shown.b, expected.b, 2);
+}
+
 TEST(GraphicsDraw, AffineHelpersConcatenateInDrawingOrder) {
     // Context style: translate then scale means points are scaled first, then moved.
     const auto t = AffineTransform::identity().translatedBy(10, 0).scaledBy(2, 3);

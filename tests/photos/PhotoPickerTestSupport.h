@@ -1,0 +1,46 @@
+#pragma once
+
+// Photos that cannot be opened beside one that can, and the picker's tiles, for tests that pick through
+// the real grid with touches.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/photos/ImagePickerController.h"
+#include "platform/photos/ImagePickerGridViewController.h"
+#include "platform/ui/collection/CollectionView.h"
+
+namespace photostest {
+
+// In `folder`: "good.jpg" (a 640 x 480 photo), "empty.jpg" (0 bytes) and "truncated.jpg" (the same photo
+// cut off in its picture data).
+inline void writeDamagedAndGoodPhotos(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const auto good = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / "DSCN0010.jpg";
+    std::filesystem::copy_file(good, folder / "good.jpg");
+    std::ofstream(folder / "empty.jpg", std::ios::binary);
+    std::ifstream in(good, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    bytes.resize(bytes.size() * 2 / 5);
+    std::ofstream(folder / "truncated.jpg", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The grid's cell for the file called `name`, laid out where a finger can reach it.
+inline std::shared_ptr<quorbel::ui::CollectionViewCell>
+pickerTile(quorbel::photos::ImagePickerController& picker, const std::string& name) {
+    auto grid = picker.gridController();
+    if (!grid)
+        return nullptr;
+    grid->collectionView()->layoutIfNeeded();
+    const auto& images = grid->images();
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (images[i].path.filename() == name)
+            return grid->collectionView()->cellForItem(quorbel::ui::IndexPath(static_cast<int>(i), 0));
+    return nullptr;
+}
+
+} // namespace photostest
