@@ -2,14 +2,19 @@
 // - the waterfall layout of 10,000 items against the flow layout placing the same items;
 // - a scroll frame of the stock-image grid with 200 loaded previews against compositing 200 plain image
 //   views of the same pictures;
-// - the remote image loader's memory-hit path per image (target: under 1 ms).
+// - the remote image loader's memory-hit path per image (target: under 1 ms);
+// - the crop of a 6:1 picture to the 1242 x 2688 template, drawing only what lies under the window, against
+//   scaling the whole picture to the output scale and cutting the window out (the widest that still fits a
+//   bitmap). Counters give the pixels each one makes.
 //   image_sources_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
+#include "ImageSources/CropGeometry.h"
 #include "ImageSources/WaterfallLayout.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageTransform.h"
 #include "platform/net/RemoteImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -25,12 +30,15 @@ namespace {
 
 using namespace quorbel;
 
-class Items : public ui::CollectionViewDataSource, public WaterfallLayoutDelegate, public ui::CollectionViewDelegateFlowLayout {
+class Items : public ui::CollectionViewDataSource,
+              public WaterfallLayoutDelegate,
+              public ui::CollectionViewDelegateFlowLayout {
 public:
     explicit Items(int count, std::vector<std::shared_ptr<const graphics::Image>> pictures = {})
         : count_(count), pictures_(std::move(pictures)) {}
     int numberOfItems(ui::CollectionView&, int) override { return count_; }
-    std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView& view, ui::IndexPath path) override {
+    std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView& view,
+                                                        ui::IndexPath path) override {
         auto cell = view.dequeueReusableCell("cell", path);
         if (!pictures_.empty()) {
             auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell->contentView()->subviews().front());
@@ -44,7 +52,8 @@ public:
     ui::Size sizeForItem(ui::CollectionView& view, WaterfallLayout&, ui::IndexPath path) override {
         return aspect(view.frame().size.width, path.item);
     }
-    std::optional<ui::Size> sizeForItem(ui::CollectionView& view, ui::CollectionViewLayout&, ui::IndexPath path) override {
+    std::optional<ui::Size> sizeForItem(ui::CollectionView& view, ui::CollectionViewLayout&,
+                                        ui::IndexPath path) override {
         return aspect(view.frame().size.width / 2 - 5, path.item);
     }
 
@@ -60,7 +69,8 @@ template <class Layout> void prepareLayout(benchmark::State& state, std::shared_
         layout->delegate = items;
     auto view = std::make_shared<ui::CollectionView>(ui::Rect(0, 0, 375, 667), layout);
     view->setDataSource(items);
-    view->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::CollectionViewDelegateFlowLayout>(items)));
+    view->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(
+        std::static_pointer_cast<ui::CollectionViewDelegateFlowLayout>(items)));
     view->reloadData();
     for (auto _ : state) {
         layout->prepare();
@@ -81,8 +91,9 @@ BENCHMARK(BM_Reference_FlowLayout10000)->Unit(benchmark::kMillisecond);
 std::vector<std::shared_ptr<const graphics::Image>> previews() {
     std::vector<std::shared_ptr<const graphics::Image>> pictures;
     for (int i = 0; i < 200; ++i)
-        pictures.push_back(graphics::Image::filled(150, 100 + (i % 7) * 15,
-                                                   {static_cast<std::uint8_t>(i), 120, static_cast<std::uint8_t>(255 - i), 255}));
+        pictures.push_back(graphics::Image::filled(
+            150, 100 + (i % 7) * 15,
+            {static_cast<std::uint8_t>(i), 120, static_cast<std::uint8_t>(255 - i), 255}));
     return pictures;
 }
 
@@ -106,7 +117,8 @@ void BM_SearchGridScrollFrame200(benchmark::State& state) {
             auto picture = std::make_shared<ui::ImageView>();
             picture->setContentMode(ui::ContentMode::scaleAspectFill);
             picture->setClipsToBounds(true);
-            picture->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth | ui::AutoresizingMask::flexibleHeight);
+            picture->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth |
+                                         ui::AutoresizingMask::flexibleHeight);
             picture->setFrame(cell->contentView()->bounds());
             cell->contentView()->addSubview(picture);
             return cell;
@@ -161,6 +173,43 @@ void BM_RemoteImageCacheHit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RemoteImageCacheHit)->Unit(benchmark::kMicrosecond);
+
+// A 2400 x 400 picture in its 343-point-wide image view, with the centred window of the 1242 x 2688 template.
+struct WideCrop {
+    std::shared_ptr<const graphics::Image> picture = graphics::Image::filled(2400, 400, {120, 80, 40, 255});
+    ui::Size view{343, 343.0 / 6};
+    CropGeometry::Output output = [this] {
+        const auto in = *CropGeometry::insetsForAspect(ui::Size{1242, 2688}, std::nullopt, view);
+        return CropGeometry::output(
+            {2400, 400}, ui::Size{1242, 2688}, view,
+            {in.leading, in.top, view.width - in.leading - in.trailing, view.height - in.top - in.bottom},
+            2000);
+    }();
+    long long drawnWidth() const { return std::llround(output.scale * view.width); }
+    long long drawnHeight() const { return std::llround(output.scale * view.height); }
+};
+
+void BM_CropWidePictureToTemplate(benchmark::State& state) {
+    WideCrop crop;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CropGeometry::render(*crop.picture, crop.output, crop.view));
+    state.counters["pixels made"] = static_cast<double>(crop.output.width) * crop.output.height;
+}
+void BM_Reference_ScaleWholeThenCut(benchmark::State& state) {
+    WideCrop crop;
+    for (auto _ : state) {
+        auto whole = graphics::scaledToSize(*crop.picture, static_cast<int>(crop.drawnWidth()),
+                                            static_cast<int>(crop.drawnHeight()));
+        benchmark::DoNotOptimize(
+            graphics::cropped(*whole, {static_cast<int>(std::lround(crop.output.crop.origin.x)),
+                                       static_cast<int>(std::lround(crop.output.crop.origin.y)),
+                                       crop.output.width, crop.output.height}));
+    }
+    state.counters["pixels made"] = static_cast<double>(crop.drawnWidth()) * crop.drawnHeight() +
+                                    double(crop.output.width) * crop.output.height;
+}
+BENCHMARK(BM_CropWidePictureToTemplate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reference_ScaleWholeThenCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
