@@ -20,6 +20,17 @@ class AddLayerSourcesTest : public apptest::AppRunTest {
 protected:
     AddLayerSourcesTest() : AppRunTest("add-layer") {}
 
+    // The app started with its photo picker on `libraryFolder`, in a new blank project.
+    std::shared_ptr<EditorViewController> startInBlankProject(const std::filesystem::path& libraryFolder) {
+        start();
+        auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+        EXPECT_TRUE(sources) << "the app installs its layer sources at launch";
+        if (!sources)
+            return nullptr;
+        sources->photoLibrary = photos::PhotoLibrary::make(
+            {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
+        return openBlankProject();
+    }
     // The topmost screen once it is a T done arriving; nullptr when none comes.
     template <class T> std::shared_ptr<T> arrivedOnTop() {
         auto arrived = [&] {
@@ -38,14 +49,9 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     std::filesystem::create_directories(libraryFolder);
     std::filesystem::copy_file(fixture, libraryFolder / "portrait.jpg");
 
-    start();
-    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
-    ASSERT_TRUE(sources) << "the app installs its layer sources at launch";
-    sources->photoLibrary = photos::PhotoLibrary::make(
-        {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
-
-    auto editor = openBlankProject();
+    auto editor = startInBlankProject(libraryFolder);
     ASSERT_TRUE(editor);
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
     auto controller = root->projectController;
     ASSERT_TRUE(controller);
     const auto layersBefore = controller->model->layers().size();
@@ -86,12 +92,7 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
 TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBeAdded) {
     const auto libraryFolder = home.path() / "library";
     photostest::writeDamagedAndGoodPhotos(libraryFolder);
-    start();
-    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
-    ASSERT_TRUE(sources);
-    sources->photoLibrary = photos::PhotoLibrary::make(
-        {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
-    auto editor = openBlankProject();
+    auto editor = startInBlankProject(libraryFolder);
     ASSERT_TRUE(editor);
     auto controller = root->projectController;
     ASSERT_TRUE(controller);

@@ -57,6 +57,15 @@ protected:
         show(browser);
         return browser;
     }
+    // The photo library answers on its own queue: runs the loop until the browser presents something,
+    // then lets the presentation end.
+    void waitForPresentation() {
+        for (int i = 0; i < 12000 && !browser->presentedViewController(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            drain();
+        }
+        settle(1);
+    }
     std::size_t storedProjects() {
         auto container = modeltest::projectsContainer(home.path());
         return container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()).size();
@@ -218,11 +227,7 @@ TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
         showBrowser();
         browser->photoLibrary = library;
         browser->sourceDidSelectPhotos();
-        for (int i = 0; i < 400 && !browser->presentedViewController(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            drain();
-        }
-        settle(1);
+        waitForPresentation();
         auto presented = browser->presentedViewController();
         ASSERT_TRUE(presented) << c.what;
         if (c.showsPicker) {
@@ -251,11 +256,7 @@ TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked)
     showBrowser();
     browser->photoLibrary = library;
     browser->sourceDidSelectPhotos();
-    for (int i = 0; i < 12000 && !browser->presentedViewController(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        drain();
-    }
-    settle(1);
+    waitForPresentation();
     auto picker =
         std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
     ASSERT_TRUE(picker);
