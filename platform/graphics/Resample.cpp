@@ -34,9 +34,9 @@ struct Filter {
     std::vector<std::int16_t> weights; // taps per output coordinate
 };
 
-// The filter of the `count` coordinates from `first` on of a source of `sourceSize` scaled to `scaledSize`;
-// each coordinate's weights are the same as in the whole scaled line.
-Filter makeFilter(int sourceSize, int scaledSize, int first, int count) {
+// The filter of the `count` coordinates from `offset` on of a source of `sourceSize` scaled to
+// `scaledSize`; each coordinate's weights are the same as in the whole scaled line.
+Filter makeFilter(int sourceSize, int scaledSize, int offset, int count) {
     const double scale = static_cast<double>(scaledSize) / sourceSize;
     const double stretch = std::min(1.0, scale); // widen the kernel when shrinking
     const double support = lobes / stretch;
@@ -47,7 +47,7 @@ Filter makeFilter(int sourceSize, int scaledSize, int first, int count) {
 
     std::vector<double> raw(filter.taps);
     for (int i = 0; i < count; ++i) {
-        const double centre = (first + i + 0.5) / scale - 0.5;
+        const double centre = (offset + i + 0.5) / scale - 0.5;
         int first = static_cast<int>(std::floor(centre - support)) + 1;
         // Keep the window inside the source; taps past an edge fold onto the edge pixel.
         first = std::clamp(first, 0, sourceSize - filter.taps);
