@@ -86,6 +86,9 @@ bool AppDelegate::openURL(ui::Application&, const std::string& url) {
 }
 
 void AppDelegate::didEnterBackground(ui::Application&) {
+    if (auto root =
+            std::dynamic_pointer_cast<ViewController>(window_ ? window_->rootViewController() : nullptr))
+        root->prepareBackgroundSave();
     saveContext();
 }
 

@@ -14,7 +14,8 @@
 
 // The application's delegate: starts the outside clients at launch, owns the "Projects" container for the
 // life of the process, and saves the view context when the app goes to the background (a closed window
-// goes to the background first, so nothing pending is lost).
+// goes to the background first, so nothing pending is lost), once the open editor session has put its
+// ended strokes, preview and last-update date into the project.
 class AppDelegate : public quorbel::ui::ApplicationDelegate,
                     public ProjectsStoreHost,
                     public std::enable_shared_from_this<AppDelegate> {

@@ -102,6 +102,11 @@ void ViewController::closeProject(EditorViewController& editor) {
     ImageCache::clear();
 }
 
+void ViewController::prepareBackgroundSave() {
+    if (projectController)
+        projectController->prepareBackgroundSave();
+}
+
 void ViewController::openProject(HomeProjectsViewController& from,
                                  const std::shared_ptr<ProjectМО>& project) {
     auto host = ProjectsStoreHost::current();

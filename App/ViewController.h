@@ -34,6 +34,9 @@ public:
     // The editor has saved on close: the session ends, the context is reset, a new browser goes under the
     // editor (which slides itself out) and the undo folder is emptied.
     void closeProject(EditorViewController& editor) override;
+    // Before the app saves the view context on entering the background: the open session's strokes, preview
+    // and last-update date are put into the project (nothing while the browser is shown).
+    void prepareBackgroundSave();
 
     // The controller of the open editor session; none while the browser is shown.
     std::shared_ptr<ProjectController> projectController;

@@ -181,6 +181,10 @@ void EditorViewController::onRedo(Control&) {
 }
 
 void EditorViewController::close() {
+    // Every ended stroke reaches the project before it judges and saves its edits: a paused canvas draws
+    // no frame a stroke could still wait for.
+    if (canvas)
+        canvas->finishEndedStrokes();
     pause();
     auto center = AppNotification::center();
     center->post(AppNotification::Model::willExit);

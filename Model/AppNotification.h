@@ -11,7 +11,8 @@
 // Payload types (std::any): an integer is `int`, a Bool `bool`, an identifier `quorbel::foundation::UUID`,
 // a transform `quorbel::graphics::AffineTransform`, an image `std::shared_ptr<const
 // quorbel::graphics::Image>`, a menu's options `std::shared_ptr<MenuViewModel>`, a panel entry
-// `std::shared_ptr<LayersViewModel::Layer>`. An object of any other type counts as absent.
+// `std::shared_ptr<LayersViewModel::Layer>`, a stroke's result `StrokeImage`. An object of any other type
+// counts as absent.
 //
 // Delivery is synchronous: an observer runs on the posting thread, inside the post. Observers may post,
 // remove themselves and be destroyed during delivery (see NotificationCenter). All posts happen on the
@@ -75,7 +76,7 @@ public:
         static constexpr const char* selectLayer = "AppNotification_Canvas_selectLayer";
         // Object: the layer's new transform.
         static constexpr const char* endTransformation = "AppNotification_Canvas_endTransformation";
-        // Object: the image read back from the texture; none when the read-back failed.
+        // Object: the StrokeImage of the painted layer (its image none when the read-back failed).
         static constexpr const char* endDrawingDisplace = "AppNotification_Canvas_endDrawingDisplace";
         static constexpr const char* endDrawingMask = "AppNotification_Canvas_endDrawingMask";
     };

@@ -169,7 +169,7 @@ bool ProjectController::hasEdits() const {
     return undoManager->canUndo() || edited;
 }
 
-void ProjectController::save() {
+void ProjectController::storePreview() {
     if (auto host = canvasHost()) {
         if (auto frame = host->lastFramebufferImage()) {
             if (auto preview = rotated(frame, 180, true)) {
@@ -177,7 +177,14 @@ void ProjectController::save() {
             }
         }
     }
-    if (!hasEdits()) {
+}
+
+void ProjectController::save() {
+    storePreview();
+    // A stored project dropped by the exit step needs the save as much as edits do.
+    const auto& project = model->projectMO;
+    const bool dropsStoredProject = project->isDeleted() && project->managedObjectContext();
+    if (!hasEdits() && !dropsStoredProject) {
         // The shell may release this controller inside the post: nothing may touch it afterwards.
         AppNotification::center()->post(AppNotification::Model::didSaveProject);
         return;
@@ -195,6 +202,16 @@ void ProjectController::save() {
             self->presentFailedSaveAlert();
         }
     });
+}
+
+void ProjectController::prepareBackgroundSave() {
+    if (auto host = canvasHost()) {
+        host->finishEndedStrokes();
+    }
+    if (hasEdits() && viewContext()->hasChanges()) {
+        storePreview();
+        model->markUpdated();
+    }
 }
 
 void ProjectController::presentFailedSaveAlert() {
@@ -229,7 +246,7 @@ void ProjectController::stayAfterFailedSave() {
 }
 
 void ProjectController::willExitEdit() {
-    if (!hasEdits() && model->isNew) {
+    if (!hasEdits() && model->isUntouched()) {
         viewContext()->deleteObject(model->projectMO);
     }
     UserDefaults::standard()->removeObject(AppShell::opendProjectUUIDKey);

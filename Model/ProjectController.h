@@ -58,8 +58,12 @@ public:
     virtual void didLoadLayers();
     // The save on close: the preview, then saving (as a task of its own) or "didSaveProject" at once.
     virtual void save();
-    // The exit step on close: a new project that was never edited is deleted; the reopen key goes.
+    // The exit step on close: a project that was never edited is deleted (also when the background save
+    // stored it in an earlier session); the reopen key goes.
     virtual void willExitEdit();
+    // Before the app saves the view context on entering the background: every ended stroke reaches the
+    // project, and edits not yet stored take the preview and the last-update date with them.
+    void prepareBackgroundSave();
     void saveProject() { save(); }
 
     // Selects the layer with this id (none clears the selection) and refreshes the panel, the menus, the
@@ -126,6 +130,8 @@ protected:
 
 private:
     void writeReopenKey();
+    // The canvas's last frame as the project's preview; the preview stays without one.
+    void storePreview();
     void presentFailedSaveAlert();
     void stayAfterFailedSave();
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;

@@ -7,6 +7,7 @@
 #include "Model/DisplaceLayerCommand.h"
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/Hosts/MenuBar.h"
+#include "Model/Hosts/StrokeImage.h"
 #include "Model/ImageHelpers.h"
 #include "Model/LayersViewModel.h"
 #include "Model/LockCommand.h"
@@ -42,6 +43,16 @@ ImagePtr pngCopy(const ImagePtr& image) {
     }
     auto data = quorbel::graphics::pngData(*image);
     return data ? quorbel::graphics::imageWithData(*data) : nullptr;
+}
+
+// The stroke's result goes to the layer that was painted, whichever is selected now. A stroke whose
+// read-back failed, or whose layer has gone meanwhile, stores nothing: a stored map is never emptied.
+template <class Command> void storeStroke(ProjectController& controller, const Notification& notification) {
+    auto stroke = valueObject<StrokeImage>(notification);
+    auto layer = stroke && stroke->image ? controller.model->layer(stroke->layerID) : nullptr;
+    if (layer) {
+        Command(controller, layer, stroke->image).execute(true);
+    }
 }
 
 } // namespace
@@ -213,17 +224,12 @@ void ProjectController::onCanvasEndTransformation(const Notification& notificati
     }
 }
 
-// A stroke whose read-back failed arrives without an image: the stored map stays as it is, never emptied.
 void ProjectController::onCanvasDrawDisplace(const Notification& notification) {
-    if (auto image = sharedObject<const quorbel::graphics::Image>(notification)) {
-        DisplaceLayerCommand(*this, selectedLayer, image).execute(true);
-    }
+    storeStroke<DisplaceLayerCommand>(*this, notification);
 }
 
 void ProjectController::onCanvasDrawMask(const Notification& notification) {
-    if (auto image = sharedObject<const quorbel::graphics::Image>(notification)) {
-        MaskLayerCommand(*this, selectedLayer, image).execute(true);
-    }
+    storeStroke<MaskLayerCommand>(*this, notification);
 }
 
 void ProjectController::onEditorUndo() {

@@ -28,9 +28,11 @@ ProjectModel::ProjectModel(std::shared_ptr<quorbel::store::PersistentContainer> 
     projectMO->setCanvasWidth(canvasSide(width));
     projectMO->setCanvasHeight(canvasSide(height));
     projectMO->setTemplate(CropTemplates::storedCode(cropTemplate));
-    projectMO->setDateCreated(Date::now());
-    projectMO->setDateLastOpened(Date::now());
-    projectMO->setDateLastUpdate(Date::now());
+    // One moment for all three: a last update equal to the creation marks a project never saved with edits.
+    const Date now = Date::now();
+    projectMO->setDateCreated(now);
+    projectMO->setDateLastOpened(now);
+    projectMO->setDateLastUpdate(now);
     if (image) {
         projectMO->addLayer(image);
     }
@@ -68,14 +70,26 @@ std::shared_ptr<LayerМО> ProjectModel::layer(const std::optional<UUID>& id) co
     return nullptr;
 }
 
+bool ProjectModel::isUntouched() const {
+    if (isNew) {
+        return true;
+    }
+    const auto created = projectMO ? projectMO->dateCreated() : std::nullopt;
+    return created && projectMO->dateLastUpdate() == created;
+}
+
+void ProjectModel::markUpdated() {
+    if (projectMO && !projectMO->isDeleted()) {
+        projectMO->setDateLastUpdate(Date::now());
+    }
+}
+
 bool ProjectModel::save() {
     const auto& context = persistentContainer->viewContext();
     if (!context->hasChanges()) {
         return true;
     }
-    if (projectMO) {
-        projectMO->setDateLastUpdate(Date::now());
-    }
+    markUpdated();
     if (auto error = context->save()) {
         console::print("ERROR!");
         console::print(error->localizedDescription);

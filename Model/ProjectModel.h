@@ -25,6 +25,12 @@ public:
     virtual std::vector<std::shared_ptr<LayerМО>> layers() const;
     // The first layer whose id equals `id`; two absent ids count as equal.
     virtual std::shared_ptr<LayerМО> layer(const std::optional<quorbel::foundation::UUID>& id) const;
+    // Whether no earlier session stored an edit of the project: made by this model, or stored as it was made
+    // (the app's background save keeps a new project open in the editor). Every save that stores edits
+    // moves dateLastUpdate past the creation.
+    bool isUntouched() const;
+    // dateLastUpdate := now (nothing for a deleted project).
+    void markUpdated();
     // True when saved or when there was nothing to save. A save with changes stamps dateLastUpdate first.
     // On failure writes "ERROR!" and the error's description and returns false; the changes stay pending.
     virtual bool save();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor/Canvas/LayerEditControllerDelegate.h"
+#include "Editor/Canvas/StrokeImageQueue.h"
 #include "Editor/Canvas/StrokeReadback.h"
 #include "Model/Hosts/CanvasHost.h"
 #include "QVMetalCanvas/KRCanvasDelegates.h"
@@ -117,11 +118,14 @@ public:
     void placeFocusFrame(const RenderDisplaceImage& node);
     void showBrushCursor(double diameter, float3 location);
     void moveBrushCursor(float3 translation);
-    // Reads back every ended stroke still waiting for a frame and posts its image at once, before this
-    // returns: for the editor to call before it pauses the canvas for good, so no stroke misses the save.
-    void finishEndedStrokes();
-    void postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture);
-    void postDisplaceImage(const std::shared_ptr<quorbel::gpu::Texture>& texture);
+    // Reads back every ended stroke, those still waiting for a frame and those whose read-back is on its
+    // way, and posts their images before it returns: for the editor to call before it pauses the canvas for
+    // good, so no stroke misses the save.
+    void finishEndedStrokes() override;
+    // The stroke's image read from the texture on a global queue, then posted on the main queue with the
+    // painted layer's id, after the strokes that ended before it.
+    void postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture, const LayerID& id);
+    void postDisplaceImage(const std::shared_ptr<quorbel::gpu::Texture>& texture, const LayerID& id);
 
     // The animation clock (the canvas's frame delegate).
     void canvasWillRender(KRCanvas& canvas) override;
@@ -161,10 +165,14 @@ private:
     template <class Tool> void paint(Tool& tool, State state, float3 location, float3 translation);
     void endStroke(LayerEditController& tool);
     void readBackEndedStrokes();
-    void postReadBack(const std::shared_ptr<quorbel::gpu::Texture>& texture, const char* name);
+    void postReadBack(const std::shared_ptr<quorbel::gpu::Texture>& texture, const LayerID& id,
+                      const char* name);
+    // The id under which the node is kept in layerModels.
+    std::optional<LayerID> layerID(const RenderDisplaceImage& node) const;
     void springBack();
     std::shared_ptr<RenderDisplaceImage> targetNode() const;
 
     StrokeReadback strokeReadback_;
+    std::shared_ptr<StrokeImageQueue> strokeImages_ = StrokeImageQueue::make();
     std::shared_ptr<quorbel::ui::View> containerView_;
 };

@@ -8,11 +8,9 @@
 #include "Editor/Canvas/LayerTransform.h"
 #include "Editor/Canvas/MaskEditController.h"
 #include "Editor/Canvas/RenderDisplaceImage.h"
-#include "Editor/Canvas/TextureReadback.h"
 #include "QVMetalCanvas/BrushStrokeGenerator.h"
 #include "QVMetalCanvas/KRAffineTransform.h"
 #include "QVMetalCanvas/KRCanvas.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeviceIdiom.h"
 #include "platform/ui/FeedbackGenerators.h"
@@ -218,60 +216,63 @@ void CanvasViewController::paint(Tool& tool, State state, float3 location, float
 
 void CanvasViewController::endStroke(LayerEditController& tool) {
     auto node = tool.target();
+    const auto id = node ? layerID(*node) : std::nullopt;
     if (auto* mask = dynamic_cast<MaskEditController*>(&tool)) {
-        strokeReadback_.strokeEnded(mask->brushGenerator, node, StrokeReadback::Kind::mask);
+        if (id) {
+            strokeReadback_.strokeEnded(mask->brushGenerator, node, *id, StrokeReadback::Kind::mask);
+        }
         mask->previousPoint.reset();
     } else if (auto* displace = dynamic_cast<DisplaceEditController*>(&tool)) {
-        strokeReadback_.strokeEnded(displace->brushGenerator, node, StrokeReadback::Kind::displace);
+        if (id) {
+            strokeReadback_.strokeEnded(displace->brushGenerator, node, *id, StrokeReadback::Kind::displace);
+        }
         displace->previousPoint.reset();
     }
     brushView->setHidden(true);
 }
 
+std::optional<CanvasViewController::LayerID>
+CanvasViewController::layerID(const RenderDisplaceImage& node) const {
+    for (const auto& [id, candidate] : layerModels) {
+        if (candidate.get() == &node) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
 void CanvasViewController::readBackEndedStrokes() {
     for (auto& ready : strokeReadback_.takeReady()) {
         if (ready.kind == StrokeReadback::Kind::mask) {
-            postMaskImage(ready.texture);
+            postMaskImage(ready.texture, ready.layerID);
         } else {
-            postDisplaceImage(ready.texture);
+            postDisplaceImage(ready.texture, ready.layerID);
         }
     }
 }
 
 void CanvasViewController::finishEndedStrokes() {
     for (auto& ready : strokeReadback_.finishNow()) {
-        auto image = ready.texture ? makeOpaqueUIImage(*ready.texture) : nullptr;
-        const char* name = ready.kind == StrokeReadback::Kind::mask ? kEndDrawingMask : kEndDrawingDisplace;
-        if (image) {
-            notificationCenter->post(name, image);
-        } else {
-            notificationCenter->post(name);
-        }
+        postReadBack(ready.texture, ready.layerID,
+                     ready.kind == StrokeReadback::Kind::mask ? kEndDrawingMask : kEndDrawingDisplace);
     }
+    strokeImages_->finish();
 }
 
-void CanvasViewController::postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture) {
-    postReadBack(texture, kEndDrawingMask);
+void CanvasViewController::postMaskImage(const std::shared_ptr<quorbel::gpu::Texture>& texture,
+                                         const LayerID& id) {
+    postReadBack(texture, id, kEndDrawingMask);
 }
 
-void CanvasViewController::postDisplaceImage(const std::shared_ptr<quorbel::gpu::Texture>& texture) {
-    postReadBack(texture, kEndDrawingDisplace);
+void CanvasViewController::postDisplaceImage(const std::shared_ptr<quorbel::gpu::Texture>& texture,
+                                             const LayerID& id) {
+    postReadBack(texture, id, kEndDrawingDisplace);
 }
 
 // The pixels are read on a global queue; the notification goes out on the main queue.
 void CanvasViewController::postReadBack(const std::shared_ptr<quorbel::gpu::Texture>& texture,
-                                        const char* name) {
-    auto center = notificationCenter;
-    foundation::DispatchQueue::global(foundation::DispatchQoS::default_)->async([texture, center, name] {
-        auto image = texture ? makeOpaqueUIImage(*texture) : nullptr;
-        foundation::DispatchQueue::main()->async([center, name, image] {
-            if (image) {
-                center->post(name, image);
-            } else {
-                center->post(name);
-            }
-        });
-    });
+                                        const LayerID& id, const char* name) {
+    strokeImages_->readAndPost(texture, id, name, notificationCenter);
 }
 
 void CanvasViewController::showBrushCursor(double diameter, float3 location) {

@@ -22,11 +22,12 @@ bool StrokeReadback::isDrawnByItsNode(const Pending& pending) {
 }
 
 void StrokeReadback::strokeEnded(const std::shared_ptr<BrushStrokeGenerator>& generator,
-                                 const std::shared_ptr<RenderDisplaceImage>& node, Kind kind) {
+                                 const std::shared_ptr<RenderDisplaceImage>& node,
+                                 const quorbel::foundation::UUID& layerID, Kind kind) {
     if (!generator) {
         return;
     }
-    Pending pending{generator, node, kind, false};
+    Pending pending{generator, node, layerID, kind, false};
     if (!clearIsPending(*generator)) {
         generator->endStroke();
         pending.endRequested = true;
@@ -57,7 +58,7 @@ std::vector<StrokeReadback::Ready> StrokeReadback::takeReady() {
                 texture = pending.kind == Kind::mask ? node->maskTexture : node->displaceTexture;
             }
         }
-        ready.push_back({pending.kind, std::move(texture)});
+        ready.push_back({pending.kind, pending.layerID, std::move(texture)});
         return true;
     });
     return ready;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/UUID.h"
+
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
 
     struct Ready {
         Kind kind;
+        // The layer that was painted.
+        quorbel::foundation::UUID layerID;
         // Held strongly until the read-back is done; nil when there is nothing to read.
         std::shared_ptr<quorbel::gpu::Texture> texture;
     };
@@ -29,7 +33,8 @@ public:
     // to be cleared (stamps queued before the stroke's first frame stay queued until after the clear), at
     // the first frame after the clear.
     void strokeEnded(const std::shared_ptr<BrushStrokeGenerator>& generator,
-                     const std::shared_ptr<RenderDisplaceImage>& node, Kind kind);
+                     const std::shared_ptr<RenderDisplaceImage>& node,
+                     const quorbel::foundation::UUID& layerID, Kind kind);
     // Before a frame's update walk.
     void frameWillRender();
     // The strokes whose end has been committed to the GPU, in the order they ended; they are forgotten here.
@@ -44,6 +49,7 @@ private:
     struct Pending {
         std::shared_ptr<BrushStrokeGenerator> generator;
         std::weak_ptr<RenderDisplaceImage> node;
+        quorbel::foundation::UUID layerID;
         Kind kind;
         bool endRequested = false;
     };

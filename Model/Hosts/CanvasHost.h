@@ -79,6 +79,10 @@ public:
     // tool (a preview: the store is not touched); nothing otherwise.
     virtual void applyAdjustmentValuesToEditController(const std::shared_ptr<MenuViewModel>& viewModel) = 0;
 
+    // Reads back every ended stroke, also those still waiting for a frame or on their way, and posts their
+    // images before it returns: for when the canvas will draw no further frame the project could wait for.
+    virtual void finishEndedStrokes() = 0;
+
     // The canvas's last drawn frame (KRCanvas.lastFramebuffer) read back flipped vertically, or nullptr
     // when nothing was drawn yet or the read-back failed.
     virtual std::shared_ptr<const quorbel::graphics::Image> lastFramebufferImage() = 0;

@@ -13,6 +13,7 @@
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
+#include "Model/ProjectModel.h"
 #include "platform/graphics/ExifReader.h"
 #include "platform/media/MovieFileReader.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -40,6 +41,25 @@ protected:
 };
 
 TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
+    // A displacement stroke dragged with the mouse across the canvas view (points in its own space).
+    auto paintStroke = [this](EditorViewController& editor, ui::Point start, ui::Point end) {
+        auto canvasView = editor.canvas->view();
+        const auto from = canvasView->convert(start, nullptr);
+        const auto to = canvasView->convert(end, nullptr);
+        ui::MouseFingers mouse;
+        delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
+        for (int i = 1; i <= 20; ++i) {
+            settle(0.02);
+            delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
+        }
+        delegate->window()->sendTouches(mouse.release(to));
+    };
+    // The top layer's stored displacement map, read back from the store.
+    auto storedMap = [this] {
+        auto layers = root->projectController->model->layers();
+        return layers.empty() ? nullptr : layers.back()->displaceImage();
+    };
+    std::shared_ptr<const graphics::Image> mapBeforeQuit;
     // The first run's screens live in this block and are gone before it quits, as they are in the app:
     // nothing a test holds may keep one observing the next run.
     std::optional<std::string> openedKey;
@@ -96,16 +116,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->displaceImage());
 
-        auto canvasView = editor->canvas->view();
-        const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
-        const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
-        ui::MouseFingers mouse;
-        delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
-        for (int i = 1; i <= 20; ++i) {
-            settle(0.02);
-            delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
-        }
-        delegate->window()->sendTouches(mouse.release(to));
+        paintStroke(*editor, {80, 200}, {260, 260});
         ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
         settle(1);
         snapshot("3b-layer-with-stroke.png");
@@ -194,6 +205,14 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         const auto exif = graphics::readExif(media::testing::readFile(still));
         ASSERT_TRUE(exif && exif->makerApple());
         EXPECT_EQ(exif->makerApple()->contentIdentifier(), identifier);
+
+        // The sheet away, one more stroke, and quit at once: it is saved with the rest.
+        sheet->onBackgroundTap(*std::make_shared<ui::TapGestureRecognizer>());
+        ASSERT_TRUE(waitFor([&] { return topPresented() == nullptr; }, 10));
+        settle(0.5);
+        mapBeforeQuit = layer->displaceImage();
+        ASSERT_TRUE(mapBeforeQuit);
+        paintStroke(*editor, {80, 290}, {260, 310});
     }
 
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
@@ -202,8 +221,12 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 5));
     EXPECT_FALSE(child<HomeProjectsViewController>());
     settle(2);
+    auto mapBeforeClose = storedMap();
+    ASSERT_TRUE(mapBeforeClose);
+    EXPECT_FALSE(modeltest::samePixels(*mapBeforeClose, *mapBeforeQuit)) << "the stroke before quitting";
 
-    // Close: the editor saves, a fresh browser shows the project.
+    // A stroke and Close at once: the editor saves it, a fresh browser shows the project.
+    paintStroke(*child<EditorViewController>(), {80, 120}, {260, 150});
     tap(findButton(child<EditorViewController>()->view(), "Close"));
     ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }, 10));
     settle(1.5);
@@ -218,7 +241,13 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     start();
     EXPECT_TRUE(child<HomeProjectsViewController>());
     EXPECT_FALSE(child<EditorViewController>());
-    EXPECT_EQ(child<HomeProjectsViewController>()->projects.size(), 1u);
+    ASSERT_EQ(child<HomeProjectsViewController>()->projects.size(), 1u);
+    auto stored =
+        ProjectModel(delegate->persistentContainer(), child<HomeProjectsViewController>()->projects[0]);
+    ASSERT_EQ(stored.layers().size(), 1u);
+    auto mapAfterClose = stored.layers()[0]->displaceImage();
+    ASSERT_TRUE(mapAfterClose);
+    EXPECT_FALSE(modeltest::samePixels(*mapAfterClose, *mapBeforeClose)) << "the stroke before closing";
 }
 
 } // namespace

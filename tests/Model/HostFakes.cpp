@@ -1,5 +1,7 @@
 #include "HostFakes.h"
 
+#include "Model/AppNotification.h"
+
 #include <algorithm>
 
 using quorbel::foundation::UUID;
@@ -115,6 +117,15 @@ void FakeCanvasHost::attachEditController(EditControllerKind kind, const std::sh
         applyMixSettingsToEditController(layer->mixSettings());
     } else if (kind == EditControllerKind::displace) {
         applyAnimateSettingsToEditController(layer->animateSettings());
+    }
+}
+
+void FakeCanvasHost::finishEndedStrokes() {
+    calls.push_back("finishEndedStrokes");
+    auto strokes = std::move(endedStrokes);
+    endedStrokes.clear();
+    for (const auto& [name, stroke] : strokes) {
+        AppNotification::center()->post(name, stroke);
     }
 }
 

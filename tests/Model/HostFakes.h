@@ -8,6 +8,7 @@
 #include "Model/Hosts/EditorScreen.h"
 #include "Model/Hosts/LayersPanel.h"
 #include "Model/Hosts/MenuBar.h"
+#include "Model/Hosts/StrokeImage.h"
 #include "Model/LayersViewModel.h"
 #include "Model/ManagedObjects.h"
 #include "Model/MenuViewModel.h"
@@ -56,6 +57,8 @@ public:
     void applyAnimateSettingsToEditController(const std::shared_ptr<AnimateSettingsМО>& settings) override;
     void applyAdjustmentValuesToEditController(const std::shared_ptr<MenuViewModel>& viewModel) override;
     std::shared_ptr<const quorbel::graphics::Image> lastFramebufferImage() override { return lastFrame; }
+    // Posts the strokes waiting in `endedStrokes` on the application's centre, in order.
+    void finishEndedStrokes() override;
 
     FakeNode* node(const std::optional<quorbel::foundation::UUID>& id);
 
@@ -72,6 +75,8 @@ public:
     std::optional<float> toolPreviewHue;
     std::optional<bool> playing;
     std::shared_ptr<const quorbel::graphics::Image> lastFrame;
+    // Strokes that ended but whose images have not been posted yet: notification name and payload.
+    std::vector<std::pair<const char*, StrokeImage>> endedStrokes;
 };
 
 class FakeEditorScreen;

@@ -204,7 +204,7 @@ TEST_F(LayerCommands, StrokesAndClearsKeepTheReplacedImageInTheUndoCache) {
 
     // A stroke: the canvas shows it already.
     auto stroke = patternImage(8, 6, 31);
-    post(AppNotification::Canvas::endDrawingMask, stroke);
+    post(AppNotification::Canvas::endDrawingMask, StrokeImage{*layer->id(), stroke});
     EXPECT_TRUE(samePixels(*layer->maskImage(), *stroke));
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_EQ(canvas().toolsMade, tools);
@@ -232,7 +232,7 @@ TEST_F(LayerCommands, StrokesAndClearsKeepTheReplacedImageInTheUndoCache) {
 
     // A displacement stroke on a layer that had none: its undo empties the map and the node's texture.
     post(AppNotification::UI::mainMenuSegment, 0);
-    post(AppNotification::Canvas::endDrawingDisplace, patternImage(8, 6, 32));
+    post(AppNotification::Canvas::endDrawingDisplace, StrokeImage{*layer->id(), patternImage(8, 6, 32)});
     canvas().node(layer->id())->displace = patternImage(8, 6, 32); // what the brush painted
     post(AppNotification::UI::editorUndo);
     EXPECT_FALSE(layer->displaceImage());
@@ -251,7 +251,7 @@ TEST_F(LayerCommands, WithUndoDisabledStrokesStillLandButNothingGoesToTheCache) 
     open(storedProject(1), false);
     auto layer = layerAt(0);
     layer->setMaskImage(patternImage(8, 6, 1));
-    post(AppNotification::Canvas::endDrawingMask, patternImage(8, 6, 2));
+    post(AppNotification::Canvas::endDrawingMask, StrokeImage{*layer->id(), patternImage(8, 6, 2)});
     EXPECT_TRUE(samePixels(*layer->maskImage(), *patternImage(8, 6, 2)));
     EXPECT_EQ(controller->imageCache->imageID, 0);
     EXPECT_EQ(undoSteps(), 0u);

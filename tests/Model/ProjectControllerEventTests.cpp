@@ -89,7 +89,10 @@ TEST_F(ControllerEvents, PayloadsOfTheWrongKindOrOutOfRangeAreIgnoredAndIdentifi
         {"add without an image", AppNotification::UI::menuLayersAdd,
          [](auto&) { return std::any(std::string()); }, unchanged},
         {"adjustment without options", AppNotification::UI::adjustmentValueCommit, none, unchanged},
-        {"mask stroke whose read-back failed", AppNotification::Canvas::endDrawingMask, none,
+        {"mask stroke whose read-back failed", AppNotification::Canvas::endDrawingMask,
+         [](ControllerTest& t) {
+             return std::any(StrokeImage{*t.layerAt(1)->id(), nullptr});
+         },
          [&](ControllerTest& t) {
              unchanged(t);
              ASSERT_TRUE(t.layerAt(1)->maskImage()) << "a failed read-back never empties the stored mask";
@@ -190,6 +193,48 @@ TEST_F(ControllerEvents, ADuplicateGoesJustAboveItsSourceWithCopiedImagesAndSett
         EXPECT_FALSE(copy->locked()) << "lock and visibility start at their defaults";
         EXPECT_EQ(controller->selectedLayer, source);
         EXPECT_TRUE(canvas().hasLayerModel(*copy->id()));
+        controller.reset();
+        container->viewContext()->reset();
+    }
+}
+
+TEST_F(ControllerEvents, AStrokeLandsOnThePaintedLayerWhicheverIsSelectedWhenItArrives) {
+    // A is painted; B is selected in the panel before the read-back arrives. A stroke on a layer deleted
+    // meanwhile stores nothing anywhere.
+    struct Kind {
+        const char* name;
+        std::function<ImagePtr(const LayerМО&)> read;
+    };
+    const Kind kinds[] = {
+        {AppNotification::Canvas::endDrawingMask, [](const LayerМО& layer) { return layer.maskImage(); }},
+        {AppNotification::Canvas::endDrawingDisplace,
+         [](const LayerМО& layer) { return layer.displaceImage(); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        editor = FakeEditorScreen::make();
+        auto model = storedProject(3);
+        model->layers()[1]->setMaskImage(patternImage(5, 5, 3));
+        model->layers()[1]->setDisplaceImage(patternImage(5, 5, 4));
+        open(model);
+        auto a = layerAt(0), b = layerAt(1), gone = layerAt(2);
+        const auto bBefore = kind.read(*b);
+        post(AppNotification::UI::menuLayerSelect, *gone->id());
+        post(AppNotification::UI::menuLayerDelete);
+        const auto stepsBefore = undoSteps();
+        post(kind.name, StrokeImage{*gone->id(), patternImage(8, 6, 20)});
+        EXPECT_EQ(undoSteps(), stepsBefore) << "the painted layer has gone";
+
+        post(AppNotification::UI::menuLayerSelect, *b->id());
+        const auto stroke = patternImage(8, 6, 21);
+        post(kind.name, StrokeImage{*a->id(), stroke});
+        ASSERT_TRUE(kind.read(*a));
+        EXPECT_TRUE(samePixels(*kind.read(*a), *stroke));
+        EXPECT_EQ(kind.read(*b), bBefore) << "the selected layer keeps its own";
+        EXPECT_EQ(controller->selectedLayer, b);
+        post(AppNotification::UI::editorUndo);
+        EXPECT_FALSE(kind.read(*a)) << "its undo step is A's";
+        EXPECT_EQ(kind.read(*b), bBefore);
         controller.reset();
         container->viewContext()->reset();
     }

@@ -158,6 +158,68 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
     }
 }
 
+TEST_F(ControllerLife, ABackgroundSaveStoresEditsWithPreviewAndDateAndAnUntouchedProjectStillGoesOnClose) {
+    // First session: a new project, maybe edited, stored by the app's background save (the process then
+    // ends with the editor open). Second session: the project reopens and is closed without an edit.
+    struct Case {
+        const char* edit;
+        bool kept;
+    };
+    const Case cases[] = {{"none", false}, {"lock", true}, {"stroke still being read back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const std::string edit = c.edit;
+        editor = FakeEditorScreen::make();
+        open(
+            std::make_shared<ProjectModel>(container, CropTemplate::free, patternImage(8, 6, 1), 1080, 1920));
+        auto layerID = *controller->selectedLayerID();
+        const auto created = controller->model->projectMO->dateCreated();
+        canvas().lastFrame = patternImage(4, 2, 9);
+        if (edit == "lock") {
+            post(AppNotification::UI::menuLayerLock, true);
+        } else if (edit != "none") {
+            canvas().endedStrokes.push_back(
+                {AppNotification::Canvas::endDrawingDisplace, StrokeImage{layerID, patternImage(8, 6, 5)}});
+        }
+        controller->prepareBackgroundSave();
+        ASSERT_FALSE(container->viewContext()->save());
+        controller.reset();
+        container->viewContext()->reset();
+
+        auto stored = reloaded();
+        ASSERT_TRUE(stored) << "the background save stores the project";
+        if (c.kept) {
+            ASSERT_TRUE(stored->projectMO->preview()) << "stored with its edits";
+            EXPECT_EQ(stored->projectMO->preview()->width(), 4);
+            EXPECT_GT(stored->projectMO->dateLastUpdate(), created);
+        } else {
+            EXPECT_FALSE(stored->projectMO->preview());
+        }
+        if (edit == "stroke still being read back") {
+            ASSERT_TRUE(stored->layers().at(0)->displaceImage());
+            EXPECT_TRUE(samePixels(*stored->layers().at(0)->displaceImage(), *patternImage(8, 6, 5)));
+        }
+
+        editor = FakeEditorScreen::make();
+        open(stored);
+        EXPECT_TRUE(close());
+        controller.reset();
+        auto afterClose = reloaded();
+        EXPECT_EQ(afterClose != nullptr, c.kept);
+        if (afterClose) {
+            ASSERT_TRUE(afterClose->projectMO->preview()) << "a close without edits keeps the stored preview";
+            EXPECT_EQ(afterClose->projectMO->preview()->width(), 4);
+        }
+    }
+}
+
+TEST_F(ControllerLife, AProjectSavedWithEditsInAnEarlierSessionStaysWhenClosedWithoutNewOnes) {
+    open(storedProject(1));
+    EXPECT_TRUE(close());
+    controller.reset();
+    EXPECT_TRUE(reloaded());
+}
+
 class FailingSaveModel : public ProjectModel {
 public:
     using ProjectModel::ProjectModel;

@@ -2,6 +2,7 @@
 
 #include "Editor/Canvas/DisplaceEditController.h"
 #include "Editor/Canvas/MaskEditController.h"
+#include "Model/Hosts/StrokeImage.h"
 #include "QVMetalCanvas/BrushStrokeGenerator.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,19 @@ protected:
         foundation::RunLoop::main().runUntil([&] { return !postedNamed(name).empty(); }, 0.3);
         EXPECT_TRUE(drawUntil([&] { return !postedNamed(name).empty(); }));
         const auto found = postedNamed(name);
-        if (found.empty()) {
+        return found.empty() ? nullptr : strokeImage(found[0], id);
+    }
+
+    // The image of an end-of-stroke post, which must name the painted layer.
+    static std::shared_ptr<const graphics::Image> strokeImage(const canvastest::Posted& posted,
+                                                              const foundation::UUID& layerID) {
+        const auto* stroke = std::any_cast<StrokeImage>(&posted.object);
+        EXPECT_TRUE(stroke) << "a stroke's post carries its layer";
+        if (!stroke) {
             return nullptr;
         }
-        const auto* image = std::any_cast<std::shared_ptr<const graphics::Image>>(&found[0].object);
-        return image ? *image : nullptr;
+        EXPECT_EQ(stroke->layerID, layerID);
+        return stroke->image;
     }
 
     const foundation::UUID id;
@@ -153,13 +162,36 @@ TEST_F(EditorCanvasHostStrokeTest, EndedStrokesCanBeFinishedWithoutAnotherFrame)
     host->finishEndedStrokes();
     const auto found = postedNamed(kEndDisplace);
     ASSERT_EQ(found.size(), 1u) << "posted before finishEndedStrokes returned";
-    const auto* map = std::any_cast<std::shared_ptr<const graphics::Image>>(&found[0].object);
-    ASSERT_TRUE(map && *map);
-    EXPECT_LT(pixelAt(**map, 5, 20)[2], 64);
-    EXPECT_LT(pixelAt(**map, 20, 85)[2], 64);
+    auto map = strokeImage(found[0], id);
+    ASSERT_TRUE(map);
+    EXPECT_LT(pixelAt(*map, 5, 20)[2], 64);
+    EXPECT_LT(pixelAt(*map, 20, 85)[2], 64);
     // Nothing is left to post later.
     drawUntil([] { return false; }, 2);
     EXPECT_EQ(postedNamed(kEndDisplace).size(), 1u);
+}
+
+TEST_F(EditorCanvasHostStrokeTest, FinishingPostsReadBacksAlreadyOnTheirWayInTheOrderTheStrokesEnded) {
+    // Two strokes on two layers whose read-backs have left for the global queue, not yet posted.
+    const foundation::UUID otherID;
+    auto other = addLayer(otherID, 100, 200);
+    host->setLayerMaskImage(id, canvastest::solidImage(50, 100, {0, 0, 0, 255}));
+    host->setLayerMaskImage(otherID, canvastest::solidImage(50, 100, {255, 255, 255, 255}));
+    ASSERT_TRUE(node->maskTexture && other->maskTexture);
+    host->postMaskImage(node->maskTexture, id);
+    host->postMaskImage(other->maskTexture, otherID);
+    ASSERT_TRUE(postedNamed(kEndMask).empty());
+
+    host->finishEndedStrokes();
+    auto found = postedNamed(kEndMask);
+    ASSERT_EQ(found.size(), 2u) << "posted before finishEndedStrokes returned";
+    auto first = strokeImage(found[0], id);
+    auto second = strokeImage(found[1], otherID);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(pixelAt(*first, 10, 10)[0], 0);
+    EXPECT_EQ(pixelAt(*second, 10, 10)[0], 255);
+    foundation::RunLoop::main().runUntil([] { return false; }, 1.0);
+    EXPECT_EQ(postedNamed(kEndMask).size(), 2u) << "none is posted a second time";
 }
 
 } // namespace

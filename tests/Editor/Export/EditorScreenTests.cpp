@@ -2,11 +2,14 @@
 #include "PhoneWindow.h"
 
 #include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/Canvas/DisplaceEditController.h"
+#include "Editor/Canvas/RenderDisplaceImage.h"
 #include "Editor/EditorViewController.h"
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Layers/LayerMemoryGuard.h"
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/AppNotification.h"
+#include "Model/Hosts/StrokeImage.h"
 #include "Model/LayersViewModel.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -131,6 +134,38 @@ TEST_F(EditorScreenTest, ClosePostsExitThenSaveAndSlidesAwayOnceSaved) {
     EXPECT_EQ(editor_->parent(), root_);
     advance(0.25);
     EXPECT_EQ(editor_->parent(), nullptr);
+}
+
+TEST_F(EditorScreenTest, CloseHandsOverAStrokeThatEndedInTheLastFrameBeforeTheExit) {
+    const foundation::UUID id;
+    auto canvas = editor_->canvas;
+    canvas->addLayer(graphics::Image::filled(540, 960, {200, 100, 50, 255}), std::nullopt, id, true, false);
+    auto tool = DisplaceEditController::make(canvas->layerNode(id));
+    tool->size = 0.2f;
+    canvas->setGestureTarget(std::shared_ptr<LayerEditController>(tool));
+    std::optional<StrokeImage> stroke;
+    auto strokeToken = AppNotification::center()->addObserver(
+        AppNotification::Canvas::endDrawingDisplace, [&](const foundation::Notification& n) {
+            if (const auto* posted = n.objectAs<StrokeImage>())
+                stroke = *posted;
+        });
+    advance(0.2);
+    using State = GestureRecognizerState;
+    canvas->didPan(*canvas->canvas, State::began, float3{200, 400, 1}, float3{0, 0, 1});
+    advance(0.05);
+    canvas->didPan(*canvas->canvas, State::changed, float3{400, 800, 1}, float3{200, 400, 1});
+    canvas->didPan(*canvas->canvas, State::ended, float3{400, 800, 1}, float3{0, 0, 1});
+    editor_->close();
+    AppNotification::center()->removeObserver(strokeToken);
+
+    EXPECT_EQ(posted_, (std::vector<std::string>{"AppNotification_Canvas_endDrawingDisplace",
+                                                 "AppNotification_Model_willExit",
+                                                 "AppNotification_Model_saveProject"}))
+        << "the stroke reaches the project before it judges and saves its edits";
+    ASSERT_TRUE(stroke);
+    EXPECT_EQ(stroke->layerID, id);
+    EXPECT_TRUE(stroke->image);
+    EXPECT_TRUE(paused());
 }
 
 TEST_F(EditorScreenTest, ExportSheetPausesTheCanvasUntilItHasGone) {
