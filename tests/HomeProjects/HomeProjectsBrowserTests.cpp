@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "HomeProjects/HomeButton.h"
@@ -11,6 +13,7 @@
 #include "Model/ProjectsDataModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/collection/CollectionView.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -131,6 +134,25 @@ TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTi
     EXPECT_EQ(panel->tiles()[3]->title(), "Blank");
     EXPECT_FALSE(firstTile->superview());
     snapshot("home-source-panel.png");
+    // Every tile's icon stands out from the pale tile behind it.
+    auto image = window_->snapshot();
+    ASSERT_TRUE(image);
+    auto pixelAt = [&](const std::shared_ptr<HomeButton>& tile, ui::Point local) {
+        auto p = tile->convert(local, nullptr);
+        return image->pixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    for (const auto& tile : panel->tiles()) {
+        auto tileColour = pixelAt(tile, {4, tile->bounds().height() / 2});
+        auto icon = tile->iconView()->frame();
+        int strongest = 0;
+        for (double x = icon.minX() + 0.5; x < icon.maxX(); x += 0.5)
+            for (double y = icon.minY() + 0.5; y < icon.maxY(); y += 0.5) {
+                auto c = pixelAt(tile, {x, y});
+                strongest = std::max(strongest, std::abs(c.r - tileColour.r) + std::abs(c.g - tileColour.g) +
+                                                    std::abs(c.b - tileColour.b));
+            }
+        EXPECT_GT(strongest, 300) << tile->title();
+    }
 
     tapAt({187, 100}); // on the dim overlay above the panel
     settle(1);
