@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "HomeProjects/HomeButton.h"
+#include "HomeProjects/HomeProjectHeader.h"
 #include "HomeProjects/HomeProjectNewView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeTestSupport.h"
@@ -176,6 +177,19 @@ TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebP
     showBrowser();
     auto popup = browser->instagramPopup();
     ASSERT_TRUE(popup);
+    // The banner lies over the top of the browser; the header's title and About button are wholly under it,
+    // not cut across with a sliver showing below.
+    std::shared_ptr<HomeProjectHeader> header;
+    for (const auto& v : browser->collectionView.lock()->subviews())
+        if (auto h = std::dynamic_pointer_cast<HomeProjectHeader>(v))
+            header = h;
+    ASSERT_TRUE(header);
+    double bannerBottom = popup->convert(popup->bounds(), nullptr).maxY();
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<ui::View>>{header->titleLabel(), header->aboutButton()}) {
+        auto frame = header->convert(part->frame(), nullptr);
+        EXPECT_LE(frame.maxY(), bannerBottom) << "a header part shows below the banner";
+    }
     tap(popup->followButton());
     EXPECT_FALSE(foundation::UserDefaults::standard()->boolean("hasShownInstagram").value_or(false));
     ASSERT_EQ(opened.size(), 1u);
