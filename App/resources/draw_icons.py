@@ -29,13 +29,24 @@ def write_png(path, width, height, rows):
         f.write(png)
 
 
+def over(pixel, colour, ca):
+    """`colour` with the alpha `ca` laid over `pixel` (r, g, b, a; a in 0..1): source over, straight alpha."""
+    r, g, b, a = pixel
+    out_a = ca + a * (1 - ca)
+    if out_a > 0:
+        r = (colour[0] * ca + r * a * (1 - ca)) / out_a
+        g = (colour[1] * ca + g * a * (1 - ca)) / out_a
+        b = (colour[2] * ca + b * a * (1 - ca)) / out_a
+    return (r, g, b, out_a)
+
+
 def render(layers, size=SIZE):
     rows = []
     n = 4
     for py in range(size):
         row = []
         for px in range(size):
-            r = g = b = a = 0.0
+            pixel = (0.0, 0.0, 0.0, 0.0)
             for colour, shape in layers:
                 cover = 0
                 for sy in range(n):
@@ -44,14 +55,8 @@ def render(layers, size=SIZE):
                             cover += 1
                 if not cover:
                     continue
-                ca = colour[3] / 255 * cover / (n * n)
-                # Source over, straight alpha.
-                out_a = ca + a * (1 - ca)
-                if out_a > 0:
-                    r = (colour[0] * ca + r * a * (1 - ca)) / out_a
-                    g = (colour[1] * ca + g * a * (1 - ca)) / out_a
-                    b = (colour[2] * ca + b * a * (1 - ca)) / out_a
-                a = out_a
+                pixel = over(pixel, colour, colour[3] / 255 * cover / (n * n))
+            r, g, b, a = pixel
             row += [round(r), round(g), round(b), round(a * 255)]
         rows.append(row)
     return rows
@@ -202,18 +207,14 @@ def render_picture(layers, scale=2, n=3):
         for px in range(PICTURE_W * scale):
             samples = [((px + (sx + 0.5) / n) / scale, (py + (sy + 0.5) / n) / scale)
                        for sy in range(n) for sx in range(n)]
-            r = g = b = a = 0.0
+            pixel = (0.0, 0.0, 0.0, 0.0)
             for colour, shape in layers:
                 inside = [p for p in samples if shape(*p)]
                 if not inside:
                     continue
                 c = colour(*inside[len(inside) // 2]) if callable(colour) else colour
-                ca = c[3] / 255 * len(inside) / len(samples)
-                out_a = ca + a * (1 - ca)
-                r = (c[0] * ca + r * a * (1 - ca)) / out_a
-                g = (c[1] * ca + g * a * (1 - ca)) / out_a
-                b = (c[2] * ca + b * a * (1 - ca)) / out_a
-                a = out_a
+                pixel = over(pixel, c, c[3] / 255 * len(inside) / len(samples))
+            r, g, b, a = pixel
             row += [round(r), round(g), round(b), round(a * 255)]
         rows.append(row)
     return rows
