@@ -39,7 +39,7 @@ std::vector<std::string> SupportDetailsViewController::requestTags() {
         std::fprintf(stderr, "the application's build version is missing\n");
         std::abort();
     }
-    return {"ios", "build_" + *build};
+    return {"linux", "build_" + *build};
 }
 
 void SupportDetailsViewController::presentHelpDesk(const std::shared_ptr<ui::ViewController>& from,

@@ -20,7 +20,7 @@ public:
     // form; either as the root of a navigation controller presented over full screen from `from`.
     static void presentHelpDesk(const std::shared_ptr<quorbel::ui::ViewController>& from,
                                 const std::string& subject);
-    // The request tags: "ios" and "build_<CFBundleVersion>".
+    // The request tags: the platform the app runs on ("linux") and "build_<CFBundleVersion>".
     static std::vector<std::string> requestTags();
 
     std::weak_ptr<quorbel::ui::TextField> nameField;

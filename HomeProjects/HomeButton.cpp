@@ -14,7 +14,7 @@ const ui::Color kPressed = ui::Color::white(0, 0.15);
 
 std::shared_ptr<HomeButton> HomeButton::loadFromNib(const std::string& iconName, const std::string& title) {
     auto button = std::shared_ptr<HomeButton>(new HomeButton());
-    button->icon_->setImage(ui::ImageAssets::named(iconName));
+    button->icon_->setImageInItsRenderingMode(ui::ImageAssets::named(iconName));
     button->title_->setText(title);
     return button;
 }
@@ -25,6 +25,8 @@ HomeButton::HomeButton() : ui::Control(ui::Rect{0, 0, 80, 90}) {
     icon_ = std::make_shared<ui::ImageView>();
     icon_->setContentMode(ui::ContentMode::scaleAspectFit);
     icon_->setUserInteractionEnabled(false);
+    // Template icons (the Blank tile's frame) are drawn in the title's colour: the tile is nearly white.
+    icon_->setTintColor(ui::Color::black());
     addSubview(icon_);
     title_ = std::make_shared<ui::Label>();
     title_->setFont(ui::Font::systemFont(12));

@@ -17,6 +17,7 @@ public:
     void setHighlighted(bool highlighted) override;
     void layoutSubviews() override;
     const std::string& title() const;
+    const std::shared_ptr<quorbel::ui::ImageView>& iconView() const { return icon_; }
 
 protected:
     HomeButton();

@@ -34,8 +34,10 @@ HomeProjectHeader::HomeProjectHeader() : ui::CollectionReusableView(ui::Rect{0, 
 void HomeProjectHeader::layoutSubviews() {
     ui::CollectionReusableView::layoutSubviews();
     auto b = bounds();
-    title_->setFrame({16, 24, b.size.width - 66, 44});
-    about_->setFrame({b.size.width - 46, 31, 30, 30});
+    // Both stay within the top 60 points, the band the one-time follow banner covers, so the banner hides
+    // them whole rather than cutting them across.
+    title_->setFrame({16, 8, b.size.width - 66, 44});
+    about_->setFrame({b.size.width - 46, 15, 30, 30});
 }
 
 void HomeProjectHeader::onAbout() {

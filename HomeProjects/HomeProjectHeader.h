@@ -26,6 +26,7 @@ public:
     // Presents a new About screen, animated, on the delegate.
     void onAbout();
     std::shared_ptr<quorbel::ui::Button> aboutButton() const { return about_; }
+    std::shared_ptr<quorbel::ui::Label> titleLabel() const { return title_; }
     void layoutSubviews() override;
 
 protected:

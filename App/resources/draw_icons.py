@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the app's icons as PNG files in this folder (standard library only).
+"""Draws the app's icons and pictures as PNG files in this folder (standard library only).
 
 Each icon is a list of layers; a layer is a shape (a function of x, y in 0..1 that says whether the point
 is inside) and a colour. Pixels are 4x4 supersampled for smooth edges. Icons used as templates are drawn
-white on transparent; the app tints them. Run: python3 draw_icons.py
+white on transparent; the app tints them. The what's-new pictures are layers too, in points (200 x 160),
+and a colour may be a function of the point (gradients). Run: python3 draw_icons.py
 """
 import math
 import os
@@ -28,13 +29,24 @@ def write_png(path, width, height, rows):
         f.write(png)
 
 
+def over(pixel, colour, ca):
+    """`colour` with the alpha `ca` laid over `pixel` (r, g, b, a; a in 0..1): source over, straight alpha."""
+    r, g, b, a = pixel
+    out_a = ca + a * (1 - ca)
+    if out_a > 0:
+        r = (colour[0] * ca + r * a * (1 - ca)) / out_a
+        g = (colour[1] * ca + g * a * (1 - ca)) / out_a
+        b = (colour[2] * ca + b * a * (1 - ca)) / out_a
+    return (r, g, b, out_a)
+
+
 def render(layers, size=SIZE):
     rows = []
     n = 4
     for py in range(size):
         row = []
         for px in range(size):
-            r = g = b = a = 0.0
+            pixel = (0.0, 0.0, 0.0, 0.0)
             for colour, shape in layers:
                 cover = 0
                 for sy in range(n):
@@ -43,14 +55,8 @@ def render(layers, size=SIZE):
                             cover += 1
                 if not cover:
                     continue
-                ca = colour[3] / 255 * cover / (n * n)
-                # Source over, straight alpha.
-                out_a = ca + a * (1 - ca)
-                if out_a > 0:
-                    r = (colour[0] * ca + r * a * (1 - ca)) / out_a
-                    g = (colour[1] * ca + g * a * (1 - ca)) / out_a
-                    b = (colour[2] * ca + b * a * (1 - ca)) / out_a
-                a = out_a
+                pixel = over(pixel, colour, colour[3] / 255 * cover / (n * n))
+            r, g, b, a = pixel
             row += [round(r), round(g), round(b), round(a * 255)]
         rows.append(row)
     return rows
@@ -189,6 +195,141 @@ BADGES = {
 }
 
 
+# The what's-new pictures: 200 x 160 points at 2 pixels per point, one for each page's news.
+PICTURE_W, PICTURE_H = 200, 160
+
+
+def render_picture(layers, scale=2, n=3):
+    """Like render, for a picture in points; a layer's colour is an RGBA tuple or a function of (x, y)."""
+    rows = []
+    for py in range(PICTURE_H * scale):
+        row = []
+        for px in range(PICTURE_W * scale):
+            samples = [((px + (sx + 0.5) / n) / scale, (py + (sy + 0.5) / n) / scale)
+                       for sy in range(n) for sx in range(n)]
+            pixel = (0.0, 0.0, 0.0, 0.0)
+            for colour, shape in layers:
+                inside = [p for p in samples if shape(*p)]
+                if not inside:
+                    continue
+                c = colour(*inside[len(inside) // 2]) if callable(colour) else colour
+                pixel = over(pixel, c, c[3] / 255 * len(inside) / len(samples))
+            r, g, b, a = pixel
+            row += [round(r), round(g), round(b), round(a * 255)]
+        rows.append(row)
+    return rows
+
+
+def everywhere(x, y):
+    return True
+
+
+def vertical(top, bottom, y0=0.0, y1=float(PICTURE_H)):
+    """A gradient from `top` at y0 to `bottom` at y1."""
+    def colour(x, y):
+        t = min(1.0, max(0.0, (y - y0) / (y1 - y0)))
+        return tuple(round(top[i] + (bottom[i] - top[i]) * t) for i in range(4))
+    return colour
+
+
+def wavy_band(y_mid, amplitude, thickness, x0, x1, phase=0.0):
+    return lambda x, y: x0 <= x <= x1 and abs(y - (y_mid + amplitude * math.sin(x / 14 + phase))) <= thickness / 2
+
+
+def arrow(xa, ya, xb, yb, width, head):
+    """A straight arrow from (xa, ya) to (xb, yb) with a triangular head."""
+    dx, dy = xb - xa, yb - ya
+    length = math.hypot(dx, dy)
+    ux, uy = dx / length, dy / length
+    base = (xb - ux * head, yb - uy * head)
+    tip = polygon([(xb, yb), (base[0] - uy * head * 0.6, base[1] + ux * head * 0.6),
+                   (base[0] + uy * head * 0.6, base[1] - ux * head * 0.6)])
+    return union(line(xa, ya, base[0], base[1], width), tip)
+
+
+def landscape():
+    """A small photograph: sky, sun, two mountains and a lake."""
+    return [
+        (vertical((120, 180, 240, 255), (250, 215, 170, 255), 0, 100), everywhere),
+        ((255, 236, 150, 255), circle(150, 42, 16)),
+        ((95, 110, 150, 255), polygon([(-10, 105), (55, 38), (120, 105)])),
+        ((70, 90, 125, 255), polygon([(60, 105), (125, 52), (215, 105)])),
+        ((240, 245, 255, 255), polygon([(55, 38), (68, 51), (58, 49), (48, 54), (42, 51)])),
+        (vertical((70, 140, 200, 255), (30, 80, 140, 255), 100, 160), rect(-1, 100, 201, 161)),
+    ]
+
+
+def checkered_pattern(tile=8):
+    def colour(x, y):
+        v = 255 if (int(x // tile) + int(y // tile)) % 2 == 0 else 210
+        return (v, v, v, 255)
+    return colour
+
+
+def picture_bring_to_life():
+    """Paint where the picture should move: the animate brush over the lake, with the flow it gives."""
+    stroke = union(wavy_band(122, 4, 16, 20, 180), circle(20, 122 + 4 * math.sin(20 / 14), 8),
+                   circle(180, 122 + 4 * math.sin(180 / 14), 8))
+    arrows = union(arrow(40, 138, 78, 138, 3, 8), arrow(95, 146, 133, 146, 3, 8), arrow(130, 132, 168, 132, 3, 8))
+    return landscape() + [
+        ((255, 80, 120, 120), stroke),
+        ((255, 255, 255, 235), arrows),
+        ((255, 255, 255, 255), ring(180, 122 + 4 * math.sin(180 / 14), 11, 2)),
+    ]
+
+
+def picture_layers():
+    """Stack pictures and blend them: three photographs stacked, the top one blended over the others."""
+    def card(x, y, w, h):
+        return rect(x, y, x + w, y + h, 8)
+    return [
+        ((236, 240, 246, 255), everywhere),
+        ((0, 0, 0, 40), card(24, 30, 96, 76)),
+        (vertical((255, 170, 90, 255), (200, 70, 110, 255), 26, 102), card(22, 26, 96, 76)),
+        ((255, 230, 140, 255), circle(88, 50, 10)),
+        ((0, 0, 0, 40), card(56, 52, 96, 76)),
+        (vertical((150, 215, 255, 255), (90, 170, 90, 255), 48, 124), card(54, 48, 96, 76)),
+        ((60, 130, 70, 255), minus(ellipse(100, 124, 60, 26), lambda x, y: not card(54, 48, 96, 76)(x, y))),
+        ((0, 0, 0, 40), card(90, 74, 96, 76)),
+        (vertical((120, 90, 220, 150), (60, 160, 240, 150), 70, 146), card(88, 70, 96, 76)),
+        ((255, 255, 255, 255), frame(88, 70, 184, 146, 2, 8)),
+    ]
+
+
+def picture_masks():
+    """Erase and fill to keep parts still: part of the photograph erased to the checkerboard, the eraser on it."""
+    erased = union(*[circle(40 + 8 * i, 60 + 12 * math.sin(i / 2.2), 18) for i in range(9)])
+    return landscape() + [
+        (checkered_pattern(), erased),
+        ((255, 255, 255, 255), ring(104, 60 + 12 * math.sin(8 / 2.2), 20, 2.5)),
+        ((255, 255, 255, 230), polygon([(150, 112), (172, 90), (186, 104), (164, 126)])),
+        ((250, 120, 140, 255), polygon([(164, 126), (150, 112), (142, 120), (156, 134)])),
+    ]
+
+
+def picture_live_photos():
+    """Export videos and live photos: a frame of film with the play button and the live-photo rings."""
+    holes = union(*[rect(x, 12, x + 8, 20, 2) for x in range(18, 190, 18)],
+                  *[rect(x, 140, x + 8, 148, 2) for x in range(18, 190, 18)])
+    return [
+        ((30, 32, 38, 255), rect(6, 4, 194, 156, 10)),
+        ((236, 240, 246, 255), holes),
+        (vertical((120, 180, 240, 255), (250, 190, 140, 255), 28, 132), rect(20, 28, 180, 132, 6)),
+        ((70, 90, 125, 255), polygon([(20, 132), (20, 110), (70, 70), (120, 118), (150, 96), (180, 118), (180, 132)])),
+        ((0, 0, 0, 90), circle(100, 80, 24)),
+        ((255, 255, 255, 255), polygon([(92, 66), (116, 80), (92, 94)])),
+        ((255, 255, 255, 255), union(circle(160, 46, 3.5), ring(160, 46, 8, 1.8), ring(160, 46, 12.5, 1.4))),
+    ]
+
+
+PICTURES = {
+    "whats-new-animate": picture_bring_to_life,
+    "whats-new-layers": picture_layers,
+    "whats-new-masks": picture_masks,
+    "whats-new-export": picture_live_photos,
+}
+
+
 def checkered():
     size, tile = 400, 20
     rows = []
@@ -206,6 +347,8 @@ def main():
         write_png(os.path.join(HERE, name + "@2x.png"), SIZE, SIZE, render([(WHITE, shape)]))
     for name, layers in BADGES.items():
         write_png(os.path.join(HERE, name + "@2x.png"), SIZE, SIZE, render(layers))
+    for name, picture in PICTURES.items():
+        write_png(os.path.join(HERE, name + "@2x.png"), PICTURE_W * 2, PICTURE_H * 2, render_picture(picture()))
     size, rows = checkered()
     write_png(os.path.join(HERE, "checkered background@2x.png"), size, size, rows)
     with open(os.path.join(HERE, "template-images.txt"), "w") as f:

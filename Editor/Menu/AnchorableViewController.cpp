@@ -11,10 +11,17 @@ void AnchorableViewController::viewWillLayoutSubviews() {
     if (anchoredTo_ == button.get() && anchoredView_ == viewToAnchor.get())
         return;
     LayoutConstraint::deactivate(anchoring_);
+    LayoutConstraint::deactivate(keepInside_);
     viewToAnchor->setTranslatesAutoresizingMaskIntoConstraints(false);
-    anchoring_ = {viewToAnchor->centerXAnchor().constraintEqualTo(button->centerXAnchor()),
-                  viewToAnchor->bottomAnchor().constraintEqualTo(icon->bottomAnchor())};
+    // Centred on the button as far as the cover allows: a button near the window's edge would otherwise push
+    // part of a wide panel out of the window.
+    auto centred = viewToAnchor->centerXAnchor().constraintEqualTo(button->centerXAnchor());
+    centred->setPriority(LayoutPriorityDefaultHigh);
+    anchoring_ = {centred, viewToAnchor->bottomAnchor().constraintEqualTo(icon->bottomAnchor())};
+    keepInside_ = {viewToAnchor->leadingAnchor().constraintGreaterThanOrEqualTo(view()->leadingAnchor()),
+                   viewToAnchor->trailingAnchor().constraintLessThanOrEqualTo(view()->trailingAnchor())};
     LayoutConstraint::activate(anchoring_);
+    LayoutConstraint::activate(keepInside_);
     anchoredTo_ = button.get();
     anchoredView_ = viewToAnchor.get();
 }

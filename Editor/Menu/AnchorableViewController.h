@@ -9,7 +9,8 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 
 // A pop-up panel whose visible part (`viewToAnchor`) stands centred on a MenuButton, its lower end on the
-// bottom of the button's circle. The two anchoring constraints are installed once per anchor (layout passes
+// bottom of the button's circle; near the window's edge the panel moves sideways just enough to stay inside
+// the cover. The two anchoring constraints are installed once per anchor (layout passes
 // run at every drag step, so re-activating them each pass would pile up duplicates).
 class AnchorableViewController : public quorbel::ui::ViewController {
 public:
@@ -59,6 +60,7 @@ protected:
 private:
     std::shared_ptr<quorbel::ui::GestureRecognizerDelegate> coverTapFilter_;
     std::vector<std::shared_ptr<quorbel::ui::LayoutConstraint>> anchoring_;
+    std::vector<std::shared_ptr<quorbel::ui::LayoutConstraint>> keepInside_;
     const MenuButton* anchoredTo_ = nullptr;
     const quorbel::ui::View* anchoredView_ = nullptr;
 };

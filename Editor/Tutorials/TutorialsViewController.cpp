@@ -3,14 +3,17 @@
 #include "Editor/Tutorials/TutorialsSheetRules.h"
 #include "ImageSources/ImageDownloader.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
 #include "platform/net/URL.h"
 #include "platform/services/WebHosts.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "platform/ui/text/Font.h"
 
 using namespace quorbel;
 
@@ -106,13 +109,20 @@ void TutorialsViewController::viewDidLoad() {
 
 void TutorialsViewController::installWebView() {
     auto self = std::static_pointer_cast<TutorialsViewController>(shared_from_this());
+    std::weak_ptr<TutorialsViewController> weak = self;
+    pageObserver_ = TutorialsPageObserver::make([weak] {
+        if (auto sheet = weak.lock())
+            sheet->showLoadFailure();
+    });
     if (webView) {
         webView->configuration().userContentController->add(self, "addLayer");
+        webView->navigationDelegate = pageObserver_;
     } else {
         web::WebViewConfiguration configuration;
         configuration.userContentController->add(self, "addLayer");
         configuration.allowedOrigin = helpOrigin();
         webView = web::WebView::make({0, 0, 10, 10}, configuration);
+        webView->navigationDelegate = pageObserver_;
         (void)webView->load(helpPageURL(), 60);
     }
     webView->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -120,6 +130,28 @@ void TutorialsViewController::installWebView() {
     for (const char* format : {"H:|[v]|", "V:|[v]|"})
         ui::LayoutConstraint::activate(
             ui::LayoutConstraint::constraintsWithVisualFormat(format, {}, {}, {{"v", webView.get()}}));
+}
+
+void TutorialsViewController::showLoadFailure() {
+    if (!failure_) {
+        failure_ = std::make_shared<ui::Label>();
+        failure_->setText(foundation::localized(
+            "Help can't be reached right now.\nCheck your internet connection and open Help again.",
+            "tutorials sheet when the help page does not load"));
+        failure_->setNumberOfLines(0);
+        failure_->setFont(ui::Font::systemFont(16));
+        failure_->setTextColor(ui::Color::white(0.3));
+        failure_->setTextAlignment(ui::TextAlignment::center);
+        auto b = webArea_->bounds();
+        failure_->setFrame({24, 60, b.size.width - 48, 80});
+        failure_->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth);
+        webArea_->addSubview(failure_);
+    }
+    // The engine draws its own error page into the web view; the sheet's message stands in its place.
+    if (webView)
+        webView->setHidden(true);
+    if (spinner_)
+        spinner_->removeFromSuperview();
 }
 
 void TutorialsViewController::viewDidLayoutSubviews() {

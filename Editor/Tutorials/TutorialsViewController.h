@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "Editor/Tutorials/TutorialsPageObserver.h"
 #include "Editor/Tutorials/TutorialsTransitions.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
 namespace quorbel::ui {
 class ActivityIndicatorView;
+class Label;
 class PanGestureRecognizer;
 class VisualEffectView;
 } // namespace quorbel::ui
@@ -48,6 +50,10 @@ public:
     void onTap();
     void onPan(quorbel::ui::PanGestureRecognizer& gesture);
     void closeSheet();
+    // The help page could not be loaded: the sheet says so in place of the page.
+    void showLoadFailure();
+    // The sheet's own message shown in place of a page that did not load; null until then.
+    std::shared_ptr<quorbel::ui::Label> loadFailureLabel() const { return failure_; }
     void handlePan(quorbel::ui::PanGestureRecognizer& gesture);
     void userContentControllerDidReceive(quorbel::web::UserContentController& controller,
                                          const quorbel::web::ScriptMessage& message) override;
@@ -62,4 +68,6 @@ private:
     std::shared_ptr<quorbel::ui::View> root_, container_, inner_, thumb_, webArea_;
     std::shared_ptr<quorbel::ui::VisualEffectView> blur_;
     std::shared_ptr<quorbel::ui::ActivityIndicatorView> spinner_;
+    std::shared_ptr<TutorialsPageObserver> pageObserver_;
+    std::shared_ptr<quorbel::ui::Label> failure_;
 };

@@ -6,7 +6,9 @@
 #include "HomeProjects/WebLinks.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/Button.h"
@@ -25,6 +27,10 @@ std::optional<int> whatsNewPageIndex(double offsetX, double pageWidth) {
     return static_cast<int>(page);
 }
 
+ui::Rect whatsNewPictureFrame(double pageWidth) {
+    return {pageWidth / 2 - 100, 40, 200, 160};
+}
+
 std::shared_ptr<WhatsNewViewController> WhatsNewViewController::make() {
     return std::shared_ptr<WhatsNewViewController>(new WhatsNewViewController());
 }
@@ -36,12 +42,14 @@ WhatsNewViewController::WhatsNewViewController() {
 }
 
 namespace {
-// One page: a picture area over a title and a line of text, centred in whatever width the pager gives.
+// One page: a picture of the news over a title and a line of text, centred in whatever width the pager gives.
 class WhatsNewPage : public ui::View {
 public:
-    WhatsNewPage(const std::string& title, const std::string& body, ui::Color tint) {
-        art_->setBackgroundColor(tint);
+    WhatsNewPage(const std::string& title, const std::string& body, const std::string& picture) {
+        art_->setImage(ui::ImageAssets::named(picture));
+        art_->setContentMode(ui::ContentMode::scaleAspectFit);
         art_->setCornerRadius(20);
+        art_->setClipsToBounds(true);
         heading_->setText(title);
         heading_->setFont(ui::Font::boldSystemFont(22));
         heading_->setTextAlignment(ui::TextAlignment::center);
@@ -56,19 +64,20 @@ public:
     void layoutSubviews() override {
         ui::View::layoutSubviews();
         double w = bounds().size.width;
-        art_->setFrame({w / 2 - 100, 40, 200, 160});
+        art_->setFrame(whatsNewPictureFrame(w));
         heading_->setFrame({20, 220, w - 40, 30});
         text_->setFrame({20, 256, w - 40, 60});
     }
 
 private:
-    std::shared_ptr<ui::View> art_ = std::make_shared<ui::View>();
+    std::shared_ptr<ui::ImageView> art_ = std::make_shared<ui::ImageView>();
     std::shared_ptr<ui::Label> heading_ = std::make_shared<ui::Label>();
     std::shared_ptr<ui::Label> text_ = std::make_shared<ui::Label>();
 };
 
-std::shared_ptr<ui::View> makePage(const std::string& title, const std::string& body, ui::Color tint) {
-    return std::make_shared<WhatsNewPage>(title, body, tint);
+std::shared_ptr<ui::View> makePage(const std::string& title, const std::string& body,
+                                   const std::string& picture) {
+    return std::make_shared<WhatsNewPage>(title, body, picture);
 }
 } // namespace
 
@@ -114,7 +123,8 @@ void WhatsNewViewController::makeCard() {
     pages_ = std::make_shared<ui::PageControl>(ui::Rect{0, cb.size.height - 88, cb.size.width, 20});
     pages_->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth |
                                 ui::AutoresizingMask::flexibleTopMargin);
-    pages_->setTintColor(ui::Color::black());
+    pages_->pageIndicatorTintColor = ui::Color::white(0, 0.2);
+    pages_->currentPageIndicatorTintColor = ui::Color::white(0, 0.85);
     card_->addSubview(pages_);
     next_ = ui::Button::make();
     next_->setTitle(foundation::localized("Next", "what's new next page"));
@@ -136,16 +146,16 @@ void WhatsNewViewController::makeCard() {
 void WhatsNewViewController::makePages() {
     wv1 = makePage(foundation::localized("Bring photos to life", "what's new page 1 title"),
                    foundation::localized("Paint where the picture should move.", "what's new page 1"),
-                   ui::Color::rgba(0.35, 0.65, 1.0));
+                   "whats-new-animate");
     wv2 = makePage(foundation::localized("Layers", "what's new page 2 title"),
                    foundation::localized("Stack pictures and blend them.", "what's new page 2"),
-                   ui::Color::rgba(0.95, 0.55, 0.25));
+                   "whats-new-layers");
     wv3 = makePage(foundation::localized("Masks", "what's new page 3 title"),
                    foundation::localized("Erase and fill to keep parts still.", "what's new page 3"),
-                   ui::Color::rgba(0.45, 0.8, 0.45));
+                   "whats-new-masks");
     wv4 = makePage(foundation::localized("Live photos", "what's new page 4 title"),
                    foundation::localized("Export videos and live photos.", "what's new page 4"),
-                   ui::Color::rgba(0.7, 0.45, 0.9));
+                   "whats-new-export");
 }
 
 void WhatsNewViewController::viewDidLoad() {

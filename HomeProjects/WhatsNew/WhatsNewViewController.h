@@ -17,6 +17,9 @@ class VisualEffectView;
 // for a pager without width (no page to show; the caller keeps what it shows).
 std::optional<int> whatsNewPageIndex(double offsetX, double pageWidth);
 
+// Where a page of `pageWidth` shows its picture (the page's own coordinates): 200 x 160 points, centred.
+quorbel::ui::Rect whatsNewPictureFrame(double pageWidth);
+
 // Four pages of news on a card over a blurred backdrop; Next, close, a tap on the backdrop, and a link to
 // the store's review page.
 class WhatsNewViewController : public quorbel::ui::ViewController, public quorbel::ui::ScrollViewDelegate {

@@ -7,8 +7,6 @@
 #include "platform/photos/ChangeTransaction.h"
 #include "platform/photos/LibraryPlacement.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 
 namespace quorbel::photos {
@@ -24,8 +22,10 @@ PhotoLibrary::PhotoLibrary(Configuration configuration)
       queue_(foundation::DispatchQueue::makeSerial("PhotoLibrary")) {}
 
 PhotoLibrary::Configuration PhotoLibrary::defaultConfiguration() {
-    return Configuration{foundation::paths::picturesDirectory() / "Quorbel",
-                         foundation::paths::applicationSupportDirectory() / "photo-library-authorization"};
+    const auto pictures = foundation::paths::picturesDirectory();
+    return Configuration{pictures / "Quorbel",
+                         foundation::paths::applicationSupportDirectory() / "photo-library-authorization",
+                         pictures};
 }
 
 std::shared_ptr<PhotoLibrary> PhotoLibrary::make(Configuration configuration) {
@@ -142,26 +142,13 @@ PhotoLibrary::commit(const std::vector<std::shared_ptr<AssetCreationRequest>>& r
     return placeAssets(folder, assets, hook);
 }
 
+std::filesystem::path PhotoLibrary::photosFolder() const {
+    std::lock_guard lock(mutex_);
+    return configuration_.photosFolder.empty() ? configuration_.folder : configuration_.photosFolder;
+}
+
 std::vector<PhotoLibrary::LibraryImage> PhotoLibrary::images() const {
-    std::vector<LibraryImage> images;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder(), ec)) {
-        const std::string name = entry.path().filename().string();
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        std::error_code entryError;
-        if (name.starts_with(".") || !entry.is_regular_file(entryError) ||
-            (extension != ".jpg" && extension != ".jpeg" && extension != ".png"))
-            continue;
-        const auto modified = entry.last_write_time(entryError);
-        if (!entryError)
-            images.push_back({entry.path(), modified});
-    }
-    std::sort(images.begin(), images.end(), [](const LibraryImage& a, const LibraryImage& b) {
-        return a.modified != b.modified ? a.modified > b.modified : a.path.filename() < b.path.filename();
-    });
-    return images;
+    return scanLibraryImages(photosFolder());
 }
 
 void PhotoLibrary::setRenameHookForTesting(std::function<bool(std::size_t)> hook) {

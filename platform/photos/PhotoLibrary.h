@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/photos/AssetChangeRequest.h"
+#include "platform/photos/LibraryScan.h"
 #include "platform/photos/PhotoLibraryTypes.h"
 
 #include <filesystem>
@@ -16,8 +17,9 @@ class DispatchQueue;
 
 namespace quorbel::photos {
 
-// The photo library is a folder the user can open: $XDG_PICTURES_DIR/Quorbel (under $QUORBEL_HOME when
-// that is set), or any folder given to setFolder.
+// The photo library is the user's pictures folder ($XDG_PICTURES_DIR, or $QUORBEL_HOME/pictures when that is
+// set): the picker lists its photos, subfolders included; what the app adds goes into its folder "Quorbel"
+// (or any folder given to setFolder).
 //
 // - Authorisation is asked once; the answer is kept in a file and holds for later runs.
 // - performChanges runs the change block on the library's own serial queue, then checks every file and
@@ -30,8 +32,11 @@ namespace quorbel::photos {
 class PhotoLibrary : public std::enable_shared_from_this<PhotoLibrary> {
 public:
     struct Configuration {
+        // Where added assets are placed.
         std::filesystem::path folder;
         std::filesystem::path authorizationFile;
+        // The folder whose photos the picker lists, with its subfolders; empty: `folder`.
+        std::filesystem::path photosFolder = {};
     };
     using Completion = std::function<void(bool success, std::optional<PhotoLibraryError> error)>;
     // Shows the question to the user and answers granted or not (possibly later, from any thread).
@@ -53,12 +58,11 @@ public:
 
     void performChanges(std::function<void()> changes, Completion completion);
 
-    struct LibraryImage {
-        std::filesystem::path path;
-        std::filesystem::file_time_type modified;
-    };
-    // The folder's JPEG and PNG files, newest first (for the image picker).
+    using LibraryImage = photos::LibraryImage;
+    // The photos folder's JPEG and PNG files, subfolders included within the scan's limits, newest first
+    // (for the image picker).
     std::vector<LibraryImage> images() const;
+    std::filesystem::path photosFolder() const;
 
     // Test seam: called before the rename of each placed file (0, 1, ...); returning false makes that
     // rename fail as the disk would.

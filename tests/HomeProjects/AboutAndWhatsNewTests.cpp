@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "HomeProjects/About/AboutViewController.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeProjects/WebLinks.h"
@@ -140,6 +143,49 @@ TEST_F(InfoScreensTest, WhatsNewNextWalksToTheLastPageAndHidesItself) {
     scroll->setContentOffset({scroll->frame().size.width * 2, 0});
     EXPECT_EQ(pages->currentPage(), 2);
     EXPECT_FALSE(next->isHidden());
+}
+
+TEST_F(InfoScreensTest, EveryWhatsNewPageShowsItsOwnPictureAndTheDotsShowOnTheCard) {
+    auto host = std::make_shared<ui::ViewController>();
+    show(host);
+    auto pager = WhatsNewViewController::make();
+    host->present(pager, true);
+    settle(1);
+    auto shown = [&] {
+        window_->setNeedsRedraw();
+        return window_->snapshot();
+    };
+    auto pixel = [](const graphics::Image& image, ui::Point p) {
+        return image.pixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    std::set<int> previous;
+    for (const auto& page : {pager->wv1, pager->wv2, pager->wv3, pager->wv4}) {
+        auto image = shown();
+        ASSERT_TRUE(image);
+        auto frame = page->convert(whatsNewPictureFrame(page->bounds().size.width), nullptr);
+        std::set<int> colours; // at 4 bits a channel
+        for (double x = frame.minX() + 10; x < frame.maxX() - 10; x += 2)
+            for (double y = frame.minY() + 10; y < frame.maxY() - 10; y += 2) {
+                auto c = pixel(*image, {x, y});
+                colours.insert((c.r >> 4) << 8 | (c.g >> 4) << 4 | (c.b >> 4));
+            }
+        EXPECT_GT(colours.size(), 24u) << "a flat placeholder instead of a picture";
+        EXPECT_NE(colours, previous) << "the same picture as the page before";
+        previous = colours;
+        pager->showNextPage();
+        settle(1);
+    }
+    // The page dots stand out from the white card.
+    auto image = shown();
+    ASSERT_TRUE(image);
+    auto dots = pager->pageControl.lock();
+    auto area = dots->convert(dots->bounds(), nullptr);
+    int darkest = 255;
+    for (double x = area.minX(); x < area.maxX(); x += 0.5)
+        for (double y = area.minY(); y < area.maxY(); y += 0.5)
+            darkest = std::min<int>(darkest, pixel(*image, {x, y}).g);
+    EXPECT_LT(darkest, 200);
+    snapshot("home-whats-new-last-page.png");
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "HomeProjects/HomeButton.h"
+#include "HomeProjects/HomeProjectHeader.h"
 #include "HomeProjects/HomeProjectNewView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeTestSupport.h"
 #include "Model/ProjectsDataModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/collection/CollectionView.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -141,6 +145,25 @@ TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTi
     EXPECT_EQ(panel->tiles()[3]->title(), "Blank");
     EXPECT_FALSE(firstTile->superview());
     snapshot("home-source-panel.png");
+    // Every tile's icon stands out from the pale tile behind it.
+    auto image = window_->snapshot();
+    ASSERT_TRUE(image);
+    auto pixelAt = [&](const std::shared_ptr<HomeButton>& tile, ui::Point local) {
+        auto p = tile->convert(local, nullptr);
+        return image->pixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    for (const auto& tile : panel->tiles()) {
+        auto tileColour = pixelAt(tile, {4, tile->bounds().height() / 2});
+        auto icon = tile->iconView()->frame();
+        int strongest = 0;
+        for (double x = icon.minX() + 0.5; x < icon.maxX(); x += 0.5)
+            for (double y = icon.minY() + 0.5; y < icon.maxY(); y += 0.5) {
+                auto c = pixelAt(tile, {x, y});
+                strongest = std::max(strongest, std::abs(c.r - tileColour.r) + std::abs(c.g - tileColour.g) +
+                                                    std::abs(c.b - tileColour.b));
+            }
+        EXPECT_GT(strongest, 300) << tile->title();
+    }
 
     tapAt({187, 100}); // on the dim overlay above the panel
     settle(1);
@@ -164,6 +187,19 @@ TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebP
     showBrowser();
     auto popup = browser->instagramPopup();
     ASSERT_TRUE(popup);
+    // The banner lies over the top of the browser; the header's title and About button are wholly under it,
+    // not cut across with a sliver showing below.
+    std::shared_ptr<HomeProjectHeader> header;
+    for (const auto& v : browser->collectionView.lock()->subviews())
+        if (auto h = std::dynamic_pointer_cast<HomeProjectHeader>(v))
+            header = h;
+    ASSERT_TRUE(header);
+    double bannerBottom = popup->convert(popup->bounds(), nullptr).maxY();
+    for (const auto& part :
+         std::initializer_list<std::shared_ptr<ui::View>>{header->titleLabel(), header->aboutButton()}) {
+        auto frame = header->convert(part->frame(), nullptr);
+        EXPECT_LE(frame.maxY(), bannerBottom) << "a header part shows below the banner";
+    }
     tap(popup->followButton());
     EXPECT_FALSE(foundation::UserDefaults::standard()->boolean("hasShownInstagram").value_or(false));
     ASSERT_EQ(opened.size(), 1u);

@@ -37,6 +37,7 @@ protected:
             std::filesystem::copy_file(photos / name, folder_ / std::filesystem::path(name).filename());
         auto configuration = photos::PhotoLibrary::defaultConfiguration();
         configuration.folder = folder_;
+        configuration.photosFolder = folder_;
         library_ = photos::PhotoLibrary::make(configuration);
         picker_ = photos::ImagePickerController::make(library_);
         picker_->delegate = delegate_;

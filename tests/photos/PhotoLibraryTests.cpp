@@ -1,8 +1,10 @@
 #include "MovieTestSupport.h"
 
+#include "platform/foundation/Paths.h"
 #include "platform/graphics/ExifWriter.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "tests/foundation/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,78 @@ TEST_F(PhotosLibrary, ListsTheFoldersImagesNewestFirst) {
     for (const auto& image : library_->images())
         listed.push_back(image.path.filename().string());
     EXPECT_EQ(listed, (std::vector<std::string>{"new.PNG", "middle.jpeg", "old.jpg"}));
+}
+
+// Files under `root` at the given relative paths, each `ageSeconds` old.
+struct AgedFile {
+    const char* path;
+    int ageSeconds;
+};
+void writeAged(const std::filesystem::path& root, std::initializer_list<AgedFile> files) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& f : files) {
+        std::filesystem::create_directories((root / f.path).parent_path());
+        writeFile(root / f.path, Bytes{1, 2, 3});
+        std::filesystem::last_write_time(root / f.path, now - std::chrono::seconds(f.ageSeconds));
+    }
+}
+
+std::vector<std::string> relativePaths(const std::vector<LibraryImage>& images,
+                                       const std::filesystem::path& root) {
+    std::vector<std::string> paths;
+    for (const auto& image : images)
+        paths.push_back(image.path.lexically_relative(root).string());
+    return paths;
+}
+
+TEST_F(PhotosLibrary, ThePicturesFolderIsListedWithItsSubfoldersAndExportsGoToQuorbelInIt) {
+    foundation::testing::TemporaryHome home;
+    const auto pictures = foundation::paths::picturesDirectory();
+    writeAged(pictures, {{"beach.jpg", 50},
+                         {"2024/summer/sea.JPG", 10},
+                         {"2024/cat.png", 30},
+                         {"Quorbel/export.jpg", 20},
+                         {".thumbnails/small.jpg", 1},
+                         {"2024/.trash/gone.jpg", 1},
+                         {"2024/readme.txt", 1}});
+    std::filesystem::create_directory_symlink(pictures, pictures / "2024" / "loop");
+
+    library_ = PhotoLibrary::make(PhotoLibrary::defaultConfiguration());
+    EXPECT_EQ(library_->folder(), pictures / "Quorbel");
+    EXPECT_EQ(
+        relativePaths(library_->images(), pictures),
+        (std::vector<std::string>{"2024/summer/sea.JPG", "Quorbel/export.jpg", "2024/cat.png", "beach.jpg"}));
+
+    ASSERT_EQ(authorize(), AuthorizationStatus::authorized);
+    const auto movie = makeMovie("clip.mov", std::nullopt);
+    const auto [ok, error] = change([&] { AssetChangeRequest::creationRequestForAssetFromVideo(movie); });
+    ASSERT_TRUE(ok) << (error ? error->localizedDescription : "");
+    EXPECT_EQ(namesIn(pictures / "Quorbel"), (std::vector<std::string>{"clip.mov", "export.jpg"}));
+}
+
+TEST_F(PhotosLibrary, TheScanStopsAtItsDepthAndEntryLimits) {
+    const auto root = root_ / "pictures";
+    writeAged(root, {{"top.jpg", 40}, {"a/one.jpg", 30}, {"a/b/two.jpg", 20}, {"a/b/c/three.jpg", 10}});
+    const struct {
+        LibraryScanLimits limits;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {{0, 100}, {"top.jpg"}},
+        {{2, 100}, {"a/b/two.jpg", "a/one.jpg", "top.jpg"}},
+        {{9, 100}, {"a/b/c/three.jpg", "a/b/two.jpg", "a/one.jpg", "top.jpg"}},
+        // Breadth first: the root's two entries, then a/'s; the deeper folders are never opened.
+        {{9, 4}, {"a/one.jpg", "top.jpg"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(relativePaths(scanLibraryImages(root, c.limits), root), c.listed)
+            << "depth " << c.limits.maxDepth << ", entries " << c.limits.maxEntries;
+
+    // A folder far larger than the entry limit is cut short.
+    std::filesystem::create_directories(root / "many");
+    for (int i = 0; i < 300; ++i)
+        writeFile(root / "many" / ("p" + std::to_string(i) + ".jpg"), Bytes{1});
+    EXPECT_LE(scanLibraryImages(root, {4, 100}).size(), 100u);
+    EXPECT_EQ(scanLibraryImages(root, {4, 1000}).size(), 304u);
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "platform/services/helpdesk/NewRequestViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/NavigationController.h"
-#include "platform/ui/controls/StackView.h"
+#include "platform/ui/scroll/ScrollView.h"
 #include "platform/ui/text/Font.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace quorbel::services::helpdesk {
 
@@ -17,11 +20,14 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+constexpr double kRowSpacing = 6;
+
 std::shared_ptr<ui::Label> rowLabel(const std::string& text, double size, ui::Color color) {
     auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, 300, size + 10});
     label->setText(text);
     label->setFont(ui::Font::systemFont(size));
     label->setTextColor(color);
+    label->setNumberOfLines(0);
     return label;
 }
 } // namespace
@@ -39,9 +45,8 @@ RequestListViewController::RequestListViewController(RequestListConfiguration co
 void RequestListViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::white(0.97));
     title = foundation::localized("My requests", "help desk request list title");
-    list_ = std::make_shared<ui::StackView>();
-    list_->setAxis(ui::LayoutConstraintAxis::vertical);
-    list_->setSpacing(6);
+    list_ = std::make_shared<ui::ScrollView>();
+    list_->alwaysBounceVertical = true;
     view()->addSubview(list_);
     std::weak_ptr<RequestListViewController> weak =
         std::static_pointer_cast<RequestListViewController>(shared_from_this());
@@ -60,22 +65,32 @@ void RequestListViewController::viewWillAppear(bool) {
 void RequestListViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
     double top = view()->safeAreaInsets().top + 60;
-    list_->setFrame({16, top, b.size.width - 32, b.size.height - top - 16});
+    list_->setFrame({0, top, b.size.width, std::max(0.0, b.size.height - top)});
+    double width = std::max(0.0, b.size.width - 32);
+    double y = 0;
+    for (const auto& row : rows_) {
+        double height = row->sizeThatFits({width, std::numeric_limits<double>::infinity()}).height + 6;
+        row->setFrame({16, y, width, height});
+        y += height + kRowSpacing;
+    }
+    list_->setContentSize({b.size.width, y + 16});
 }
 
 void RequestListViewController::reloadRequests() {
-    for (auto& row : std::vector(list_->arrangedSubviews()))
+    for (const auto& row : rows_)
         row->removeFromSuperview();
-    list_->addArrangedSubview(rowLabel(configuration_.subject, 17, ui::Color::black()));
-    list_->addArrangedSubview(rowLabel(joined(configuration_.tags), 12, ui::Color::systemGray()));
+    rows_ = {rowLabel(configuration_.subject, 17, ui::Color::black()),
+             rowLabel(joined(configuration_.tags), 12, ui::Color::systemGray())};
     auto requests = HelpDeskOutbox().requests();
     if (requests.empty())
-        list_->addArrangedSubview(rowLabel(foundation::localized("No requests yet", "help desk empty list"),
-                                           15, ui::Color::gray()));
-    for (const auto& request : requests)
-        list_->addArrangedSubview(
-            rowLabel(request.subject + ": " + request.message, 15, ui::Color::white(0.2)));
-    list_->setNeedsLayout();
+        rows_.push_back(rowLabel(foundation::localized("No requests yet", "help desk empty list"), 15,
+                                 ui::Color::gray()));
+    // The outbox keeps them in the order they were sent; the latest goes first.
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request)
+        rows_.push_back(rowLabel(request->subject + ": " + request->message, 15, ui::Color::white(0.2)));
+    for (const auto& row : rows_)
+        list_->addSubview(row);
+    view()->setNeedsLayout();
 }
 
 void RequestListViewController::onNewRequest() {

@@ -8,13 +8,15 @@
 #include "platform/ui/ViewController.h"
 
 namespace quorbel::ui {
-class StackView;
-}
+class Label;
+class ScrollView;
+} // namespace quorbel::ui
 
 namespace quorbel::services::helpdesk {
 
-// The help desk's request list: the requests written so far (from the outbox) and a "New request" button
-// opening the form with the configuration's subject and tags.
+// The help desk's request list: the configuration's subject and tags, then the requests written so far (from
+// the outbox), newest first, one under the other from the top; a "New request" button opens the form with
+// the configuration's subject and tags.
 class RequestListViewController : public ui::ViewController {
 public:
     // The screen for the first configuration (an empty one when the list is empty).
@@ -27,6 +29,8 @@ public:
     void viewDidLayoutSubviews() override;
     // Pushes the new-request form.
     void onNewRequest();
+    // The rows top to bottom: subject, tags, then the requests (or the empty-list note).
+    const std::vector<std::shared_ptr<ui::Label>>& rows() const { return rows_; }
 
 protected:
     explicit RequestListViewController(RequestListConfiguration configuration);
@@ -34,7 +38,8 @@ protected:
 private:
     void reloadRequests();
     RequestListConfiguration configuration_;
-    std::shared_ptr<ui::StackView> list_;
+    std::shared_ptr<ui::ScrollView> list_;
+    std::vector<std::shared_ptr<ui::Label>> rows_;
 };
 
 } // namespace quorbel::services::helpdesk

@@ -1,6 +1,7 @@
 #include "platform/ui/containers/NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/foundation/Localization.h"
@@ -107,7 +108,13 @@ void NavigationBar::layoutSubviews() {
     View::layoutSubviews();
     attachSubviewsOnce(*this, {titleLabel_, leftButton_, rightButton_});
     Rect b = bounds();
+    // Both sides are as wide as the longer shown button title needs (at least 88 pt, at most a third of the
+    // bar), so that neither title is cut; the bar's title stays centred in what is left.
     double side = 88;
+    for (const auto& button : {leftButton_, rightButton_})
+        if (!button->isHidden())
+            side = std::max(side, std::ceil(button->intrinsicContentSize().width));
+    side = std::min(side, std::max(88.0, b.size.width / 3));
     leftButton_->setFrame({8, 0, side, b.size.height});
     rightButton_->setFrame({b.size.width - 8 - side, 0, side, b.size.height});
     titleLabel_->setFrame({side + 8, 0, std::max(0.0, b.size.width - 2 * (side + 8)), b.size.height});
@@ -210,6 +217,7 @@ void NavigationController::updateBar() {
     bar_->rightButton_->setHidden(!right);
     if (right)
         bar_->rightButton_->setEnabled(right->isEnabled);
+    bar_->setNeedsLayout();
 }
 
 void NavigationController::show(const std::shared_ptr<ViewController>& incoming,

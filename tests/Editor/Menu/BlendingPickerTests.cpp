@@ -57,6 +57,26 @@ TEST_F(BlendingPickerTest, RowsReadDarkenDownToSoftLightThenNone) {
     EXPECT_EQ(picker->buttonsReversed.front(), picker->buttons.back());
 }
 
+TEST_F(BlendingPickerTest, BesideTheWindowsEdgeThePanelMovesInJustEnoughToShowWholeNames) {
+    auto picker = open(0);
+    ASSERT_TRUE(picker);
+    auto blending = button("Blending");
+    Rect buttonFrame = blending->convert(blending->bounds(), nullptr);
+    ASSERT_LT(buttonFrame.midX(), BlendingViewController::kPanelWidth / 2)
+        << "centred, the panel would stick out";
+    auto panel = picker->sliderView.lock();
+    Rect frame = panel->convert(panel->bounds(), nullptr);
+    EXPECT_NEAR(frame.minX(), 0, 0.01);
+    EXPECT_NEAR(frame.width(), BlendingViewController::kPanelWidth, 0.01);
+    auto icon = blending->iconView();
+    EXPECT_NEAR(frame.maxY(), icon->convert(icon->bounds(), nullptr).maxY(), 0.01)
+        << "still rising from the button";
+    for (const auto& row : picker->buttons) {
+        auto label = row->labelView();
+        EXPECT_GE(label->convert(label->bounds(), nullptr).minX(), 0) << label->text();
+    }
+}
+
 TEST_F(BlendingPickerTest, DragPastTheTopKeepsDarkenPostsEveryStepAndCommitsOnceOnRelease) {
     auto picker = open(0);
     ASSERT_TRUE(picker);

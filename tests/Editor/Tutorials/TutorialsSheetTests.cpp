@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "tests/support/LoopbackServer.h"
@@ -128,6 +129,33 @@ TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
     ASSERT_TRUE(runUntil([&] { return delegate->closed == 1; }, 5));
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_FALSE(controller->hasHandler("addLayer")) << "the handler goes before the sheet";
+}
+
+TEST_F(TutorialsSheetTest, AnUnreachableHelpSiteIsToldInTheSheetsOwnWords) {
+    std::string closedSite;
+    {
+        quorbel::testing::LoopbackServer gone; // a loopback port that nothing listens on once it is gone
+        closedSite = gone.baseURL();
+    }
+    setenv("QUORBEL_WEB_MAKER_HOST", closedSite.c_str(), 1);
+    auto sheet = TutorialsViewController::make();
+    host->present(sheet, true);
+    ASSERT_TRUE(runUntil([&] { return sheet->loadFailureLabel() != nullptr; }, 60));
+    wait(1);
+    auto label = sheet->loadFailureLabel();
+    EXPECT_TRUE(label->window());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_FALSE(label->text().empty());
+    for (const char* engineWords : {"Error", "resolving", "Could not connect", "refused", "127.0.0.1"})
+        EXPECT_EQ(label->text().find(engineWords), std::string::npos) << engineWords;
+    ASSERT_TRUE(sheet->webView);
+    EXPECT_TRUE(sheet->webView->isHidden()) << "the engine's error page stays out of sight";
+    window_->setNeedsRedraw();
+    auto image = window_->snapshot();
+    ASSERT_TRUE(image);
+    ui::testing::savePNG(*image, "editor-tutorials-unreachable.png");
+    sheet->closeSheet();
+    ASSERT_TRUE(runUntil([&] { return !host->presentedViewController(); }, 5));
 }
 
 TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
