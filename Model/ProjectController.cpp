@@ -180,9 +180,11 @@ void ProjectController::storePreview() {
 }
 
 void ProjectController::save() {
-    storePreview();
     // A stored project dropped by the exit step needs the save as much as edits do.
     const auto& project = model->projectMO;
+    if (!project->isDeleted()) {
+        storePreview();
+    }
     const bool dropsStoredProject = project->isDeleted() && project->managedObjectContext();
     if (!hasEdits() && !dropsStoredProject) {
         // The shell may release this controller inside the post: nothing may touch it afterwards.
