@@ -146,6 +146,7 @@ void PixabayPickerViewController::searchBarSearchButtonClicked(ui::SearchBar& se
     const auto text = searchBar.text();
     if (!text)
         return;
+    pixabayRequest->cancel();
     pixabayRequest = PixabayRequest::make(*text);
     pixabayRequest->delegate = self();
     refresh();

@@ -74,6 +74,8 @@ void UnsplashPhotosViewController::makeViews() {
 }
 
 void UnsplashPhotosViewController::search(const std::string& query) {
+    if (request_)
+        request_->cancel();
     request_ = UnsplashRequest::make(configuration_.apiURL, configuration_.accessKey, query);
     photos_.clear();
     grid_->reloadData();

@@ -136,6 +136,16 @@ TEST(UnsplashRequestTests, AnswersParseFromListsOrResults) {
     ASSERT_EQ(photos->size(), 1u);
     EXPECT_EQ((*photos)[0].url(UnsplashPhotoSize::thumb), "t");
     EXPECT_FALSE((*photos)[0].url(UnsplashPhotoSize::full));
+
+    // Impossible sizes are dropped and a page holds at most the 30 photos it asks for.
+    std::string list = R"([{"id":"huge","width":9e18,"height":1},{"id":"flat","width":5,"height":0},
+                           {"id":"negative","width":-2,"height":3})";
+    for (int i = 0; i < 40; ++i)
+        list += R"(,{"id":")" + std::to_string(i) + R"(","width":400,"height":300})";
+    photos = UnsplashRequest::parse(bytes(list + "]"));
+    ASSERT_EQ(photos->size(), 30u);
+    EXPECT_EQ(photos->front().identifier, "0");
+    EXPECT_EQ(photos->back().identifier, "29");
 }
 
 } // namespace
