@@ -166,6 +166,32 @@ TEST_F(PixabayPickerTests, KeyboardInsetsTheGridAndHidingRestoresIt) {
     EXPECT_EQ(grid()->contentInset(), ui::EdgeInsets{});
 }
 
+TEST_F(PixabayPickerTests, PreviewsAreKeptAtTheSizeOfTheirCellsWhateverTheFilesDeclare) {
+    const auto large = image_sources_testing::pngBytes(3000, 2000, {30, 90, 200, 255});
+    for (int i = 0; i < 3; ++i)
+        server_.serveBytes("/preview/" + std::to_string(i) + ".png", large, "image/png");
+    server_.serveText("/api/", answer(std::vector<ui::Size>(3, {3000, 2000})), "application/json");
+    search("large");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 3; }));
+    grid()->layoutIfNeeded();
+    std::vector<std::shared_ptr<const graphics::Image>> shown;
+    ASSERT_TRUE(runUntil([&] {
+        shown.clear();
+        for (const auto& cell : grid()->visibleCells())
+            if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
+                if (auto image = preview->imageView.lock()->image())
+                    shown.push_back(image);
+        return shown.size() == 3;
+    }, 30));
+    // Cells of 182 x 121.33 points at scale 1: a 3:2 picture covers them at 182 x 122 pixels.
+    for (const auto& image : shown) {
+        EXPECT_LE(image->width(), 183);
+        EXPECT_GE(image->width(), 182);
+        EXPECT_GE(image->height(), 121);
+        EXPECT_LE(image->height(), 123);
+    }
+}
+
 TEST_F(PixabayPickerTests, SnapshotOfTheSearchGridWithPhotos) {
     const std::filesystem::path photos = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
     std::vector<ui::Size> sizes;
