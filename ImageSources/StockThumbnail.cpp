@@ -19,8 +19,8 @@ net::PixelSize stockCellPixelSize(ui::CollectionView& grid, ui::IndexPath indexP
     return {pixels(attributes->frame.size.width), pixels(attributes->frame.size.height)};
 }
 
-void showStockThumbnail(const std::shared_ptr<ui::ImageView>& picture, const std::optional<std::string>& address,
-                        net::PixelSize pixels) {
+void showStockThumbnail(const std::shared_ptr<ui::ImageView>& picture,
+                        const std::optional<std::string>& address, net::PixelSize pixels) {
     picture->setImage(nullptr);
     if (pixels.width <= 0 || pixels.height <= 0) {
         const auto& screen = ui::Screen::main();

@@ -16,7 +16,8 @@ class ImageView;
 // preview is decoded for the pixels its cell covers, never at the size the file claims.
 
 // The pixels the grid's cell at `indexPath` covers: its layout size times the window's scale.
-quorbel::net::PixelSize stockCellPixelSize(quorbel::ui::CollectionView& grid, quorbel::ui::IndexPath indexPath);
+quorbel::net::PixelSize stockCellPixelSize(quorbel::ui::CollectionView& grid,
+                                           quorbel::ui::IndexPath indexPath);
 
 // Clears `picture` and binds it to `address` through the shared remote image loader, decoded to cover
 // `pixels` (a screen's width, square, when none is given). Without an address only the binding is cleared.

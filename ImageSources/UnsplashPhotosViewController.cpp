@@ -1,7 +1,7 @@
 #include "ImageSources/UnsplashPhotosViewController.h"
 
-#include "ImageSources/UnsplashPhotoCell.h"
 #include "ImageSources/StockThumbnail.h"
+#include "ImageSources/UnsplashPhotoCell.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/NavigationController.h"

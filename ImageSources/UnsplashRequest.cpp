@@ -82,22 +82,21 @@ void UnsplashRequest::fetch(Completion completion) {
     net::URLRequest request(*url, net::URLRequestCachePolicy::useProtocolCachePolicy,
                             transfers.timeoutIntervalForRequest);
     request.allHTTPHeaderFields = {{"Authorization", "Client-ID " + accessKey_}, {"Accept-Version", "v1"}};
-    task_ = startStockSearch(std::move(request), transfers,
-                             [deliver](const auto& data, const auto& response, const auto& error) {
-                                 if (error && error->code == net::URLError::Code::cancelled)
-                                     return;
-                                 if (error)
-                                     return deliver(std::nullopt, error);
-                                 if (!response || !response->isSuccess())
-                                     return deliver(std::nullopt,
-                                                    net::URLError::make(net::URLError::Code::badServerResponse));
-                                 static const net::Data nothing;
-                                 auto photos = parse(data ? *data : nothing);
-                                 if (!photos)
-                                     return deliver(std::nullopt, net::URLError::make(
-                                                                      net::URLError::Code::cannotDecodeContentData));
-                                 deliver(std::move(photos), std::nullopt);
-                             });
+    task_ = startStockSearch(
+        std::move(request), transfers, [deliver](const auto& data, const auto& response, const auto& error) {
+            if (error && error->code == net::URLError::Code::cancelled)
+                return;
+            if (error)
+                return deliver(std::nullopt, error);
+            if (!response || !response->isSuccess())
+                return deliver(std::nullopt, net::URLError::make(net::URLError::Code::badServerResponse));
+            static const net::Data nothing;
+            auto photos = parse(data ? *data : nothing);
+            if (!photos)
+                return deliver(std::nullopt,
+                               net::URLError::make(net::URLError::Code::cannotDecodeContentData));
+            deliver(std::move(photos), std::nullopt);
+        });
 }
 
 void UnsplashRequest::cancel() {

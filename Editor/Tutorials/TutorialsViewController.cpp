@@ -216,16 +216,15 @@ void TutorialsViewController::userContentControllerDidReceive(web::UserContentCo
     std::weak_ptr<TutorialsViewController> weak =
         std::static_pointer_cast<TutorialsViewController>(shared_from_this());
     std::weak_ptr<ImageDownloader> weakDownloader = downloader;
-    downloader->download(*url,
-                         [weak, weakDownloader](std::shared_ptr<const graphics::Image>) {
-                             auto sheet = weak.lock();
-                             if (!sheet)
-                                 return;
-                             sheet->addingLayer_ = false;
-                             auto screen = weakDownloader.lock();
-                             if (screen && sheet->presentedViewController() == screen)
-                                 sheet->dismiss(true);
-                             if (auto d = sheet->delegate.lock())
-                                 d->tutorialsDidDownloadImage(*sheet);
-                         });
+    downloader->download(*url, [weak, weakDownloader](std::shared_ptr<const graphics::Image>) {
+        auto sheet = weak.lock();
+        if (!sheet)
+            return;
+        sheet->addingLayer_ = false;
+        auto screen = weakDownloader.lock();
+        if (screen && sheet->presentedViewController() == screen)
+            sheet->dismiss(true);
+        if (auto d = sheet->delegate.lock())
+            d->tutorialsDidDownloadImage(*sheet);
+    });
 }

@@ -20,11 +20,11 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,8 @@ std::vector<std::uint8_t> flatPNG(std::uint32_t side) {
             stream.next_out = buffer.data();
             stream.avail_out = static_cast<uInt>(buffer.size());
             deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            compressed.insert(compressed.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+            compressed.insert(compressed.end(), buffer.data(),
+                              buffer.data() + (buffer.size() - stream.avail_out));
         } while (stream.avail_out == 0);
     }
     deflateEnd(&stream);
@@ -149,21 +150,23 @@ int grid(testing::LoopbackServer& server) {
 int search(testing::LoopbackServer& server) {
     // {"hits":[hit,hit,...]} of 200 MB without a length, made piece by piece as it is sent.
     server.get("/api/", [](const httplib::Request&, httplib::Response& response) {
-        const std::string hit = R"({"previewURL":"http://127.0.0.1/p.png","imageWidth":640,"imageHeight":427})";
+        const std::string hit =
+            R"({"previewURL":"http://127.0.0.1/p.png","imageWidth":640,"imageHeight":427})";
         auto sent = std::make_shared<std::size_t>(0);
         const std::size_t total = (std::size_t{200} << 20) / (hit.size() + 1);
-        response.set_chunked_content_provider("application/json", [hit, sent, total](size_t, httplib::DataSink& sink) {
-            if (*sent == total) {
-                sink.write("]}", 2);
-                sink.done();
-                return true;
-            }
-            std::string piece = *sent == 0 ? R"({"hits":[)" : "";
-            for (int i = 0; i < 4096 && *sent < total; ++i, ++*sent)
-                piece += (*sent ? "," : "") + hit;
-            sink.write(piece.data(), piece.size());
-            return true;
-        });
+        response.set_chunked_content_provider("application/json",
+                                              [hit, sent, total](size_t, httplib::DataSink& sink) {
+                                                  if (*sent == total) {
+                                                      sink.write("]}", 2);
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::string piece = *sent == 0 ? R"({"hits":[)" : "";
+                                                  for (int i = 0; i < 4096 && *sent < total; ++i, ++*sent)
+                                                      piece += (*sent ? "," : "") + hit;
+                                                  sink.write(piece.data(), piece.size());
+                                                  return true;
+                                              });
     });
     const long baseline = statusKilobytes("VmRSS:");
     resetPeak();
@@ -183,9 +186,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: hostile_server_memory grid|search\n");
         return 2;
     }
-    const auto home = std::filesystem::temp_directory_path() / ("quorbel-hostile-" + std::to_string(::getpid()));
+    const auto home =
+        std::filesystem::temp_directory_path() / ("quorbel-hostile-" + std::to_string(::getpid()));
     ::setenv("QUORBEL_HOME", home.c_str(), 1);
-    ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" / "resources");
+    ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
+                                                     "resources");
     testing::LoopbackServer server;
     auto settings = ImageSourcesSettings::current();
     settings.pixabayAPIURL = server.url("/api/");

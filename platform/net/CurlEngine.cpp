@@ -233,7 +233,7 @@ void CurlEngine::State::begin(const std::shared_ptr<URLSessionTask>& task) {
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
     const double idle = task->request_.timeoutInterval > 0 ? task->request_.timeoutInterval
-                                                            : configuration.timeoutIntervalForRequest;
+                                                           : configuration.timeoutIntervalForRequest;
     const auto milliseconds = [](double seconds) { return static_cast<long>(std::ceil(seconds * 1000)); };
     curl_easy_setopt(easy, CURLOPT_URL, task->request_.url.absoluteString().c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -100,7 +100,9 @@ std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t>
     const double factor = std::max(cover.width / shown.width, cover.height / shown.height);
     if (factor >= 1)
         return image;
-    const auto side = [factor](int pixels) { return std::max(1, static_cast<int>(std::ceil(pixels * factor))); };
+    const auto side = [factor](int pixels) {
+        return std::max(1, static_cast<int>(std::ceil(pixels * factor)));
+    };
     auto scaled = graphics::lanczosScaled(*image, side(image->width()), side(image->height()));
     return scaled ? scaled->withOrientation(image->orientation()) : nullptr;
 }

@@ -56,12 +56,8 @@ TEST_F(ImageDownloaderTests, EachTransferReportsOnceWithAnImageOrNothing) {
         const char* path;
         bool image;
         const char* finalText; // the label when the completion comes
-    } cases[] = {{"/photo.png", true, "100%"},
-                 {"/chunked.png", true, "0%"},
-                 {"/missing", false, "100%"},
-                 {"/png-404", false, "100%"},
-                 {"/png-500", false, "100%"},
-                 {"/text", false, "100%"},
+    } cases[] = {{"/photo.png", true, "100%"}, {"/chunked.png", true, "0%"}, {"/missing", false, "100%"},
+                 {"/png-404", false, "100%"},  {"/png-500", false, "100%"},  {"/text", false, "100%"},
                  {"/to-file", false, "0%"}};
     for (const auto& c : cases) {
         auto outcome = std::make_shared<Outcome>();

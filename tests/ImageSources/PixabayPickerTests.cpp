@@ -175,14 +175,16 @@ TEST_F(PixabayPickerTests, PreviewsAreKeptAtTheSizeOfTheirCellsWhateverTheFilesD
     ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 3; }));
     grid()->layoutIfNeeded();
     std::vector<std::shared_ptr<const graphics::Image>> shown;
-    ASSERT_TRUE(runUntil([&] {
-        shown.clear();
-        for (const auto& cell : grid()->visibleCells())
-            if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
-                if (auto image = preview->imageView.lock()->image())
-                    shown.push_back(image);
-        return shown.size() == 3;
-    }, 30));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            shown.clear();
+            for (const auto& cell : grid()->visibleCells())
+                if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
+                    if (auto image = preview->imageView.lock()->image())
+                        shown.push_back(image);
+            return shown.size() == 3;
+        },
+        30));
     // Cells of 182 x 121.33 points at scale 1: a 3:2 picture covers them at 182 x 122 pixels.
     for (const auto& image : shown) {
         EXPECT_LE(image->width(), 183);

@@ -102,8 +102,9 @@ TEST_F(PixabayRequestTests, AnswersBecomeBatchesOrFailures) {
 
 TEST_F(PixabayRequestTests, ImpossibleSizesAreDroppedAndAPageHoldsAtMostTwoHundred) {
     std::string hits;
-    for (const char* size : {R"("imageWidth":9e18,"imageHeight":1)", R"("imageWidth":0,"imageHeight":10)",
-                             R"("imageWidth":640,"imageHeight":-427)", R"("imageWidth":1,"imageHeight":1000001)"})
+    for (const char* size :
+         {R"("imageWidth":9e18,"imageHeight":1)", R"("imageWidth":0,"imageHeight":10)",
+          R"("imageWidth":640,"imageHeight":-427)", R"("imageWidth":1,"imageHeight":1000001)"})
         hits += std::string("{") + size + "},";
     for (int i = 0; i < 250; ++i)
         hits += R"({"previewURL":"p)" + std::to_string(i) + R"(","imageWidth":640,"imageHeight":427},)";
@@ -121,7 +122,8 @@ TEST_F(PixabayRequestTests, ImpossibleSizesAreDroppedAndAPageHoldsAtMostTwoHundr
 
 TEST_F(PixabayRequestTests, AnswersTooLargeOrTooSlowForAPageFail) {
     // Valid JSON, but megabytes more than a page of hits: refused before it is read.
-    server_.serveText("/api/", R"({"hits":[{"imageWidth":1,"imageHeight":1}])" + std::string(5 << 20, ' ') + "}",
+    server_.serveText("/api/",
+                      R"({"hits":[{"imageWidth":1,"imageHeight":1}])" + std::string(5 << 20, ' ') + "}",
                       "application/json");
     auto delegate = search("huge");
     ASSERT_EQ(delegate->failures.size(), 1u);

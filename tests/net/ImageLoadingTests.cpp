@@ -51,7 +51,8 @@ TEST(ImageDecodingTests, PicturesForACoverSizeAreKeptJustLargeEnoughToCoverIt) {
         pixels[i + 3] = 255;
     }
     auto halves = graphics::Image::adopt(2000, 1000, std::move(pixels));
-    auto turned = graphics::Image::filled(1600, 1200, {0, 200, 0, 255})->withOrientation(graphics::ImageOrientation::right);
+    auto turned = graphics::Image::filled(1600, 1200, {0, 200, 0, 255})
+                      ->withOrientation(graphics::ImageOrientation::right);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -67,11 +68,13 @@ TEST(ImageDecodingTests, PicturesForACoverSizeAreKeptJustLargeEnoughToCoverIt) {
     for (const auto& c : cases) {
         auto image = decodeImage(c.bytes, {}, c.cover);
         ASSERT_TRUE(image) << c.what;
-        EXPECT_EQ((PixelSize{static_cast<int>(image->size().width), static_cast<int>(image->size().height)}), c.shown)
+        EXPECT_EQ((PixelSize{static_cast<int>(image->size().width), static_cast<int>(image->size().height)}),
+                  c.shown)
             << c.what;
     }
     auto reduced = decodeImage(*graphics::encodePNG(*halves), {}, {150, 150});
-    for (const auto& [x, colour] : {std::pair{70, graphics::Rgba8{255, 0, 0, 255}}, std::pair{230, graphics::Rgba8{0, 0, 255, 255}}})
+    for (const auto& [x, colour] :
+         {std::pair{70, graphics::Rgba8{255, 0, 0, 255}}, std::pair{230, graphics::Rgba8{0, 0, 255, 255}}})
         EXPECT_EQ(reduced->pixel(x, 75), colour) << x;
 }
 

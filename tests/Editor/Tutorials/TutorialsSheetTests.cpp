@@ -66,7 +66,9 @@ public:
 // The sheet, counting the script messages that reach it.
 class CountingSheet : public TutorialsViewController {
 public:
-    static std::shared_ptr<CountingSheet> make() { return std::shared_ptr<CountingSheet>(new CountingSheet()); }
+    static std::shared_ptr<CountingSheet> make() {
+        return std::shared_ptr<CountingSheet>(new CountingSheet());
+    }
     void userContentControllerDidReceive(web::UserContentController& controller,
                                          const web::ScriptMessage& message) override {
         ++received;
@@ -116,11 +118,12 @@ protected:
     }
     // A help page whose script posts these "addLayer" bodies (JavaScript expressions) once it has loaded.
     void serveHelpPage(const std::string& posts) {
-        server.serveText("/quorbel/app-help",
-                         "<html><body><script>window.addEventListener('load',function(){"
-                         "var post=function(body){window.webkit.messageHandlers.addLayer.postMessage(body);};" +
-                             posts + "});</script></body></html>",
-                         "text/html");
+        server.serveText(
+            "/quorbel/app-help",
+            "<html><body><script>window.addEventListener('load',function(){"
+            "var post=function(body){window.webkit.messageHandlers.addLayer.postMessage(body);};" +
+                posts + "});</script></body></html>",
+            "text/html");
     }
     // How many screens are stacked over `controller`.
     static int presentedDepth(const std::shared_ptr<ui::ViewController>& controller) {
@@ -181,9 +184,10 @@ TEST_F(TutorialsSheetTest, AFloodOfAddLayerMessagesFetchesOneImageAtATime) {
 
 TEST_F(TutorialsSheetTest, AddressesThatCannotBeFetchedOpenNoDownloadScreen) {
     // Past the length any URL parser takes, and a host with a space: both pass the scheme check.
-    serveHelpPage("post({imageurl:'http://a b/x.png'});post({imageurl:'http://127.0.0.1/'+'a'.repeat(9000000)});"
-                  "setTimeout(function(){post({imageurl:'" +
-                  server.url("/picture.png") + "'});},500);");
+    serveHelpPage(
+        "post({imageurl:'http://a b/x.png'});post({imageurl:'http://127.0.0.1/'+'a'.repeat(9000000)});"
+        "setTimeout(function(){post({imageurl:'" +
+        server.url("/picture.png") + "'});},500);");
     auto sheet = CountingSheet::make();
     sheet->delegate = delegate;
     host->present(sheet, true);
