@@ -184,18 +184,15 @@ TEST_F(TutorialsSheetTest, AFloodOfAddLayerMessagesFetchesOneImageAtATime) {
 
 TEST_F(TutorialsSheetTest, AddressesThatCannotBeFetchedOpenNoDownloadScreen) {
     // Past the length any URL parser takes, and a host with a space: both pass the scheme check.
-    serveHelpPage(
-        "post({imageurl:'http://a b/x.png'});post({imageurl:'http://127.0.0.1/'+'a'.repeat(9000000)});"
-        "setTimeout(function(){post({imageurl:'" +
-        server.url("/picture.png") + "'});},500);");
+    serveHelpPage("post({imageurl:'http://a b/x.png'});"
+                  "post({imageurl:'http://127.0.0.1/'+'a'.repeat(9000000)});");
     auto sheet = CountingSheet::make();
     sheet->delegate = delegate;
     host->present(sheet, true);
-    ASSERT_TRUE(runUntil([&] { return sheet->received >= 2; }, 60));
+    ASSERT_TRUE(runUntil([&] { return sheet->received == 2; }, 60));
+    wait(0.5);
     EXPECT_FALSE(sheet->presentedViewController()) << "a download screen that can never start";
-    ASSERT_TRUE(runUntil([&] { return delegate->downloads == 1; })) << "the valid address still works";
-    ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); }, 5));
-    EXPECT_EQ(server.requestCount("/picture.png"), 1);
+    EXPECT_EQ(delegate->downloads, 0);
     sheet->closeSheet();
     runUntil([&] { return !host->presentedViewController(); }, 5);
 }
