@@ -117,7 +117,9 @@ TEST_F(ImageDownloaderTests, CancelOnAStalledBodyDismissesThenReportsNothingOnce
 }
 
 TEST_F(ImageDownloaderTests, ADrippingServerEndsAtTheTimeLimitWithNothing) {
-    server_.serveTrickle("/drip.png", pngBytes(64, 64), 1, 1000);
+    auto body = pngBytes(64, 64);
+    body.resize(4000);
+    server_.serveTrickle("/drip.png", body, 8, 250);
     auto transfers = ImageDownloader::defaultTransfers();
     transfers.timeoutIntervalForRequest = 1;
     auto outcome = std::make_shared<Outcome>();

@@ -133,8 +133,8 @@ TEST_F(PixabayRequestTests, AnswersTooLargeOrTooSlowForAPageFail) {
     auto settings = ImageSourcesSettings::current();
     settings.searchTransfers.timeoutIntervalForRequest = 1;
     ImageSourcesSettings::setCurrent(settings);
-    const std::string answer = R"({"hits":[]})" + std::string(600, ' ');
-    server_.serveTrickle("/api/", std::vector<std::uint8_t>(answer.begin(), answer.end()), 1, 1000);
+    const std::string answer = R"({"hits":[]})" + std::string(4000, ' ');
+    server_.serveTrickle("/api/", std::vector<std::uint8_t>(answer.begin(), answer.end()), 8, 250);
     const auto before = std::chrono::steady_clock::now();
     delegate = search("drip");
     ASSERT_EQ(delegate->failures.size(), 1u);

@@ -175,8 +175,9 @@ TEST_F(URLSessionTests, BodiesPastTheLimitFailWithOrWithoutALength) {
 }
 
 TEST_F(URLSessionTests, ServersThatDripOrDragEndAtTheTimeLimits) {
-    // A byte a second is as good as silence; a steady fast body still ends at the limit on the whole.
-    server_.serveTrickle("/drip", std::vector<std::uint8_t>(600, 1), 1, 1000);
+    // Thirty-two bytes a second are as good as silence; a steady fast body still ends at the limit on the
+    // whole.
+    server_.serveTrickle("/drip", std::vector<std::uint8_t>(4000, 1), 8, 250);
     server_.serveTrickle("/drag", std::vector<std::uint8_t>(800'000, 2), 8'000, 50);
     URLSessionConfiguration drip;
     drip.timeoutIntervalForRequest = 1;
