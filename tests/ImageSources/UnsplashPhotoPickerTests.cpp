@@ -7,7 +7,10 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace quorbel;
 
@@ -107,6 +110,26 @@ TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {
     ASSERT_TRUE(runUntil([&] { return !screen->messageLabel()->isHidden(); }));
     EXPECT_TRUE(screen->photos().empty());
     EXPECT_FALSE(screen->spinner()->isAnimating());
+}
+
+TEST_F(UnsplashPhotoPickerTests, ASearchReplacedByANewerOneLetsItsConnectionGo) {
+    // The latest photos never come; the server notes when the app hangs up on them.
+    auto hungUp = std::make_shared<std::atomic<bool>>(false);
+    server_.get("/unsplash/photos", [hungUp](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [hungUp](size_t, httplib::DataSink& sink) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (sink.is_writable() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            *hungUp = !sink.is_writable();
+            return false;
+        });
+    });
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/unsplash/photos") == 1; }));
+    screen->search("sea");
+    EXPECT_TRUE(runUntil([&] { return hungUp->load(); }, 5))
+        << "the replaced request still holds its connection";
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 1; }));
 }
 
 TEST_F(UnsplashPhotoPickerTests, CancelClosesAndTellsTheDelegate) {
