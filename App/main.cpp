@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/AppDelegate.h"
+#include "App/SingleInstanceLock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
     if (!options.valid) {
         std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");
         return 2;
+    }
+    // Checked before anything is read or written: a second instance leaves the first one's files alone.
+    const auto instance = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+    if (!instance) {
+        std::fprintf(stderr, "quorbel: already running for this home folder\n");
+        return 3;
     }
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;

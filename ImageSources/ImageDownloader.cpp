@@ -72,7 +72,7 @@ void ImageDownloader::viewDidLoad() {
 void ImageDownloader::download(const std::optional<net::URL>& url, Completion newCompletion) {
     if (!url)
         return;
-    net::URLSessionConfiguration configuration;
+    net::URLSessionConfiguration configuration = transfers;
     configuration.maximumResponseBytes = limits.maximumBytes;
     auto self = std::static_pointer_cast<ImageDownloader>(shared_from_this());
     auto session = net::URLSession::make(configuration, self, foundation::DispatchQueue::main());
@@ -82,6 +82,13 @@ void ImageDownloader::download(const std::optional<net::URL>& url, Completion ne
     if (task)
         task->resume();
     completion = std::move(newCompletion);
+}
+
+net::URLSessionConfiguration ImageDownloader::defaultTransfers() {
+    net::URLSessionConfiguration configuration;
+    configuration.timeoutIntervalForRequest = 60;
+    configuration.timeoutIntervalForResource = 300;
+    return configuration;
 }
 
 void ImageDownloader::onCancel(ui::Control&) {
@@ -104,8 +111,13 @@ void ImageDownloader::didWriteData(net::URLSession&, net::URLSessionDownloadTask
         label->setText(percentText(totalBytesWritten, totalBytesExpectedToWrite));
 }
 
-void ImageDownloader::didFinishDownloadingTo(net::URLSession&, net::URLSessionDownloadTask&,
+void ImageDownloader::didFinishDownloadingTo(net::URLSession&, net::URLSessionDownloadTask& finished,
                                              const std::filesystem::path& location) {
+    // An error page is no picture, whatever it holds.
+    if (auto response = finished.response(); !response || !response->isSuccess()) {
+        report(nullptr);
+        return;
+    }
     std::ifstream file(location, std::ios::binary);
     if (!file) {
         report(nullptr);

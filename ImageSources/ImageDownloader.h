@@ -3,6 +3,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/ImageDecoding.h"
 #include "platform/net/URL.h"
+#include "platform/net/URLSessionConfiguration.h"
 #include "platform/net/URLSessionDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -26,8 +27,9 @@ class URLSessionDownloadTask;
 // completion gets the image, or nothing on any failure or Cancel, exactly once per started transfer, on
 // the main thread; the presenter dismisses the screen in it. Cancel dismisses the screen itself.
 //
-// Only http and https are fetched (redirects too); bodies above the byte limit and images whose declared
-// pixel count passes the limit give nothing. The image is handed over upright (its orientation applied).
+// Only http and https are fetched (redirects too); an answer whose status is not 2xx, bodies above the byte
+// limit, images whose declared pixel count passes the limit and transfers past the time limits give
+// nothing. The image is handed over upright (its orientation applied).
 class ImageDownloader : public quorbel::ui::ViewController, public quorbel::net::URLSessionDelegate {
 public:
     using Completion = std::function<void(std::shared_ptr<const quorbel::graphics::Image>)>;
@@ -40,6 +42,9 @@ public:
     std::shared_ptr<quorbel::net::URLSessionDownloadTask> task;
     Completion completion;
     quorbel::net::ImageLimits limits;
+    // Time and speed limits of the transfer (its byte limit is limits.maximumBytes).
+    quorbel::net::URLSessionConfiguration transfers = defaultTransfers();
+    static quorbel::net::URLSessionConfiguration defaultTransfers();
 
     // Without a URL nothing starts and the completion is never called (the screen waits for Cancel).
     virtual void download(const std::optional<quorbel::net::URL>& url, Completion completion);

@@ -23,6 +23,14 @@ std::optional<ImageSourcesSettings>& stored() {
 
 } // namespace
 
+quorbel::net::URLSessionConfiguration ImageSourcesSettings::defaultSearchTransfers() {
+    quorbel::net::URLSessionConfiguration transfers;
+    transfers.maximumResponseBytes = std::int64_t{4} << 20;
+    transfers.timeoutIntervalForRequest = 60;
+    transfers.timeoutIntervalForResource = 60;
+    return transfers;
+}
+
 ImageSourcesSettings ImageSourcesSettings::fromEnvironment() {
     return {environment("QUORBEL_PIXABAY_API_URL"),     environment("QUORBEL_PIXABAY_API_KEY"),
             environment("QUORBEL_UNSPLASH_API_URL"),    environment("QUORBEL_UNSPLASH_ACCESS_KEY"),

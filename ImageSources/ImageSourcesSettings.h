@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/URLSessionConfiguration.h"
+
 #include <string>
 
 // The web services' addresses and keys. They are settings, never literals of the code: read from the
@@ -13,6 +15,12 @@ struct ImageSourcesSettings {
     std::string unsplashAccessKey;
     std::string unsplashSecretKey;
     std::string unsplashWebRoot; // profile pages are <root>/@<user name>
+    // Byte, time and speed limits of both services' searches.
+    quorbel::net::URLSessionConfiguration searchTransfers = defaultSearchTransfers();
+
+    // A page of results is a few hundred kilobytes, so an answer is capped far below what a general
+    // download may be, and a search that drips or drags ends within a minute.
+    static quorbel::net::URLSessionConfiguration defaultSearchTransfers();
 
     static ImageSourcesSettings fromEnvironment();
     static const ImageSourcesSettings& current();

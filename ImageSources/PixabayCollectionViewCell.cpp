@@ -1,6 +1,6 @@
 #include "ImageSources/PixabayCollectionViewCell.h"
 
-#include "platform/net/RemoteImageLoader.h"
+#include "ImageSources/StockThumbnail.h"
 #include "platform/ui/ImageView.h"
 
 using namespace quorbel;
@@ -18,19 +18,7 @@ std::shared_ptr<PixabayCollectionViewCell> PixabayCollectionViewCell::loadFromNi
     return cell;
 }
 
-void PixabayCollectionViewCell::configure(const std::optional<std::string>& url) {
-    auto picture = imageView.lock();
-    if (!picture)
-        return;
-    picture->setImage(nullptr);
-    auto loader = net::RemoteImageLoader::shared();
-    if (!url) {
-        loader->cancel(picture.get());
-        return;
-    }
-    std::weak_ptr<ui::ImageView> weakPicture = picture;
-    loader->load(picture, net::URL::make(*url), [weakPicture](auto image) {
-        if (auto view = weakPicture.lock())
-            view->setImage(image);
-    });
+void PixabayCollectionViewCell::configure(const std::optional<std::string>& url, net::PixelSize pixels) {
+    if (auto picture = imageView.lock())
+        showStockThumbnail(picture, url, pixels);
 }

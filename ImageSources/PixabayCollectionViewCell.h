@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/ImageDecoding.h"
 #include "platform/ui/collection/CollectionViewCell.h"
 
 #include <memory>
@@ -18,9 +19,9 @@ public:
 
     std::weak_ptr<quorbel::ui::ImageView> imageView;
 
-    // Clears the picture and asks the remote image loader for the address (http/https only); a reused cell
-    // only ever shows its latest address's picture.
-    virtual void configure(const std::optional<std::string>& url);
+    // Clears the picture and asks the remote image loader for the address (http/https only), decoded for
+    // the `pixels` the cell covers; a reused cell only ever shows its latest address's picture.
+    virtual void configure(const std::optional<std::string>& url, quorbel::net::PixelSize pixels = {});
 
 protected:
     PixabayCollectionViewCell() = default;

@@ -1,6 +1,7 @@
 #include "ImageSources/PixabayPickerViewController.h"
 
 #include "ImageSources/PixabayCollectionViewCell.h"
+#include "ImageSources/StockThumbnail.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -146,6 +147,7 @@ void PixabayPickerViewController::searchBarSearchButtonClicked(ui::SearchBar& se
     const auto text = searchBar.text();
     if (!text)
         return;
+    pixabayRequest->cancel();
     pixabayRequest = PixabayRequest::make(*text);
     pixabayRequest->delegate = self();
     refresh();
@@ -160,7 +162,8 @@ std::shared_ptr<ui::CollectionViewCell> PixabayPickerViewController::cellForItem
                                                                                  ui::IndexPath indexPath) {
     auto cell = grid.dequeueReusableCell("cell", indexPath);
     if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
-        preview->configure(pixabayRequest->images()[static_cast<std::size_t>(indexPath.item)].previewURL);
+        preview->configure(pixabayRequest->images()[static_cast<std::size_t>(indexPath.item)].previewURL,
+                           stockCellPixelSize(grid, indexPath));
     return cell;
 }
 

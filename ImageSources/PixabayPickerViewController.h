@@ -27,8 +27,9 @@ public:
 };
 
 // The stock-image search screen: a search bar, a two-column waterfall grid of previews and a spinner
-// while the first results load. Each search replaces the request; late answers of a replaced request
-// change nothing. A failed search prints "ERROR: " and its description and stops the spinner.
+// while the first results load. Each search replaces the request and cancels the old one; late answers of a
+// replaced request change nothing. A failed search prints "ERROR: " and its description and stops the
+// spinner.
 class PixabayPickerViewController : public quorbel::ui::ViewController,
                                     public quorbel::ui::SearchBarDelegate,
                                     public quorbel::ui::CollectionViewDataSource,

@@ -1,9 +1,9 @@
 #include "ImageSources/PixabayRequest.h"
 
+#include "ImageSources/StockSearch.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/net/JSONSerialization.h"
 #include "platform/net/URLComponents.h"
-#include "platform/net/URLSession.h"
 
 using namespace quorbel;
 
@@ -14,7 +14,7 @@ std::shared_ptr<PixabayRequest> PixabayRequest::make(const std::string& query,
 
 PixabayRequest::PixabayRequest(const std::string& query, const ImageSourcesSettings& settings)
     : APIKey(settings.pixabayAPIKey), APIURL(settings.pixabayAPIURL),
-      url_(net::URL::make(searchAddress(APIURL, APIKey, query))) {}
+      url_(net::URL::make(searchAddress(APIURL, APIKey, query))), transfers_(settings.searchTransfers) {}
 
 std::string PixabayRequest::searchAddress(const std::string& apiURL, const std::string& apiKey,
                                           const std::string& query) {
@@ -31,9 +31,11 @@ std::optional<std::vector<PixabayImage>> PixabayRequest::parse(const net::Data& 
     if (!hits)
         return batch;
     for (const auto& hit : *hits) {
+        if (batch.size() == kPageSize)
+            break;
         const auto width = net::JSONSerialization::integer(hit, "imageWidth");
         const auto height = net::JSONSerialization::integer(hit, "imageHeight");
-        if (!width || !height)
+        if (!isPlausibleStockImageSize(width, height))
             continue;
         batch.push_back({net::JSONSerialization::string(hit, "previewURL"),
                          net::JSONSerialization::string(hit, "largeImageURL"),
@@ -54,10 +56,15 @@ void PixabayRequest::fetch() {
         deliver(std::nullopt, std::nullopt, net::URLError::make(net::URLError::Code::badURL));
         return;
     }
-    net::URLRequest request(*url_, net::URLRequestCachePolicy::useProtocolCachePolicy, 60);
+    net::URLRequest request(*url_, net::URLRequestCachePolicy::useProtocolCachePolicy,
+                            transfers_.timeoutIntervalForRequest);
     request.httpMethod = "GET";
-    if (auto task = net::URLSession::shared()->dataTask(request, deliver))
-        task->resume();
+    task_ = startStockSearch(std::move(request), transfers_, deliver);
+}
+
+void PixabayRequest::cancel() {
+    if (task_)
+        task_->cancel();
 }
 
 // Runs on the session's queue (or the main thread for an address that could not be made).
@@ -66,13 +73,19 @@ void PixabayRequest::handleAnswer(const std::optional<net::Data>& data,
                                   const std::optional<net::URLError>& error) {
     auto main = foundation::DispatchQueue::main();
     auto self = shared_from_this();
-    main->async([self] { self->isFetching_ = false; });
+    main->async([self] {
+        self->isFetching_ = false;
+        self->task_.reset();
+    });
+    if (error && error->code == net::URLError::Code::cancelled)
+        return;
     std::optional<net::URLError> failure = error;
     std::optional<std::vector<PixabayImage>> batch;
     if (!failure && response && !response->isSuccess())
         failure = net::URLError::make(net::URLError::Code::badServerResponse);
     if (!failure) {
-        batch = parse(data.value_or(net::Data{}));
+        static const net::Data nothing;
+        batch = parse(data ? *data : nothing);
         if (!batch)
             failure = net::URLError::make(net::URLError::Code::cannotDecodeContentData);
     }

@@ -1,6 +1,6 @@
 #include "ImageSources/UnsplashPhotoCell.h"
 
-#include "platform/net/RemoteImageLoader.h"
+#include "ImageSources/StockThumbnail.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
@@ -40,20 +40,11 @@ void UnsplashPhotoCell::layoutSubviews() {
         user->setFrame(ui::Rect(0, size.height - 22, size.width, 22));
 }
 
-void UnsplashPhotoCell::configure(const UnsplashPhoto& photo) {
+void UnsplashPhotoCell::configure(const UnsplashPhoto& photo, net::PixelSize pixels) {
     if (auto user = userButton.lock())
         user->setTitle(photo.user.name.empty() ? photo.user.username : photo.user.name);
-    auto picture = imageView.lock();
-    if (!picture)
-        return;
-    picture->setImage(nullptr);
-    auto address = photo.url(UnsplashPhotoSize::small);
-    std::weak_ptr<ui::ImageView> weakPicture = picture;
-    net::RemoteImageLoader::shared()->load(picture, address ? net::URL::make(*address) : std::nullopt,
-                                           [weakPicture](auto image) {
-                                               if (auto view = weakPicture.lock())
-                                                   view->setImage(image);
-                                           });
+    if (auto picture = imageView.lock())
+        showStockThumbnail(picture, photo.url(UnsplashPhotoSize::small), pixels);
 }
 
 void UnsplashPhotoCell::prepareForReuse() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageSources/UnsplashPhoto.h"
+#include "platform/net/ImageDecoding.h"
 #include "platform/ui/collection/CollectionViewCell.h"
 
 #include <functional>
@@ -21,7 +22,8 @@ public:
     std::weak_ptr<quorbel::ui::Button> userButton;
     std::function<void()> onUser;
 
-    void configure(const UnsplashPhoto& photo);
+    // The photographer's name and the photo's small picture, decoded for the `pixels` the cell covers.
+    void configure(const UnsplashPhoto& photo, quorbel::net::PixelSize pixels = {});
     void prepareForReuse() override;
     void layoutSubviews() override;
 

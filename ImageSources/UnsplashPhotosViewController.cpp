@@ -1,5 +1,6 @@
 #include "ImageSources/UnsplashPhotosViewController.h"
 
+#include "ImageSources/StockThumbnail.h"
 #include "ImageSources/UnsplashPhotoCell.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Label.h"
@@ -74,6 +75,8 @@ void UnsplashPhotosViewController::makeViews() {
 }
 
 void UnsplashPhotosViewController::search(const std::string& query) {
+    if (request_)
+        request_->cancel();
     request_ = UnsplashRequest::make(configuration_.apiURL, configuration_.accessKey, query);
     photos_.clear();
     grid_->reloadData();
@@ -116,7 +119,7 @@ std::shared_ptr<ui::CollectionViewCell> UnsplashPhotosViewController::cellForIte
     auto cell = grid.dequeueReusableCell("cell", indexPath);
     const auto& photo = photos_[static_cast<std::size_t>(indexPath.item)];
     if (auto photoCell = std::dynamic_pointer_cast<UnsplashPhotoCell>(cell)) {
-        photoCell->configure(photo);
+        photoCell->configure(photo, stockCellPixelSize(grid, indexPath));
         std::weak_ptr<UnsplashPhotosViewController> weakSelf =
             std::static_pointer_cast<UnsplashPhotosViewController>(shared_from_this());
         photoCell->onUser = [weakSelf, user = photo.user] {

@@ -18,7 +18,7 @@ class Label;
 
 // The stock-photo picker's screen: a search bar, a two-column waterfall grid with the photographers'
 // names, a spinner while a page loads and a message when it fails. It opens on the latest photos; each
-// search replaces the page, and answers of a replaced request are ignored.
+// search replaces the page and cancels the replaced request, whose answer would be ignored.
 class UnsplashPhotosViewController : public quorbel::ui::ViewController,
                                      public quorbel::ui::SearchBarDelegate,
                                      public quorbel::ui::CollectionViewDataSource,

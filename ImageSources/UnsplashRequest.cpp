@@ -1,10 +1,11 @@
 #include "ImageSources/UnsplashRequest.h"
 
+#include "ImageSources/ImageSourcesSettings.h"
+#include "ImageSources/StockSearch.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/net/JSONSerialization.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLComponents.h"
-#include "platform/net/URLSession.h"
 
 using namespace quorbel;
 
@@ -15,7 +16,7 @@ std::optional<UnsplashPhoto> photoFrom(const nlohmann::json& entry) {
     auto identifier = J::string(entry, "id");
     auto width = J::integer(entry, "width");
     auto height = J::integer(entry, "height");
-    if (!identifier || !width || !height)
+    if (!identifier || !isPlausibleStockImageSize(width, height))
         return std::nullopt;
     UnsplashPhoto photo{*identifier, {static_cast<double>(*width), static_cast<double>(*height)}, {}, {}};
     if (auto urls = entry.find("urls"); urls != entry.end()) {
@@ -57,9 +58,12 @@ std::optional<std::vector<UnsplashPhoto>> UnsplashRequest::parse(const net::Data
     std::vector<UnsplashPhoto> photos;
     if (!list)
         return photos;
-    for (const auto& entry : *list)
+    for (const auto& entry : *list) {
+        if (photos.size() == kPageSize)
+            break;
         if (auto photo = photoFrom(entry))
             photos.push_back(std::move(*photo));
+    }
     return photos;
 }
 
@@ -74,19 +78,28 @@ void UnsplashRequest::fetch(Completion completion) {
         deliver(std::nullopt, net::URLError::make(net::URLError::Code::badURL));
         return;
     }
-    net::URLRequest request(*url);
+    const auto transfers = ImageSourcesSettings::current().searchTransfers;
+    net::URLRequest request(*url, net::URLRequestCachePolicy::useProtocolCachePolicy,
+                            transfers.timeoutIntervalForRequest);
     request.allHTTPHeaderFields = {{"Authorization", "Client-ID " + accessKey_}, {"Accept-Version", "v1"}};
-    auto task = net::URLSession::shared()->dataTask(request, [deliver](const auto& data, const auto& response,
-                                                                       const auto& error) {
-        if (error)
-            return deliver(std::nullopt, error);
-        if (!response || !response->isSuccess())
-            return deliver(std::nullopt, net::URLError::make(net::URLError::Code::badServerResponse));
-        auto photos = parse(data.value_or(net::Data{}));
-        if (!photos)
-            return deliver(std::nullopt, net::URLError::make(net::URLError::Code::cannotDecodeContentData));
-        deliver(std::move(photos), std::nullopt);
-    });
-    if (task)
-        task->resume();
+    task_ = startStockSearch(
+        std::move(request), transfers, [deliver](const auto& data, const auto& response, const auto& error) {
+            if (error && error->code == net::URLError::Code::cancelled)
+                return;
+            if (error)
+                return deliver(std::nullopt, error);
+            if (!response || !response->isSuccess())
+                return deliver(std::nullopt, net::URLError::make(net::URLError::Code::badServerResponse));
+            static const net::Data nothing;
+            auto photos = parse(data ? *data : nothing);
+            if (!photos)
+                return deliver(std::nullopt,
+                               net::URLError::make(net::URLError::Code::cannotDecodeContentData));
+            deliver(std::move(photos), std::nullopt);
+        });
+}
+
+void UnsplashRequest::cancel() {
+    if (task_)
+        task_->cancel();
 }

@@ -15,7 +15,8 @@
 //
 // Answers: a JSON list of photos, or an object whose "results" is that list. A photo is an object with
 // "id", "width", "height", "urls" {"raw","full","regular","small","thumb"} and "user" {"username","name"};
-// entries without an id or a whole-number size are skipped.
+// entries without an id or a plausible whole-number size are skipped, and one page holds at most what the
+// address asks for. A cancelled fetch reports nothing.
 class UnsplashRequest : public std::enable_shared_from_this<UnsplashRequest> {
 public:
     using Completion = std::function<void(const std::optional<std::vector<UnsplashPhoto>>& photos,
@@ -29,6 +30,11 @@ public:
     std::string address() const;
     // The answer, on the main thread: photos, or the error (transport, a status outside 2xx, not JSON).
     void fetch(Completion completion);
+    // Ends the transfer in flight, if any (a search replaced by a newer one).
+    void cancel();
+
+    // Photos of one page at most: what the address asks for.
+    static constexpr std::size_t kPageSize = 30;
 
     static std::optional<std::vector<UnsplashPhoto>> parse(const quorbel::net::Data& data);
 
@@ -40,4 +46,5 @@ private:
     std::string apiURL_;
     std::string accessKey_;
     std::string query_;
+    std::shared_ptr<quorbel::net::URLSessionDataTask> task_;
 };

@@ -2,6 +2,7 @@
 
 #include "Editor/Tutorials/TutorialsSheetRules.h"
 #include "ImageSources/ImageDownloader.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
@@ -228,23 +229,34 @@ void TutorialsViewController::closeSheet() {
 
 void TutorialsViewController::userContentControllerDidReceive(web::UserContentController&,
                                                               const web::ScriptMessage& message) {
-    auto url = addLayerImageURL(message, helpOrigin());
-    if (!url)
+    auto address = addLayerImageURL(message, helpOrigin());
+    if (!address)
         return;
+    // Only what can start gets a download screen: one left waiting would stay until Cancel.
+    auto url = net::URL::make(*address);
+    if (!url || !url->isHTTP()) {
+        foundation::console::print("addLayer ignored: the image address cannot be fetched");
+        return;
+    }
+    if (addingLayer_) {
+        foundation::console::print("addLayer ignored: an image is already being added");
+        return;
+    }
+    addingLayer_ = true;
     auto downloader = ImageDownloader::make();
     present(downloader, true);
     std::weak_ptr<TutorialsViewController> weak =
         std::static_pointer_cast<TutorialsViewController>(shared_from_this());
     std::weak_ptr<ImageDownloader> weakDownloader = downloader;
-    downloader->download(net::URL::make(*url),
-                         [weak, weakDownloader](std::shared_ptr<const graphics::Image>) {
-                             auto sheet = weak.lock();
-                             if (!sheet)
-                                 return;
-                             auto screen = weakDownloader.lock();
-                             if (screen && sheet->presentedViewController() == screen)
-                                 sheet->dismiss(true);
-                             if (auto d = sheet->delegate.lock())
-                                 d->tutorialsDidDownloadImage(*sheet);
-                         });
+    downloader->download(*url, [weak, weakDownloader](std::shared_ptr<const graphics::Image>) {
+        auto sheet = weak.lock();
+        if (!sheet)
+            return;
+        sheet->addingLayer_ = false;
+        auto screen = weakDownloader.lock();
+        if (screen && sheet->presentedViewController() == screen)
+            sheet->dismiss(true);
+        if (auto d = sheet->delegate.lock())
+            d->tutorialsDidDownloadImage(*sheet);
+    });
 }

@@ -25,7 +25,8 @@ public:
 
 // The pull-up help sheet over the editor: the help page in a web view over a blurred backdrop, closed by a
 // quick downward drag or a tap. The page may ask for an image with the "addLayer" script message; only the
-// main frame of the help site may, and only for an http(s) address.
+// main frame of the help site may, and only for an http(s) address that can be fetched. One image is
+// fetched at a time: messages that come while one is on its way are ignored (the console says so).
 class TutorialsViewController : public quorbel::ui::ViewController,
                                 public quorbel::web::ScriptMessageHandler {
 public:
@@ -70,4 +71,5 @@ private:
     std::shared_ptr<quorbel::ui::ActivityIndicatorView> spinner_;
     std::shared_ptr<TutorialsPageObserver> pageObserver_;
     std::shared_ptr<quorbel::ui::Label> failure_;
+    bool addingLayer_ = false;
 };

@@ -40,9 +40,16 @@ std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes)
 // many pixels: 2^26 (64 megapixels, 256 MiB decoded), above the 48-megapixel photos of today's phone
 // cameras. Our own files (project layers, bundled assets) are decoded up to Image::maxSide.
 inline constexpr std::uint64_t outsideImageMaxPixels = std::uint64_t{1} << 26;
+// Interlaced PNGs cannot be reduced row by row; one being reduced is read whole up to this many pixels.
+inline constexpr std::uint64_t reducedInterlacedMaxPixels = std::uint64_t{1} << 22;
 
 struct DecodeOptions {
     std::uint64_t maxPixels = static_cast<std::uint64_t>(Image::maxSide) * Image::maxSide;
+    // When positive, a picture whose shorter side is at least twice this is reduced while it is decoded,
+    // by a whole factor that leaves its shorter side no shorter than this, so only the reduced pixels are
+    // ever held (previews of large pictures). JPEG is reduced by 1/2, 1/4 or 1/8; PNG by averaging blocks.
+    // An interlaced PNG must be read whole: it is refused (tooManyPixels) above reducedInterlacedMaxPixels.
+    int minimumSide = 0;
 
     static DecodeOptions outside() { return {outsideImageMaxPixels}; }
 };

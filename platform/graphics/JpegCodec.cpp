@@ -208,6 +208,17 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
         return DecodeError::truncated;
     progress.maxBlockVisits = maxVisitsPerBlock * allBlocksOf(info);
 
+    if (options.minimumSide > 0) {
+        // libjpeg reduces while it decodes: the largest of 1/8, 1/4, 1/2 that keeps the shorter side long
+        // enough.
+        const JDIMENSION shorter = std::min(info.image_width, info.image_height);
+        for (const unsigned denominator : {8u, 4u, 2u})
+            if (shorter / denominator >= static_cast<JDIMENSION>(options.minimumSide)) {
+                info.scale_num = 1;
+                info.scale_denom = denominator;
+                break;
+            }
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);

@@ -139,9 +139,58 @@ struct PngWriter {
     ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-// Runs the libpng calls; returns the error, filling pixels/size/orientation on success.
-DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uint8_t>& pixels,
-                    std::vector<png_bytep>& rows, png_uint_32& width, png_uint_32& height, int& orientation) {
+// The whole factor a picture of this size is reduced by when decoded for `minimumSide` (1: not at all).
+png_uint_32 reductionFactor(png_uint_32 width, png_uint_32 height, int minimumSide) {
+    if (minimumSide <= 0)
+        return 1;
+    return std::max<png_uint_32>(1, std::min(width, height) / static_cast<png_uint_32>(minimumSide));
+}
+
+// Buffers of a reduced read; they live outside the frame libpng may jump out of.
+struct PngReduction {
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint64_t> sums;
+};
+
+// Reads the rows one at a time, averaging each block of factor × factor premultiplied pixels into one, so
+// only one full-width row is ever held. Fills `pixels` with the reduced, premultiplied image.
+void readReducedRows(png_structp png, png_uint_32 width, png_uint_32 height, png_uint_32 factor,
+                     PngReduction& reduction, std::vector<std::uint8_t>& pixels) {
+    const png_uint_32 reducedWidth = (width + factor - 1) / factor;
+    const png_uint_32 reducedHeight = (height + factor - 1) / factor;
+    reduction.row.resize(4 * static_cast<std::size_t>(width));
+    reduction.sums.assign(4 * static_cast<std::size_t>(reducedWidth), 0);
+    pixels.resize(4 * static_cast<std::size_t>(reducedWidth) * reducedHeight);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, reduction.row.data(), nullptr);
+        premultiplyInPlace(reduction.row);
+        const std::uint8_t* in = reduction.row.data();
+        for (png_uint_32 x = 0, column = 0; x < width; ++column) {
+            std::uint64_t* sum = &reduction.sums[4 * static_cast<std::size_t>(column)];
+            for (const png_uint_32 end = std::min(width, x + factor); x < end; ++x, in += 4)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += in[c];
+        }
+        if ((y + 1) % factor != 0 && y + 1 != height)
+            continue;
+        const std::uint64_t rowsInBlock = y % factor + 1;
+        std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(reducedWidth) * (y / factor);
+        for (png_uint_32 column = 0; column < reducedWidth; ++column, out += 4) {
+            const std::uint64_t count = rowsInBlock * std::min(factor, width - column * factor);
+            std::uint64_t* sum = &reduction.sums[4 * static_cast<std::size_t>(column)];
+            for (int c = 0; c < 4; ++c) {
+                out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+                sum[c] = 0;
+            }
+        }
+    }
+}
+
+// Runs the libpng calls; returns the error, filling pixels/size/orientation on success. `premultiplied`
+// tells whether the pixels already are.
+DecodeError readPng(PngReadState& state, PngReader& reader, const DecodeOptions& options,
+                    PngReduction& reduction, std::vector<std::uint8_t>& pixels, std::vector<png_bytep>& rows,
+                    png_uint_32& width, png_uint_32& height, int& orientation, bool& premultiplied) {
     if (setjmp(state.jump))
         return state.ranOut ? DecodeError::truncated : DecodeError::corrupt;
     png_structp png = reader.png;
@@ -182,6 +231,21 @@ DecodeError readPng(PngReadState& state, PngReader& reader, std::vector<std::uin
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(width))
         return DecodeError::corrupt;
+
+    if (const png_uint_32 factor = reductionFactor(width, height, options.minimumSide); factor > 1) {
+        if (interlace != PNG_INTERLACE_NONE) {
+            if (static_cast<std::uint64_t>(width) * height > reducedInterlacedMaxPixels)
+                return DecodeError::tooManyPixels;
+        } else {
+            readReducedRows(png, width, height, factor, reduction, pixels);
+            png_read_end(png, info);
+            width = (width + factor - 1) / factor;
+            height = (height + factor - 1) / factor;
+            orientation = readExifOrientation(state.bytes);
+            premultiplied = true;
+            return DecodeError::none;
+        }
+    }
 
     pixels.resize(4 * static_cast<std::size_t>(width) * height);
     rows.resize(height);
@@ -226,15 +290,19 @@ DecodeResult decodePNG(std::span<const std::uint8_t> bytes, const DecodeOptions&
     if (!reader.info)
         return {nullptr, DecodeError::corrupt};
 
+    PngReduction reduction;
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
     png_uint_32 width = 0, height = 0;
     int orientation = 1;
-    const DecodeError error = readPng(state, reader, pixels, rows, width, height, orientation);
+    bool premultiplied = false;
+    const DecodeError error =
+        readPng(state, reader, options, reduction, pixels, rows, width, height, orientation, premultiplied);
     if (error != DecodeError::none)
         return {nullptr, error};
 
-    premultiplyInPlace(pixels);
+    if (!premultiplied)
+        premultiplyInPlace(pixels);
     auto image = Image::adopt(static_cast<int>(width), static_cast<int>(height), std::move(pixels), 1.0,
                               imageOrientationFromExif(orientation).value_or(ImageOrientation::up));
     if (!image)

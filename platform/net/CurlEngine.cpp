@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -179,8 +181,13 @@ size_t CurlEngine::State::onWrite(char* data, size_t size, size_t count, void* u
     }
     if (!transfer.headSeen) {
         transfer.headSeen = true;
-        if (auto response = responseOf(transfer.easy))
+        if (auto response = responseOf(transfer.easy)) {
             transfer.task->setResponse(*response);
+            // A body kept in memory grows once to its announced size instead of doubling its way there.
+            if (transfer.fd < 0 && response->expectedContentLength > 0 &&
+                response->expectedContentLength <= transfer.maximumBytes)
+                transfer.body.reserve(static_cast<std::size_t>(response->expectedContentLength));
+        }
     }
     if (transfer.fd >= 0) {
         size_t done = 0;
@@ -225,9 +232,9 @@ void CurlEngine::State::begin(const std::shared_ptr<URLSessionTask>& task) {
     }
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
-    const long timeout =
-        static_cast<long>(task->request_.timeoutInterval > 0 ? task->request_.timeoutInterval
-                                                             : configuration.timeoutIntervalForRequest);
+    const double idle = task->request_.timeoutInterval > 0 ? task->request_.timeoutInterval
+                                                           : configuration.timeoutIntervalForRequest;
+    const auto milliseconds = [](double seconds) { return static_cast<long>(std::ceil(seconds * 1000)); };
     curl_easy_setopt(easy, CURLOPT_URL, task->request_.url.absoluteString().c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -236,9 +243,12 @@ void CurlEngine::State::begin(const std::shared_ptr<URLSessionTask>& task) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idle));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::max<std::int64_t>(1, configuration.minimumBytesPerSecond)));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
+    if (configuration.timeoutIntervalForResource > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(configuration.timeoutIntervalForResource));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(configuration.maximumResponseBytes));
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, task->request_.httpMethod.c_str());

@@ -1,6 +1,10 @@
 #include "platform/net/ImageDecoding.h"
 
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/Resample.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorbel::net {
 
@@ -63,14 +67,44 @@ std::optional<DeclaredSize> declaredImageSize(std::span<const std::uint8_t> byte
     return std::nullopt;
 }
 
+namespace {
+
+bool withinLimits(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+    if (bytes.empty() || static_cast<std::int64_t>(bytes.size()) > limits.maximumBytes)
+        return false;
+    const auto size = declaredImageSize(bytes);
+    return size && size->width > 0 && size->height > 0 && size->width * size->height <= limits.maximumPixels;
+}
+
+} // namespace
+
 std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t> bytes,
                                                    const ImageLimits& limits) {
-    if (bytes.empty() || static_cast<std::int64_t>(bytes.size()) > limits.maximumBytes)
-        return nullptr;
-    const auto size = declaredImageSize(bytes);
-    if (!size || size->width <= 0 || size->height <= 0 || size->width * size->height > limits.maximumPixels)
+    if (!withinLimits(bytes, limits))
         return nullptr;
     return graphics::imageWithData(bytes);
+}
+
+std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t> bytes,
+                                                   const ImageLimits& limits, PixelSize cover) {
+    if (cover.width <= 0 || cover.height <= 0)
+        return decodeImage(bytes, limits);
+    if (!withinLimits(bytes, limits))
+        return nullptr;
+    graphics::DecodeOptions options;
+    options.minimumSide = std::max(cover.width, cover.height);
+    auto image = graphics::imageWithData(bytes, options);
+    if (!image)
+        return nullptr;
+    const auto shown = image->size();
+    const double factor = std::max(cover.width / shown.width, cover.height / shown.height);
+    if (factor >= 1)
+        return image;
+    const auto side = [factor](int pixels) {
+        return std::max(1, static_cast<int>(std::ceil(pixels * factor)));
+    };
+    auto scaled = graphics::lanczosScaled(*image, side(image->width()), side(image->height()));
+    return scaled ? scaled->withOrientation(image->orientation()) : nullptr;
 }
 
 } // namespace quorbel::net

@@ -27,4 +27,17 @@ std::optional<DeclaredSize> declaredImageSize(std::span<const std::uint8_t> byte
 std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t> bytes,
                                                    const ImageLimits& limits = {});
 
+// Pixels across and down a picture is shown at (orientation applied).
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The same for a picture shown filling `cover` (aspect fill): a larger picture is reduced while it is
+// decoded and then scaled down until it just covers `cover`, so what is kept depends on where it is shown,
+// not on what the file declares. An empty `cover` decodes at full size.
+std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t> bytes,
+                                                   const ImageLimits& limits, PixelSize cover);
+
 } // namespace quorbel::net

@@ -26,22 +26,29 @@ std::shared_ptr<RemoteImageLoader> RemoteImageLoader::make(Options options) {
 RemoteImageLoader::RemoteImageLoader(Options options)
     : options_(std::move(options)), memory_(options_.memoryCapacityBytes),
       disk_(options_.diskFolder, options_.diskCapacityBytes) {
-    URLSessionConfiguration configuration;
+    URLSessionConfiguration configuration = options_.transfers;
     configuration.maximumResponseBytes = options_.limits.maximumBytes;
+    // Downloads are decoded on the session's queue and disk hits on their own: two decodes at most.
     session_ =
         URLSession::make(configuration, nullptr, foundation::DispatchQueue::makeSerial("RemoteImageLoader"));
+    diskQueue_ = foundation::DispatchQueue::makeSerial("RemoteImageLoader.disk");
+}
+
+std::string RemoteImageLoader::memoryKey(const URL& url, PixelSize cover) {
+    if (cover.width <= 0 || cover.height <= 0)
+        return url.absoluteString();
+    return url.absoluteString() + "#" + std::to_string(cover.width) + "x" + std::to_string(cover.height);
 }
 
 void RemoteImageLoader::load(const std::shared_ptr<void>& target, const std::optional<URL>& url,
-                             Delivery deliver) {
+                             Delivery deliver, PixelSize cover) {
     if (!target)
         return;
     if (!url || !url->isHTTP()) {
         bindings_.erase(target.get());
         return;
     }
-    const auto key = url->absoluteString();
-    if (auto image = memory_.image(key)) {
+    if (auto image = memory_.image(memoryKey(*url, cover))) {
         bindings_.erase(target.get());
         deliver(image);
         return;
@@ -52,7 +59,7 @@ void RemoteImageLoader::load(const std::shared_ptr<void>& target, const std::opt
         pruneBindings();
     std::weak_ptr<RemoteImageLoader> weakSelf = weak_from_this();
     const void* identity = target.get();
-    fetch(*url, [weakSelf, identity, generation, deliver = std::move(deliver)](auto image) {
+    fetch(*url, cover, [weakSelf, identity, generation, deliver = std::move(deliver)](auto image) {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -74,8 +81,8 @@ void RemoteImageLoader::pruneBindings() {
     std::erase_if(bindings_, [](const auto& entry) { return entry.second.target.expired(); });
 }
 
-void RemoteImageLoader::fetch(const URL& url, Completion done) {
-    const auto key = url.absoluteString();
+void RemoteImageLoader::fetch(const URL& url, PixelSize cover, Completion done) {
+    const auto key = memoryKey(url, cover);
     {
         std::lock_guard lock(mutex_);
         auto& waiting = inFlight_[key];
@@ -83,29 +90,28 @@ void RemoteImageLoader::fetch(const URL& url, Completion done) {
         if (waiting.size() > 1)
             return;
     }
-    foundation::DispatchQueue::global(foundation::DispatchQoS::userInitiated)
-        ->async([self = shared_from_this(), url, key] {
-            if (auto bytes = self->disk_.data(key)) {
-                if (auto image = decodeImage(*bytes, self->options_.limits)) {
-                    self->finishFetch(key, image);
-                    return;
-                }
+    diskQueue_->async([self = shared_from_this(), url, cover, key] {
+        if (auto bytes = self->disk_.data(url.absoluteString())) {
+            if (auto image = decodeImage(*bytes, self->options_.limits, cover)) {
+                self->finishFetch(key, image);
+                return;
             }
-            self->download(url);
-        });
+        }
+        self->download(url, cover);
+    });
 }
 
-void RemoteImageLoader::download(const URL& url) {
-    const auto key = url.absoluteString();
+void RemoteImageLoader::download(const URL& url, PixelSize cover) {
+    const auto key = memoryKey(url, cover);
     auto task = session_->dataTask(
-        url, [self = shared_from_this(), key](const std::optional<Data>& data,
-                                              const std::optional<HTTPURLResponse>& response,
-                                              const std::optional<URLError>& error) {
+        url, [self = shared_from_this(), url, cover, key](const std::optional<Data>& data,
+                                                          const std::optional<HTTPURLResponse>& response,
+                                                          const std::optional<URLError>& error) {
             std::shared_ptr<const graphics::Image> image;
             if (!error && data && response && response->isSuccess()) {
-                image = decodeImage(*data, self->options_.limits);
+                image = decodeImage(*data, self->options_.limits, cover);
                 if (image)
-                    self->disk_.store(key, *data);
+                    self->disk_.store(url.absoluteString(), *data);
             }
             self->finishFetch(key, image);
         });

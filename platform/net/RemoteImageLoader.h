@@ -5,6 +5,7 @@
 #include "platform/net/ImageDecoding.h"
 #include "platform/net/MemoryImageCache.h"
 #include "platform/net/URL.h"
+#include "platform/net/URLSessionConfiguration.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace quorbel::foundation {
+class DispatchQueue;
+}
 
 namespace quorbel::net {
 
@@ -33,6 +38,12 @@ public:
         std::uintmax_t diskCapacityBytes = std::uintmax_t{256} << 20;
         std::filesystem::path diskFolder; // empty: "remote_images" in the caches folder
         ImageLimits limits;
+        // Time and speed limits of the downloads (their byte limit is limits.maximumBytes).
+        URLSessionConfiguration transfers = [] {
+            URLSessionConfiguration configuration;
+            configuration.timeoutIntervalForResource = 60;
+            return configuration;
+        }();
     };
     using Delivery = std::function<void(std::shared_ptr<const graphics::Image>)>;
 
@@ -41,8 +52,10 @@ public:
 
     // Binds `target` to `url` and hands it the picture when it is there. Without an address (or one that
     // is not http/https) the binding is only cleared: `deliver` is never called. A failed download
-    // delivers nothing either.
-    void load(const std::shared_ptr<void>& target, const std::optional<URL>& url, Delivery deliver);
+    // delivers nothing either. With a `cover` size the picture is decoded no larger than needed to fill
+    // it (see decodeImage): a preview costs what its view shows, whatever size the file declares.
+    void load(const std::shared_ptr<void>& target, const std::optional<URL>& url, Delivery deliver,
+              PixelSize cover = {});
     // Forgets the target's binding: nothing in flight reaches it any more.
     void cancel(const void* target);
 
@@ -57,16 +70,20 @@ private:
     };
     using Completion = std::function<void(std::shared_ptr<const graphics::Image>)>;
 
-    // Off the main thread: disk, then network; `done` runs on the main thread.
-    void fetch(const URL& url, Completion done);
-    void download(const URL& url);
+    // Off the main thread: disk, then network; `done` runs on the main thread. Decoding is serial, so one
+    // large file at a time is ever being reduced.
+    void fetch(const URL& url, PixelSize cover, Completion done);
+    void download(const URL& url, PixelSize cover);
     void finishFetch(const std::string& key, std::shared_ptr<const graphics::Image> image);
+    // The memory cache's key: the address, and the size the picture was decoded for.
+    static std::string memoryKey(const URL& url, PixelSize cover);
     void pruneBindings();
 
     Options options_;
     MemoryImageCache memory_;
     DiskImageCache disk_;
     std::shared_ptr<URLSession> session_;
+    std::shared_ptr<foundation::DispatchQueue> diskQueue_;
     std::map<const void*, Binding> bindings_; // main thread only
     std::uint64_t nextGeneration_ = 1;
     std::mutex mutex_;

@@ -11,6 +11,11 @@ struct URLSessionConfiguration {
 
     // Idle limit per request when the request does not bring its own.
     double timeoutIntervalForRequest = 60;
+    // Limit on a whole transfer, however busy the server keeps it: past it the transfer ends with timedOut.
+    double timeoutIntervalForResource = 600;
+    // A transfer whose average speed stays below this for a whole idle interval ends with timedOut too: a
+    // server that drips a byte now and then is as good as silent.
+    std::int64_t minimumBytesPerSecond = 1024;
     // A body larger than this ends the transfer with dataLengthExceedsMaximum.
     std::int64_t maximumResponseBytes = std::int64_t{256} << 20;
     int maximumRedirects = 10;

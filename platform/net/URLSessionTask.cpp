@@ -49,9 +49,11 @@ void URLSessionTask::finish(std::optional<URLError> error, Data body,
         return;
     auto session = std::move(session_);
     auto self = shared_from_this();
-    session->delegateQueue()->async([self, session, error, body = std::move(body), file] {
+    session->delegateQueue()->async([self, session, error, body = std::move(body), file]() mutable {
         if (self->completionHandler_) {
-            const std::optional<Data> data = error ? std::nullopt : std::optional<Data>(body);
+            std::optional<Data> data;
+            if (!error)
+                data = std::move(body);
             auto handler = std::move(self->completionHandler_);
             handler(data, self->response(), error);
         } else if (auto delegate = session->delegate()) {

@@ -30,8 +30,11 @@ protected:
         int calls = 0;
         std::shared_ptr<const Image> image;
     };
-    std::shared_ptr<ImageDownloader> start(const std::string& path, const std::shared_ptr<Outcome>& outcome) {
+    std::shared_ptr<ImageDownloader>
+    start(const std::string& path, const std::shared_ptr<Outcome>& outcome,
+          quorbel::net::URLSessionConfiguration transfers = ImageDownloader::defaultTransfers()) {
         auto downloader = ImageDownloader::make();
+        downloader->transfers = transfers;
         presentAndWait(downloader);
         downloader->download(quorbel::net::URL::make(server_.url(path)), [outcome](auto image) {
             ++outcome->calls;
@@ -45,16 +48,16 @@ TEST_F(ImageDownloaderTests, EachTransferReportsOnceWithAnImageOrNothing) {
     server_.serveBytes("/photo.png", pngBytes(6, 4), "image/png", 200, true);
     server_.serveBytes("/chunked.png", pngBytes(6, 4), "image/png", 200, false);
     server_.serveText("/missing", "<html>404</html>", "text/html", 404);
+    server_.serveBytes("/png-404", pngBytes(6, 4), "image/png", 404, true);
+    server_.serveBytes("/png-500", pngBytes(6, 4), "image/png", 500, true);
     server_.serveText("/text", "hello there", "text/plain");
     server_.serveRedirect("/to-file", "file:///etc/passwd");
     struct Case {
         const char* path;
         bool image;
         const char* finalText; // the label when the completion comes
-    } cases[] = {{"/photo.png", true, "100%"},
-                 {"/chunked.png", true, "0%"},
-                 {"/missing", false, "100%"},
-                 {"/text", false, "100%"},
+    } cases[] = {{"/photo.png", true, "100%"}, {"/chunked.png", true, "0%"}, {"/missing", false, "100%"},
+                 {"/png-404", false, "100%"},  {"/png-500", false, "100%"},  {"/text", false, "100%"},
                  {"/to-file", false, "0%"}};
     for (const auto& c : cases) {
         auto outcome = std::make_shared<Outcome>();
@@ -111,6 +114,20 @@ TEST_F(ImageDownloaderTests, CancelOnAStalledBodyDismissesThenReportsNothingOnce
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_FALSE(outcome->image);
     EXPECT_TRUE(weakDownloader.expired()) << "the session lets the screen go after its one report";
+}
+
+TEST_F(ImageDownloaderTests, ADrippingServerEndsAtTheTimeLimitWithNothing) {
+    auto body = pngBytes(64, 64);
+    body.resize(4000);
+    server_.serveTrickle("/drip.png", body, 8, 250);
+    auto transfers = ImageDownloader::defaultTransfers();
+    transfers.timeoutIntervalForRequest = 1;
+    auto outcome = std::make_shared<Outcome>();
+    const auto before = std::chrono::steady_clock::now();
+    start("/drip.png", outcome, transfers);
+    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0; }, 30)) << "the drip never ends";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(6));
+    EXPECT_FALSE(outcome->image);
 }
 
 TEST_F(ImageDownloaderTests, WithoutAnAddressNothingStartsAndCancelStillCloses) {

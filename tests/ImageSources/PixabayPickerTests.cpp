@@ -89,6 +89,27 @@ TEST_F(PixabayPickerTests, OnlyTheLatestSearchFillsTheGrid) {
     EXPECT_EQ(second->frame, ui::Rect(192, 0, 182, 91));
 }
 
+TEST_F(PixabayPickerTests, ASearchReplacedByANewerOneIsCancelled) {
+    server_.serveStalled("/stuck/", 1000, {'{'});
+    server_.serveText("/api/", answer({{200, 100}, {200, 100}}), "application/json");
+    auto settings = ImageSourcesSettings::current();
+    const auto usual = settings.pixabayAPIURL;
+    settings.pixabayAPIURL = server_.url("/stuck/");
+    ImageSourcesSettings::setCurrent(settings);
+    search("stuck");
+    auto stuck = screen_->pixabayRequest;
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/stuck/") == 1; }));
+    settings.pixabayAPIURL = usual;
+    ImageSourcesSettings::setCurrent(settings);
+    ::testing::internal::CaptureStdout();
+    search("fresh");
+    const bool ended = runUntil([&] { return !stuck->isFetching(); }, 5);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ended) << "the replaced search still holds its connection";
+    EXPECT_EQ(printed, "") << "a replaced search is no failure";
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
+}
+
 TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
     server_.serveText("/api/", R"({"hits":[]})", "application/json");
     search("nothing");
@@ -110,10 +131,9 @@ TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
 TEST_F(PixabayPickerTests, PickingAHitHandsItOverThenCloses) {
     server_.serveText("/api/", answer({{640, 427}, {0, 50}}), "application/json");
     search("cats");
-    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
-    grid()->layoutIfNeeded();
-    EXPECT_EQ(grid()->layoutAttributesForItem(ui::IndexPath(1, 0))->frame.size.height, 0)
-        << "a zero-width hit";
+    ASSERT_TRUE(runUntil([&] { return !screen_->pixabayRequest->isFetching(); }));
+    settle(0.05);
+    EXPECT_EQ(grid()->numberOfItems(0), 1) << "a zero-width hit is no picture";
     grid()->delegate()->didSelectItem(*grid(), ui::IndexPath(0, 0));
     ASSERT_EQ(delegate_->picked.size(), 1u);
     EXPECT_EQ(delegate_->picked[0],
@@ -144,6 +164,34 @@ TEST_F(PixabayPickerTests, KeyboardInsetsTheGridAndHidingRestoresIt) {
     ui::Keyboard::postWillHide(window_->bounds(), 0);
     settle(0.05);
     EXPECT_EQ(grid()->contentInset(), ui::EdgeInsets{});
+}
+
+TEST_F(PixabayPickerTests, PreviewsAreKeptAtTheSizeOfTheirCellsWhateverTheFilesDeclare) {
+    const auto large = image_sources_testing::pngBytes(3000, 2000, {30, 90, 200, 255});
+    for (int i = 0; i < 3; ++i)
+        server_.serveBytes("/preview/" + std::to_string(i) + ".png", large, "image/png");
+    server_.serveText("/api/", answer(std::vector<ui::Size>(3, {3000, 2000})), "application/json");
+    search("large");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 3; }));
+    grid()->layoutIfNeeded();
+    std::vector<std::shared_ptr<const graphics::Image>> shown;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            shown.clear();
+            for (const auto& cell : grid()->visibleCells())
+                if (auto preview = std::dynamic_pointer_cast<PixabayCollectionViewCell>(cell))
+                    if (auto image = preview->imageView.lock()->image())
+                        shown.push_back(image);
+            return shown.size() == 3;
+        },
+        30));
+    // Cells of 182 x 121.33 points at scale 1: a 3:2 picture covers them at 182 x 122 pixels.
+    for (const auto& image : shown) {
+        EXPECT_LE(image->width(), 183);
+        EXPECT_GE(image->width(), 182);
+        EXPECT_GE(image->height(), 121);
+        EXPECT_LE(image->height(), 123);
+    }
 }
 
 TEST_F(PixabayPickerTests, SnapshotOfTheSearchGridWithPhotos) {

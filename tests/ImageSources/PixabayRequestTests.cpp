@@ -100,6 +100,48 @@ TEST_F(PixabayRequestTests, AnswersBecomeBatchesOrFailures) {
     }
 }
 
+TEST_F(PixabayRequestTests, ImpossibleSizesAreDroppedAndAPageHoldsAtMostTwoHundred) {
+    std::string hits;
+    for (const char* size :
+         {R"("imageWidth":9e18,"imageHeight":1)", R"("imageWidth":0,"imageHeight":10)",
+          R"("imageWidth":640,"imageHeight":-427)", R"("imageWidth":1,"imageHeight":1000001)"})
+        hits += std::string("{") + size + "},";
+    for (int i = 0; i < 250; ++i)
+        hits += R"({"previewURL":"p)" + std::to_string(i) + R"(","imageWidth":640,"imageHeight":427},)";
+    hits.pop_back();
+    server_.serveText("/api/", R"({"hits":[)" + hits + "]}", "application/json");
+    std::shared_ptr<PixabayRequest> request;
+    auto delegate = search("many", &request);
+    ASSERT_EQ(delegate->batches.size(), 1u);
+    ASSERT_EQ(request->images().size(), 200u);
+    EXPECT_EQ(request->images().front().previewURL, "p0");
+    EXPECT_EQ(request->images().back().previewURL, "p199");
+    for (const auto& image : request->images())
+        EXPECT_EQ(image.size, quorbel::ui::Size(640, 427));
+}
+
+TEST_F(PixabayRequestTests, AnswersTooLargeOrTooSlowForAPageFail) {
+    // Valid JSON, but megabytes more than a page of hits: refused before it is read.
+    server_.serveText("/api/",
+                      R"({"hits":[{"imageWidth":1,"imageHeight":1}])" + std::string(5 << 20, ' ') + "}",
+                      "application/json");
+    auto delegate = search("huge");
+    ASSERT_EQ(delegate->failures.size(), 1u);
+    EXPECT_EQ(delegate->failures[0].code, quorbel::net::URLError::Code::dataLengthExceedsMaximum);
+    EXPECT_TRUE(delegate->batches.empty());
+
+    auto settings = ImageSourcesSettings::current();
+    settings.searchTransfers.timeoutIntervalForRequest = 1;
+    ImageSourcesSettings::setCurrent(settings);
+    const std::string answer = R"({"hits":[]})" + std::string(4000, ' ');
+    server_.serveTrickle("/api/", std::vector<std::uint8_t>(answer.begin(), answer.end()), 8, 250);
+    const auto before = std::chrono::steady_clock::now();
+    delegate = search("drip");
+    ASSERT_EQ(delegate->failures.size(), 1u);
+    EXPECT_EQ(delegate->failures[0].code, quorbel::net::URLError::Code::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(6));
+}
+
 TEST_F(PixabayRequestTests, WillFetchComesOnlyWhileThereAreNoRecords) {
     server_.serveText("/api/", R"({"hits":[{"imageWidth":1,"imageHeight":1}]})", "application/json");
     std::shared_ptr<PixabayRequest> request;

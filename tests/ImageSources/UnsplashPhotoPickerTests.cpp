@@ -7,7 +7,10 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace quorbel;
 
@@ -109,6 +112,26 @@ TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {
     EXPECT_FALSE(screen->spinner()->isAnimating());
 }
 
+TEST_F(UnsplashPhotoPickerTests, ASearchReplacedByANewerOneLetsItsConnectionGo) {
+    // The latest photos never come; the server notes when the app hangs up on them.
+    auto hungUp = std::make_shared<std::atomic<bool>>(false);
+    server_.get("/unsplash/photos", [hungUp](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [hungUp](size_t, httplib::DataSink& sink) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (sink.is_writable() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            *hungUp = !sink.is_writable();
+            return false;
+        });
+    });
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/unsplash/photos") == 1; }));
+    screen->search("sea");
+    EXPECT_TRUE(runUntil([&] { return hungUp->load(); }, 5))
+        << "the replaced request still holds its connection";
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 1; }));
+}
+
 TEST_F(UnsplashPhotoPickerTests, CancelClosesAndTellsTheDelegate) {
     open();
     ui::navigationItem(*picker_->photosViewController())->leftBarButtonItem()->perform();
@@ -136,6 +159,16 @@ TEST(UnsplashRequestTests, AnswersParseFromListsOrResults) {
     ASSERT_EQ(photos->size(), 1u);
     EXPECT_EQ((*photos)[0].url(UnsplashPhotoSize::thumb), "t");
     EXPECT_FALSE((*photos)[0].url(UnsplashPhotoSize::full));
+
+    // Impossible sizes are dropped and a page holds at most the 30 photos it asks for.
+    std::string list = R"([{"id":"huge","width":9e18,"height":1},{"id":"flat","width":5,"height":0},
+                           {"id":"negative","width":-2,"height":3})";
+    for (int i = 0; i < 40; ++i)
+        list += R"(,{"id":")" + std::to_string(i) + R"(","width":400,"height":300})";
+    photos = UnsplashRequest::parse(bytes(list + "]"));
+    ASSERT_EQ(photos->size(), 30u);
+    EXPECT_EQ(photos->front().identifier, "0");
+    EXPECT_EQ(photos->back().identifier, "29");
 }
 
 } // namespace

@@ -41,6 +41,43 @@ TEST(ImageDecodingTests, JpegHeaderSizeIsFoundPastOtherSegments) {
     EXPECT_EQ(decoded->orientation(), graphics::ImageOrientation::right);
 }
 
+TEST(ImageDecodingTests, PicturesForACoverSizeAreKeptJustLargeEnoughToCoverIt) {
+    // Left half red, right half blue, so a reduction that mixes the wrong pixels shows.
+    std::vector<std::uint8_t> pixels(4 * 2000 * 1000);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const bool left = (i / 4) % 2000 < 1000;
+        pixels[i] = left ? 255 : 0;
+        pixels[i + 2] = left ? 0 : 255;
+        pixels[i + 3] = 255;
+    }
+    auto halves = graphics::Image::adopt(2000, 1000, std::move(pixels));
+    auto turned = graphics::Image::filled(1600, 1200, {0, 200, 0, 255})
+                      ->withOrientation(graphics::ImageOrientation::right);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        PixelSize cover;
+        PixelSize shown; // the decoded picture's size, orientation applied
+    } cases[] = {
+        {"png", *graphics::encodePNG(*halves), {150, 150}, {300, 150}},
+        {"jpeg", *graphics::encodeJPEG(*halves, 0.9), {150, 150}, {300, 150}},
+        {"turned jpeg", *graphics::encodeJPEG(*turned, 0.9), {120, 300}, {225, 300}},
+        {"small png stays", pngBytes(40, 20), {150, 150}, {40, 20}},
+        {"no cover", pngBytes(400, 200), {}, {400, 200}},
+    };
+    for (const auto& c : cases) {
+        auto image = decodeImage(c.bytes, {}, c.cover);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ((PixelSize{static_cast<int>(image->size().width), static_cast<int>(image->size().height)}),
+                  c.shown)
+            << c.what;
+    }
+    auto reduced = decodeImage(*graphics::encodePNG(*halves), {}, {150, 150});
+    for (const auto& [x, colour] :
+         {std::pair{70, graphics::Rgba8{255, 0, 0, 255}}, std::pair{230, graphics::Rgba8{0, 0, 255, 255}}})
+        EXPECT_EQ(reduced->pixel(x, 75), colour) << x;
+}
+
 TEST(MemoryImageCacheTests, DropsTheLeastRecentlyUsedOncePastItsBytes) {
     MemoryImageCache cache(3 * 100 * 4); // three 10x10 images
     auto image = [] { return graphics::Image::filled(10, 10, {1, 2, 3, 255}); };

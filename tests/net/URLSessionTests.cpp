@@ -174,6 +174,29 @@ TEST_F(URLSessionTests, BodiesPastTheLimitFailWithOrWithoutALength) {
     }
 }
 
+TEST_F(URLSessionTests, ServersThatDripOrDragEndAtTheTimeLimits) {
+    // Thirty-two bytes a second are as good as silence; a steady fast body still ends at the limit on the
+    // whole.
+    server_.serveTrickle("/drip", std::vector<std::uint8_t>(4000, 1), 8, 250);
+    server_.serveTrickle("/drag", std::vector<std::uint8_t>(800'000, 2), 8'000, 50);
+    URLSessionConfiguration drip;
+    drip.timeoutIntervalForRequest = 1;
+    drip.minimumBytesPerSecond = 1024;
+    URLSessionConfiguration drag;
+    drag.timeoutIntervalForResource = 1;
+    for (const auto& [path, configuration] : {std::pair{"/drip", drip}, std::pair{"/drag", drag}}) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto session = mainSession(delegate, configuration);
+        const auto before = std::chrono::steady_clock::now();
+        startDownload(session, path);
+        ASSERT_TRUE(runUntil([&] { return delegate->completedCount > 0; }, 30)) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(6)) << path;
+        ASSERT_TRUE(delegate->error) << path;
+        EXPECT_EQ(delegate->error->code, URLError::Code::timedOut) << path;
+        EXPECT_EQ(delegate->finishedCount, 0) << path;
+    }
+}
+
 TEST_F(URLSessionTests, RefusedConnectionIsAnErrorWithoutTheAddress) {
     int freePort = 0;
     {

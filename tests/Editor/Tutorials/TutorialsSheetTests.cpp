@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -63,6 +64,20 @@ public:
     int downloads = 0;
 };
 
+// The sheet, counting the script messages that reach it.
+class CountingSheet : public TutorialsViewController {
+public:
+    static std::shared_ptr<CountingSheet> make() {
+        return std::shared_ptr<CountingSheet>(new CountingSheet());
+    }
+    void userContentControllerDidReceive(web::UserContentController& controller,
+                                         const web::ScriptMessage& message) override {
+        ++received;
+        TutorialsViewController::userContentControllerDidReceive(controller, message);
+    }
+    int received = 0;
+};
+
 // The sheet on a real clock (the web engine runs in its own processes) with its help page on loopback.
 class TutorialsSheetTest : public ui::testing::GpuUiTest {
 protected:
@@ -101,6 +116,22 @@ protected:
     }
     void wait(double seconds) {
         runUntil([] { return false; }, seconds);
+    }
+    // A help page whose script posts these "addLayer" bodies (JavaScript expressions) once it has loaded.
+    void serveHelpPage(const std::string& posts) {
+        server.serveText(
+            "/quorbel/app-help",
+            "<html><body><script>window.addEventListener('load',function(){"
+            "var post=function(body){window.webkit.messageHandlers.addLayer.postMessage(body);};" +
+                posts + "});</script></body></html>",
+            "text/html");
+    }
+    // How many screens are stacked over `controller`.
+    static int presentedDepth(const std::shared_ptr<ui::ViewController>& controller) {
+        int depth = 0;
+        for (auto top = controller->presentedViewController(); top; top = top->presentedViewController())
+            ++depth;
+        return depth;
     }
 
     quorbel::testing::LoopbackServer server;
@@ -156,6 +187,42 @@ TEST_F(TutorialsSheetTest, AnUnreachableHelpSiteIsToldInTheSheetsOwnWords) {
     ui::testing::savePNG(*image, "editor-tutorials-unreachable.png");
     sheet->closeSheet();
     ASSERT_TRUE(runUntil([&] { return !host->presentedViewController(); }, 5));
+}
+
+TEST_F(TutorialsSheetTest, AFloodOfAddLayerMessagesFetchesOneImageAtATime) {
+    server.serveStalled("/stuck.png", 100'000, {0x89, 'P', 'N', 'G'});
+    serveHelpPage("for(var i=0;i<300;++i)post({imageurl:'" + server.url("/stuck.png") + "'});");
+    auto sheet = CountingSheet::make();
+    sheet->delegate = delegate;
+    host->present(sheet, true);
+    ASSERT_TRUE(runUntil([&] { return sheet->received == 300; }, 60));
+    wait(0.5);
+    EXPECT_EQ(server.requestCount("/stuck.png"), 1);
+    EXPECT_EQ(presentedDepth(sheet), 1) << "one download screen at most";
+    auto downloader = std::dynamic_pointer_cast<ImageDownloader>(sheet->presentedViewController());
+    ASSERT_TRUE(downloader);
+    for (const auto& view : downloader->container.lock()->subviews())
+        if (auto cancel = std::dynamic_pointer_cast<ui::Button>(view))
+            cancel->sendActions(ui::ControlEvent::touchUpInside);
+    ASSERT_TRUE(runUntil([&] { return delegate->downloads == 1 && !sheet->presentedViewController(); }, 10));
+    server.releaseStalls();
+    sheet->closeSheet();
+    runUntil([&] { return !host->presentedViewController(); }, 5);
+}
+
+TEST_F(TutorialsSheetTest, AddressesThatCannotBeFetchedOpenNoDownloadScreen) {
+    // Past the length any URL parser takes, and a host with a space: both pass the scheme check.
+    serveHelpPage("post({imageurl:'http://a b/x.png'});"
+                  "post({imageurl:'http://127.0.0.1/'+'a'.repeat(9000000)});");
+    auto sheet = CountingSheet::make();
+    sheet->delegate = delegate;
+    host->present(sheet, true);
+    ASSERT_TRUE(runUntil([&] { return sheet->received == 2; }, 60));
+    wait(0.5);
+    EXPECT_FALSE(sheet->presentedViewController()) << "a download screen that can never start";
+    EXPECT_EQ(delegate->downloads, 0);
+    sheet->closeSheet();
+    runUntil([&] { return !host->presentedViewController(); }, 5);
 }
 
 TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
