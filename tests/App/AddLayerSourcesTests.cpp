@@ -41,25 +41,24 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     auto strip = editor->layersMenu;
     ASSERT_TRUE(strip);
     tap(strip->addButtonContainer.lock());
-    settle(0.5);
-    auto menu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+    auto menu = presented<LayersAddViewController>();
     ASSERT_TRUE(menu) << "the add button opens the sources menu";
+    settle(0.5);
     snapshot("1-add-menu.png");
 
     chooseRow(menu, "Photos");
-    settle(1);
-    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    auto picker = presented<photos::ImagePickerController>();
     ASSERT_TRUE(picker) << "Photos presents the photo library picker";
     EXPECT_EQ(picker->library(), sources->photoLibrary);
+    settle(1);
     snapshot("2-photo-picker.png");
 
     ASSERT_TRUE(picker->pick(libraryFolder / "portrait.jpg"));
-    settle(2);
-    EXPECT_FALSE(std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented()))
-        << "the picker goes once a photo is picked";
-
-    const auto layers = controller->model->layers();
-    ASSERT_EQ(layers.size(), layersBefore + 1);
+    ASSERT_TRUE(waitFor([&] {
+        return controller->model->layers().size() == layersBefore + 1 &&
+               !std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    })) << "the picked photo becomes a layer and the picker goes";
+    settle(1);
     auto added = controller->selectedLayer;
     ASSERT_TRUE(added);
     auto image = added->image();

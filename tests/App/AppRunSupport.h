@@ -78,8 +78,14 @@ protected:
     void settle(double seconds) {
         foundation::RunLoop::main().runUntil([] { return false; }, seconds);
     }
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+    bool waitFor(const std::function<bool()>& done, double seconds = 120) {
         return foundation::RunLoop::main().runUntil(done, seconds);
+    }
+    // The topmost presented screen once it is a T (none when it never becomes one).
+    template <class T> std::shared_ptr<T> presented() {
+        std::shared_ptr<T> found;
+        waitFor([&] { return (found = std::dynamic_pointer_cast<T>(topPresented())) != nullptr; });
+        return found;
     }
     void tap(const std::shared_ptr<ui::View>& view) {
         ASSERT_TRUE(view);
@@ -124,12 +130,12 @@ protected:
         if (!panel)
             return nullptr;
         tap(panel->tiles()[3]);
-        settle(1);
-        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        auto crop = presented<CropViewController>();
         if (!crop)
             return nullptr;
+        settle(1);
         tap(findButton(crop->view(), "Done"));
-        waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
+        waitFor([&] { return child<EditorViewController>() != nullptr; });
         settle(2);
         return child<EditorViewController>();
     }

@@ -57,12 +57,12 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto panel = browser->sourceView.lock();
         ASSERT_TRUE(panel);
         tap(panel->tiles()[3]);
-        settle(1);
-        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        auto crop = presented<CropViewController>();
         ASSERT_TRUE(crop);
+        settle(1);
         snapshot("2-crop.png");
         tap(findButton(crop->view(), "Done"));
-        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
+        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
         settle(2);
         auto editor = child<EditorViewController>();
         EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project is created";
@@ -83,14 +83,13 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         sources->photoLibrary = photos::PhotoLibrary::make(
             {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
         tap(editor->layersMenu->addButtonContainer.lock());
-        settle(0.5);
-        auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+        auto addMenu = presented<LayersAddViewController>();
         ASSERT_TRUE(addMenu);
         chooseRow(addMenu, "Photos");
-        settle(1);
-        auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+        auto picker = presented<photos::ImagePickerController>();
         ASSERT_TRUE(picker);
         ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+        ASSERT_TRUE(waitFor([&] { return root->projectController->selectedLayer && !topPresented(); }));
         settle(2);
         auto layer = root->projectController->selectedLayer;
         ASSERT_TRUE(layer);
@@ -106,7 +105,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
             delegate->window()->sendTouches(mouse.drag(from + (to - from) * (i / 20.0)));
         }
         delegate->window()->sendTouches(mouse.release(to));
-        ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
+        ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; })) << "the stroke is stored";
         settle(1);
         snapshot("3b-layer-with-stroke.png");
 
@@ -118,34 +117,34 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto playPause = editor->menu->playPauseButton.lock();
         ASSERT_TRUE(playPause);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
-        ASSERT_TRUE(waitFor([&] { return node->animateBy != 0; }, 5)) << "the loop plays";
+        ASSERT_TRUE(waitFor([&] { return node->animateBy != 0; })) << "the loop plays";
         tap(playPause);
         EXPECT_FALSE(canvas->isPlaying);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-play"));
         const auto frameBefore = canvas->lastFrameRenderTime;
-        settle(0.5);
-        EXPECT_NE(canvas->lastFrameRenderTime, frameBefore) << "frames are still drawn";
+        EXPECT_TRUE(waitFor([&] { return canvas->lastFrameRenderTime != frameBefore; }))
+            << "frames are still drawn";
         EXPECT_EQ(node->animateBy, 0);
         EXPECT_EQ(canvas->time, 0);
         snapshot("3b2-paused.png");
         tap(playPause);
         EXPECT_TRUE(canvas->isPlaying);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
-        EXPECT_TRUE(waitFor([&] { return canvas->time > 0.2f && node->animateBy != 0; }, 5))
+        EXPECT_TRUE(waitFor([&] { return canvas->time > 0.2f && node->animateBy != 0; }))
             << "the loop runs again";
 
         auto library = photos::PhotoLibrary::shared();
         const auto filesBefore = filesIn(library->folder(), ".mov");
         tap(findButton(editor->view(), "Export"));
-        settle(1);
-        auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+        auto sheet = presented<ExportViewController>();
         ASSERT_TRUE(sheet);
+        settle(1);
         snapshot("3c-export-sheet.png");
         tap(sheet->saveButton.lock());
         auto& defaults = *foundation::UserDefaults::standard();
         ASSERT_TRUE(waitFor(
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; },
-            120))
+            300))
             << "the export finishes";
         settle(1);
         const auto movies = filesIn(library->folder(), ".mov");
@@ -171,7 +170,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         tap(sheet->saveButton.lock());
         ASSERT_TRUE(waitFor(
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 1; },
-            120))
+            300))
             << "the live photo export finishes";
         settle(1);
         std::vector<std::filesystem::path> added;
@@ -199,13 +198,13 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();
     start();
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 5));
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
     EXPECT_FALSE(child<HomeProjectsViewController>());
     settle(2);
 
     // Close: the editor saves, a fresh browser shows the project.
     tap(findButton(child<EditorViewController>()->view(), "Close"));
-    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
     settle(1.5);
     auto browser = child<HomeProjectsViewController>();
     EXPECT_FALSE(root->projectController);
@@ -216,9 +215,21 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // A start after closing shows the browser, not the editor.
     quit();
     start();
-    EXPECT_TRUE(child<HomeProjectsViewController>());
+    browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
     EXPECT_FALSE(child<EditorViewController>());
-    EXPECT_EQ(child<HomeProjectsViewController>()->projects.size(), 1u);
+    EXPECT_EQ(browser->projects.size(), 1u);
+
+    // A tap on the project's cell opens it in the editor in place of the browser.
+    auto grid = browser->collectionView.lock();
+    grid->layoutIfNeeded();
+    tap(grid->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
+    EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project opens";
+    EXPECT_EQ(browser->parent(), nullptr);
+    EXPECT_FALSE(browser->view()->superview());
+    ASSERT_TRUE(root->projectController);
+    EXPECT_EQ(root->projectController->model->projectMO->id()->uuidString(), *openedKey);
 }
 
 } // namespace

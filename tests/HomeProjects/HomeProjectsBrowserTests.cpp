@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "HomeProjects/HomeButton.h"
@@ -56,9 +57,24 @@ protected:
         show(browser);
         return browser;
     }
-    std::size_t storedProjects() {
+    std::size_t storedProjects() { return storedIds().size(); }
+    // The ids in the store file, read through a second container.
+    std::set<std::string> storedIds() {
         auto container = modeltest::projectsContainer(home.path());
-        return container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()).size();
+        std::set<std::string> ids;
+        for (const auto& p : container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()))
+            ids.insert(p->id()->uuidString());
+        return ids;
+    }
+    // The options sheet of the project in grid cell `item`.
+    std::shared_ptr<ui::AlertController> optionsSheet(int item) {
+        auto cell = std::dynamic_pointer_cast<HomeProjectCell>(
+            browser->collectionView.lock()->cellForItem(ui::IndexPath(item, 0)));
+        if (!cell)
+            return nullptr;
+        tap(cell->optionsButton());
+        settle(1);
+        return std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
     }
 
     std::shared_ptr<RecordingBrowserDelegate> delegate = std::make_shared<RecordingBrowserDelegate>();
@@ -99,12 +115,7 @@ TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {
     addProject(1000, 1);
     host->saveContext();
     showBrowser();
-    auto cell = std::dynamic_pointer_cast<HomeProjectCell>(
-        browser->collectionView.lock()->cellForItem(ui::IndexPath(0, 0)));
-    ASSERT_TRUE(cell);
-    tap(cell->optionsButton());
-    settle(1);
-    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
+    auto sheet = optionsSheet(0);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->title, "Project options");
     ASSERT_EQ(sheet->actions().size(), 2u);
@@ -115,6 +126,22 @@ TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {
     EXPECT_EQ(storedProjects(), 0u) << "deleting saves the store at once";
     ASSERT_TRUE(browser->noProjectsView);
     EXPECT_TRUE(browser->noProjectsView->superview());
+}
+
+TEST_F(BrowserTest, DeletingTheMiddleProjectKeepsTheOtherTwo) {
+    auto older = addProject(1000, 1);
+    auto newest = addProject(3000, 2);
+    addProject(2000, 3);
+    host->saveContext();
+    showBrowser();
+    auto sheet = optionsSheet(1);
+    ASSERT_TRUE(sheet);
+    sheet->performAction(sheet->actions()[0]);
+    settle(1);
+    ASSERT_EQ(browser->projects.size(), 2u);
+    EXPECT_EQ(browser->projects[0]->id(), newest->id());
+    EXPECT_EQ(browser->projects[1]->id(), older->id());
+    EXPECT_EQ(storedIds(), (std::set<std::string>{newest->id()->uuidString(), older->id()->uuidString()}));
 }
 
 TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTile) {
@@ -210,17 +237,13 @@ TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
         if (c.earlierAnswer) {
             std::atomic<bool> done = false;
             library->requestAuthorization([&](photos::AuthorizationStatus) { done = true; });
-            while (!done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(waitFor([&] { return done.load(); }));
             answer = c.answer;
         }
         showBrowser();
         browser->photoLibrary = library;
         browser->sourceDidSelectPhotos();
-        for (int i = 0; i < 400 && !browser->presentedViewController(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            drain();
-        }
+        ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; })) << c.what;
         settle(1);
         auto presented = browser->presentedViewController();
         ASSERT_TRUE(presented) << c.what;
@@ -236,6 +259,39 @@ TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
         browser->dismiss(false);
         settle(1);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserTest, ALibraryPhotoReachesTheCropScreenUpright) {
+    // Stored 450 × 600 with orientation 6: upright it is a 600 × 450 landscape.
+    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/orientation/landscape_6.jpg";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
+    const auto folder = home.path() / "pictures";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(fixture, folder / "photo.jpg");
+    auto library = photos::PhotoLibrary::make({folder, home.path() / "authorization"});
+    library->setAuthorizationPrompt([](auto reply) { reply(true); });
+
+    showBrowser();
+    browser->photoLibrary = library;
+    browser->sourceDidSelectPhotos();
+    ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; }));
+    settle(1);
+    auto picker =
+        std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pick(folder / "photo.jpg"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController()) != nullptr;
+    }));
+    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    ASSERT_TRUE(crop->image);
+    EXPECT_EQ(crop->image->width(), 600);
+    EXPECT_EQ(crop->image->height(), 450);
+    EXPECT_EQ(crop->image->orientation(), graphics::ImageOrientation::up);
 }
 
 } // namespace

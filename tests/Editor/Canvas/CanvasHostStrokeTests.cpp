@@ -105,6 +105,14 @@ TEST_F(EditorCanvasHostStrokeTest, DisplacementStrokeLandsWholeInTheStoredMap) {
     EXPECT_LT(pixelAt(*map, 20, 85)[2], 64) << "the last, unrendered movement";
     const auto untouched = pixelAt(*map, 45, 5);
     EXPECT_EQ(untouched, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+
+    // The next stroke starts where its finger lands: its first point only records, with no streak of
+    // stamps drawn from the previous stroke's end.
+    const auto queued = tool->brushGenerator->toRenderTransforms.size();
+    pan(State::began, 90, 20);
+    pan(State::changed, 90, 22);
+    EXPECT_EQ(tool->brushGenerator->toRenderTransforms.size(), queued);
+    pan(State::ended, 90, 22);
 }
 
 TEST_F(EditorCanvasHostStrokeTest, StrokeWithoutMovementStillPostsItsImage) {

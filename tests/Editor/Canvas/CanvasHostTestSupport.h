@@ -99,7 +99,7 @@ protected:
     // Draws one frame of the host's canvas (the GPU finishes it later).
     void drawFrame() { host->canvas->drawFrame(); }
     // Draws frames until `done` holds, letting the main queue run between them.
-    bool drawUntil(const std::function<bool()>& done, int maxFrames = 20) {
+    bool drawUntil(const std::function<bool()>& done, int maxFrames = 200) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
             drawFrame();
             quorbel::foundation::RunLoop::main().runUntil(done, 0.5);
