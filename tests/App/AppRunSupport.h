@@ -81,11 +81,14 @@ protected:
     bool waitFor(const std::function<bool()>& done, double seconds = 120) {
         return foundation::RunLoop::main().runUntil(done, seconds);
     }
-    // The topmost presented screen once it is a T (none when it never becomes one).
+    // The topmost presented screen once it is a T and has finished coming in (none when it never does).
     template <class T> std::shared_ptr<T> presented() {
         std::shared_ptr<T> found;
-        waitFor([&] { return (found = std::dynamic_pointer_cast<T>(topPresented())) != nullptr; });
-        return found;
+        const bool arrived = waitFor([&] {
+            found = std::dynamic_pointer_cast<T>(topPresented());
+            return found && !found->isBeingPresented();
+        });
+        return arrived ? found : nullptr;
     }
     void tap(const std::shared_ptr<ui::View>& view) {
         ASSERT_TRUE(view);

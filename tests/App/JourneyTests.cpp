@@ -224,8 +224,9 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     auto grid = browser->collectionView.lock();
     grid->layoutIfNeeded();
     tap(grid->cellForItem(ui::IndexPath(0, 0)));
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
-    EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project opens";
+    ASSERT_TRUE(waitFor([&] {
+        return child<EditorViewController>() && !child<HomeProjectsViewController>();
+    })) << "the editor comes in and the browser goes";
     EXPECT_EQ(browser->parent(), nullptr);
     EXPECT_FALSE(browser->view()->superview());
     ASSERT_TRUE(root->projectController);

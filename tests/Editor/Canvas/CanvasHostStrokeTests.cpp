@@ -57,10 +57,13 @@ protected:
         pan(State::ended, 40, 170);
     }
 
-    // The image of the first end-of-stroke post. The main queue runs a while before any further frame is
-    // drawn, so an image read back before the stroke's last stamps were merged would be the one posted.
+    // The image of the first end-of-stroke post. Before any further frame is drawn, the frames drawn so far
+    // report their completion and the main queue runs a while, so an image read back before the stroke's
+    // last stamps were merged would be the one posted.
     std::shared_ptr<const graphics::Image> storedImage(const char* name) {
-        foundation::RunLoop::main().runUntil([&] { return !postedNamed(name).empty(); }, 0.3);
+        auto& loop = foundation::RunLoop::main();
+        loop.runUntil([&] { return host->framesCompleted >= framesDrawn; }, 60);
+        loop.runUntil([&] { return !postedNamed(name).empty(); }, 1.0);
         EXPECT_TRUE(drawUntil([&] { return !postedNamed(name).empty(); }));
         const auto found = postedNamed(name);
         if (found.empty()) {
