@@ -9,6 +9,7 @@
 #include "Model/Hosts/CanvasHost.h"
 #include "Model/ProjectController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 
@@ -20,11 +21,10 @@ protected:
 };
 
 TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
-    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/orientation/portrait_6.jpg";
-    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
     const auto libraryFolder = home.path() / "library";
-    std::filesystem::create_directories(libraryFolder);
-    std::filesystem::copy_file(fixture, libraryFolder / "portrait.jpg");
+    const auto photo =
+        photos::testing::photoInFolder(libraryFolder, "orientation/portrait_6.jpg", "portrait.jpg");
+    ASSERT_FALSE(photo.empty()) << "missing fixture";
 
     start();
     auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
@@ -53,7 +53,7 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     settle(1);
     snapshot("2-photo-picker.png");
 
-    ASSERT_TRUE(picker->pick(libraryFolder / "portrait.jpg"));
+    ASSERT_TRUE(picker->pick(photo));
     ASSERT_TRUE(waitFor([&] {
         return controller->model->layers().size() == layersBefore + 1 &&
                !std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());

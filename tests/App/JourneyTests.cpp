@@ -18,6 +18,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/MouseFingers.h"
 #include "tests/media/MovieTestSupport.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 using apptest::findButton;
@@ -76,10 +77,8 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
         ASSERT_TRUE(sources);
         const auto libraryFolder = home.path() / "picked";
-        std::filesystem::create_directories(libraryFolder);
-        const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
-        ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
-        std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
+        const auto photo = photos::testing::photoInFolder(libraryFolder, "DSCN0010.jpg", "photo.jpg");
+        ASSERT_FALSE(photo.empty()) << "missing fixture";
         sources->photoLibrary = photos::PhotoLibrary::make(
             {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
         tap(editor->layersMenu->addButtonContainer.lock());
@@ -88,7 +87,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         chooseRow(addMenu, "Photos");
         auto picker = presented<photos::ImagePickerController>();
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+        ASSERT_TRUE(picker->pick(photo));
         ASSERT_TRUE(waitFor([&] { return root->projectController->selectedLayer && !topPresented(); }));
         settle(2);
         auto layer = root->projectController->selectedLayer;

@@ -18,6 +18,7 @@
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 
@@ -267,11 +268,9 @@ namespace {
 
 TEST_F(BrowserTest, ALibraryPhotoReachesTheCropScreenUpright) {
     // Stored 450 × 600 with orientation 6: upright it is a 600 × 450 landscape.
-    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/orientation/landscape_6.jpg";
-    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
     const auto folder = home.path() / "pictures";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(fixture, folder / "photo.jpg");
+    const auto photo = photos::testing::photoInFolder(folder, "orientation/landscape_6.jpg", "photo.jpg");
+    ASSERT_FALSE(photo.empty()) << "missing fixture";
     auto library = photos::PhotoLibrary::make({folder, home.path() / "authorization"});
     library->setAuthorizationPrompt([](auto reply) { reply(true); });
 
@@ -283,7 +282,7 @@ TEST_F(BrowserTest, ALibraryPhotoReachesTheCropScreenUpright) {
     auto picker =
         std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(picker->pick(folder / "photo.jpg"));
+    ASSERT_TRUE(picker->pick(photo));
     ASSERT_TRUE(waitFor([&] {
         return std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController()) != nullptr;
     }));
