@@ -90,10 +90,17 @@ protected:
         });
         return arrived ? found : nullptr;
     }
+    // A finger on the middle of `view` once a touch there would reach it (not while a screen is still
+    // sliding in or something covers it).
     void tap(const std::shared_ptr<ui::View>& view) {
         ASSERT_TRUE(view);
-        auto b = view->bounds();
-        auto at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
+        ui::Point at;
+        ASSERT_TRUE(waitFor([&] {
+            auto b = view->bounds();
+            at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
+            auto hit = delegate->window()->hitTest(at);
+            return hit && hit->isDescendant(view.get());
+        })) << "nothing a finger could reach";
         delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
         delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
         settle(0.1);
