@@ -230,6 +230,12 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     EXPECT_FALSE(browser->view()->superview());
     ASSERT_TRUE(root->projectController);
     EXPECT_EQ(root->projectController->model->projectMO->id()->uuidString(), *openedKey);
+
+    // Closed again, so no frame of the editor's canvas is still in flight when the run ends.
+    settle(1);
+    tap(findButton(child<EditorViewController>()->view(), "Close"));
+    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
+    settle(1);
 }
 
 } // namespace
