@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <typeinfo>
 
 #include "App/AppDelegate.h"
 #include "App/ViewController.h"
@@ -88,7 +89,12 @@ protected:
             found = std::dynamic_pointer_cast<T>(topPresented());
             return found && !found->isBeingPresented();
         });
-        return arrived ? found : nullptr;
+        if (arrived)
+            return found;
+        const auto top = topPresented();
+        ADD_FAILURE() << "the screen on top is " << (top ? typeid(*top).name() : "none")
+                      << (found ? ", still coming in" : "");
+        return nullptr;
     }
     // A finger on the middle of `view` once a touch there would reach it (not while a screen is still
     // sliding in or something covers it).
