@@ -10,7 +10,7 @@
 #include "Model/ProjectController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/containers/AlertController.h"
-#include "tests/photos/PhotoPickerTestSupport.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 
@@ -43,11 +43,10 @@ protected:
 };
 
 TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
-    const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/orientation/portrait_6.jpg";
-    ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
     const auto libraryFolder = home.path() / "library";
-    std::filesystem::create_directories(libraryFolder);
-    std::filesystem::copy_file(fixture, libraryFolder / "portrait.jpg");
+    const auto photo =
+        photos::testing::photoInFolder(libraryFolder, "orientation/portrait_6.jpg", "portrait.jpg");
+    ASSERT_FALSE(photo.empty()) << "missing fixture";
 
     auto editor = startInBlankProject(libraryFolder);
     ASSERT_TRUE(editor);
@@ -59,25 +58,24 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     auto strip = editor->layersMenu;
     ASSERT_TRUE(strip);
     tap(strip->addButtonContainer.lock());
-    settle(0.5);
-    auto menu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+    auto menu = presented<LayersAddViewController>();
     ASSERT_TRUE(menu) << "the add button opens the sources menu";
+    settle(0.5);
     snapshot("1-add-menu.png");
 
     chooseRow(menu, "Photos");
-    settle(1);
-    auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    auto picker = presented<photos::ImagePickerController>();
     ASSERT_TRUE(picker) << "Photos presents the photo library picker";
     EXPECT_EQ(picker->library(), sources->photoLibrary);
+    settle(1);
     snapshot("2-photo-picker.png");
 
-    ASSERT_TRUE(picker->pick(libraryFolder / "portrait.jpg"));
-    settle(2);
-    EXPECT_FALSE(std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented()))
-        << "the picker goes once a photo is picked";
-
-    const auto layers = controller->model->layers();
-    ASSERT_EQ(layers.size(), layersBefore + 1);
+    ASSERT_TRUE(picker->pick(photo));
+    ASSERT_TRUE(waitFor([&] {
+        return controller->model->layers().size() == layersBefore + 1 &&
+               !std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+    })) << "the picked photo becomes a layer and the picker goes";
+    settle(1);
     auto added = controller->selectedLayer;
     ASSERT_TRUE(added);
     auto image = added->image();
@@ -91,7 +89,7 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
 
 TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBeAdded) {
     const auto libraryFolder = home.path() / "library";
-    photostest::writeDamagedAndGoodPhotos(libraryFolder);
+    photos::testing::writeDamagedAndGoodPhotos(libraryFolder);
     auto editor = startInBlankProject(libraryFolder);
     ASSERT_TRUE(editor);
     auto controller = root->projectController;
@@ -103,7 +101,7 @@ TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillB
     auto picker = arrivedOnTop<photos::ImagePickerController>();
     ASSERT_TRUE(picker);
     for (const char* damaged : {"empty.jpg", "truncated.jpg"}) {
-        tap(photostest::pickerTile(*picker, damaged));
+        tap(photos::testing::pickerTile(*picker, damaged));
         auto alert = arrivedOnTop<ui::AlertController>();
         ASSERT_TRUE(alert) << damaged << " is not ignored";
         EXPECT_EQ(alert->title, "Cannot Open Photo");
@@ -115,7 +113,7 @@ TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillB
             << "the picker stays";
         EXPECT_EQ(controller->model->layers().size(), layersBefore);
     }
-    tap(photostest::pickerTile(*picker, "good.jpg"));
+    tap(photos::testing::pickerTile(*picker, "good.jpg"));
     ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }, 60))
         << "a good photo is still added";
     ASSERT_TRUE(waitFor([&] { return topPresented() != picker; }, 60));

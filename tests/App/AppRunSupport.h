@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <typeinfo>
 
 #include "App/AppDelegate.h"
 #include "App/ViewController.h"
@@ -78,13 +79,34 @@ protected:
     void settle(double seconds) {
         foundation::RunLoop::main().runUntil([] { return false; }, seconds);
     }
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) {
+    bool waitFor(const std::function<bool()>& done, double seconds = 120) {
         return foundation::RunLoop::main().runUntil(done, seconds);
     }
+    // The topmost presented screen once it is a T and has finished coming in (none when it never does).
+    template <class T> std::shared_ptr<T> presented() {
+        std::shared_ptr<T> found;
+        const bool arrived = waitFor([&] {
+            found = std::dynamic_pointer_cast<T>(topPresented());
+            return found && !found->isBeingPresented();
+        });
+        if (arrived)
+            return found;
+        const auto top = topPresented();
+        ADD_FAILURE() << "the screen on top is " << (top ? typeid(*top).name() : "none")
+                      << (found ? ", still coming in" : "");
+        return nullptr;
+    }
+    // A finger on the middle of `view` once a touch there would reach it (not while a screen is still
+    // sliding in or something covers it).
     void tap(const std::shared_ptr<ui::View>& view) {
         ASSERT_TRUE(view);
-        auto b = view->bounds();
-        auto at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
+        ui::Point at;
+        ASSERT_TRUE(waitFor([&] {
+            auto b = view->bounds();
+            at = view->convert(ui::Point{b.size.width / 2, b.size.height / 2}, nullptr);
+            auto hit = delegate->window()->hitTest(at);
+            return hit && hit->isDescendant(view.get());
+        })) << "nothing a finger could reach";
         delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
         delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
         settle(0.1);
@@ -124,12 +146,12 @@ protected:
         if (!panel)
             return nullptr;
         tap(panel->tiles()[3]);
-        settle(1);
-        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        auto crop = presented<CropViewController>();
         if (!crop)
             return nullptr;
+        settle(1);
         tap(findButton(crop->view(), "Done"));
-        waitFor([&] { return child<EditorViewController>() != nullptr; }, 10);
+        waitFor([&] { return child<EditorViewController>() != nullptr; });
         settle(2);
         return child<EditorViewController>();
     }

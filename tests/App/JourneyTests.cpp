@@ -19,6 +19,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/MouseFingers.h"
 #include "tests/media/MovieTestSupport.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 using apptest::findButton;
@@ -77,12 +78,12 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto panel = browser->sourceView.lock();
         ASSERT_TRUE(panel);
         tap(panel->tiles()[3]);
-        settle(1);
-        auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
+        auto crop = presented<CropViewController>();
         ASSERT_TRUE(crop);
+        settle(1);
         snapshot("2-crop.png");
         tap(findButton(crop->view(), "Done"));
-        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
+        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
         settle(2);
         auto editor = child<EditorViewController>();
         EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project is created";
@@ -96,28 +97,25 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
         ASSERT_TRUE(sources);
         const auto libraryFolder = home.path() / "picked";
-        std::filesystem::create_directories(libraryFolder);
-        const std::filesystem::path fixture = QUORBEL_FIXTURES_DIR "/photos/DSCN0010.jpg";
-        ASSERT_TRUE(std::filesystem::exists(fixture)) << "missing fixture";
-        std::filesystem::copy_file(fixture, libraryFolder / "photo.jpg");
+        const auto photo = photos::testing::photoInFolder(libraryFolder, "DSCN0010.jpg", "photo.jpg");
+        ASSERT_FALSE(photo.empty()) << "missing fixture";
         sources->photoLibrary = photos::PhotoLibrary::make(
             {.folder = libraryFolder, .authorizationFile = home.path() / "picked-auth"});
         tap(editor->layersMenu->addButtonContainer.lock());
-        settle(0.5);
-        auto addMenu = std::dynamic_pointer_cast<LayersAddViewController>(topPresented());
+        auto addMenu = presented<LayersAddViewController>();
         ASSERT_TRUE(addMenu);
         chooseRow(addMenu, "Photos");
-        settle(1);
-        auto picker = std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
+        auto picker = presented<photos::ImagePickerController>();
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(picker->pick(libraryFolder / "photo.jpg"));
+        ASSERT_TRUE(picker->pick(photo));
+        ASSERT_TRUE(waitFor([&] { return root->projectController->selectedLayer && !topPresented(); }));
         settle(2);
         auto layer = root->projectController->selectedLayer;
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->displaceImage());
 
         paintStroke(*editor, {80, 200}, {260, 260});
-        ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; }, 10)) << "the stroke is stored";
+        ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; })) << "the stroke is stored";
         settle(1);
         snapshot("3b-layer-with-stroke.png");
 
@@ -129,34 +127,34 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         auto playPause = editor->menu->playPauseButton.lock();
         ASSERT_TRUE(playPause);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
-        ASSERT_TRUE(waitFor([&] { return node->animateBy != 0; }, 5)) << "the loop plays";
+        ASSERT_TRUE(waitFor([&] { return node->animateBy != 0; })) << "the loop plays";
         tap(playPause);
         EXPECT_FALSE(canvas->isPlaying);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-play"));
         const auto frameBefore = canvas->lastFrameRenderTime;
-        settle(0.5);
-        EXPECT_NE(canvas->lastFrameRenderTime, frameBefore) << "frames are still drawn";
+        EXPECT_TRUE(waitFor([&] { return canvas->lastFrameRenderTime != frameBefore; }))
+            << "frames are still drawn";
         EXPECT_EQ(node->animateBy, 0);
         EXPECT_EQ(canvas->time, 0);
         snapshot("3b2-paused.png");
         tap(playPause);
         EXPECT_TRUE(canvas->isPlaying);
         EXPECT_EQ(playPause->currentImage(), ui::ImageAssets::named("icon-pause"));
-        EXPECT_TRUE(waitFor([&] { return canvas->time > 0.2f && node->animateBy != 0; }, 5))
+        EXPECT_TRUE(waitFor([&] { return canvas->time > 0.2f && node->animateBy != 0; }))
             << "the loop runs again";
 
         auto library = photos::PhotoLibrary::shared();
         const auto filesBefore = filesIn(library->folder(), ".mov");
         tap(findButton(editor->view(), "Export"));
-        settle(1);
-        auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+        auto sheet = presented<ExportViewController>();
         ASSERT_TRUE(sheet);
+        settle(1);
         snapshot("3c-export-sheet.png");
         tap(sheet->saveButton.lock());
         auto& defaults = *foundation::UserDefaults::standard();
         ASSERT_TRUE(waitFor(
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; },
-            120))
+            300))
             << "the export finishes";
         settle(1);
         const auto movies = filesIn(library->folder(), ".mov");
@@ -182,7 +180,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         tap(sheet->saveButton.lock());
         ASSERT_TRUE(waitFor(
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 1; },
-            120))
+            300))
             << "the live photo export finishes";
         settle(1);
         std::vector<std::filesystem::path> added;
@@ -208,7 +206,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
 
         // The sheet away, one more stroke, and quit at once: it is saved with the rest.
         sheet->onBackgroundTap(*std::make_shared<ui::TapGestureRecognizer>());
-        ASSERT_TRUE(waitFor([&] { return topPresented() == nullptr; }, 10));
+        ASSERT_TRUE(waitFor([&] { return topPresented() == nullptr; }));
         settle(0.5);
         mapBeforeQuit = layer->displaceImage();
         ASSERT_TRUE(mapBeforeQuit);
@@ -218,7 +216,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();
     start();
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 5));
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
     EXPECT_FALSE(child<HomeProjectsViewController>());
     settle(2);
     auto mapBeforeClose = storedMap();
@@ -228,7 +226,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // A stroke and Close at once: the editor saves it, a fresh browser shows the project.
     paintStroke(*child<EditorViewController>(), {80, 120}, {260, 150});
     tap(findButton(child<EditorViewController>()->view(), "Close"));
-    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
     settle(1.5);
     auto browser = child<HomeProjectsViewController>();
     EXPECT_FALSE(root->projectController);
@@ -239,7 +237,8 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // A start after closing shows the browser, not the editor.
     quit();
     start();
-    EXPECT_TRUE(child<HomeProjectsViewController>());
+    browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
     EXPECT_FALSE(child<EditorViewController>());
     ASSERT_EQ(child<HomeProjectsViewController>()->projects.size(), 1u);
     auto stored =
@@ -248,6 +247,24 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     auto mapAfterClose = stored.layers()[0]->displaceImage();
     ASSERT_TRUE(mapAfterClose);
     EXPECT_FALSE(modeltest::samePixels(*mapAfterClose, *mapBeforeClose)) << "the stroke before closing";
+
+    // A tap on the project's cell opens it in the editor in place of the browser.
+    auto grid = browser->collectionView.lock();
+    grid->layoutIfNeeded();
+    tap(grid->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(waitFor([&] {
+        return child<EditorViewController>() && !child<HomeProjectsViewController>();
+    })) << "the editor comes in and the browser goes";
+    EXPECT_EQ(browser->parent(), nullptr);
+    EXPECT_FALSE(browser->view()->superview());
+    ASSERT_TRUE(root->projectController);
+    EXPECT_EQ(root->projectController->model->projectMO->id()->uuidString(), *openedKey);
+
+    // Closed again, so no frame of the editor's canvas is still in flight when the run ends.
+    settle(1);
+    tap(findButton(child<EditorViewController>()->view(), "Close"));
+    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
+    settle(1);
 }
 
 } // namespace

@@ -56,9 +56,7 @@ protected:
     // The add-layer menu's row `title`, from the editor's + button.
     void openAddLayerRow(const std::shared_ptr<EditorViewController>& editor, const std::string& title) {
         tap(editor->layersMenu->addButtonContainer.lock());
-        settle(0.5);
-        chooseRow(std::dynamic_pointer_cast<LayersAddViewController>(topPresented()), title);
-        settle(1);
+        chooseRow(presented<LayersAddViewController>(), title);
     }
 
     quorbel::testing::LoopbackServer server;
@@ -79,8 +77,7 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
     settle(0.5);
     ASSERT_TRUE(browser->sourceView.lock());
     tap(browser->sourceView.lock()->tiles()[2]);
-    settle(1);
-    auto picker = std::dynamic_pointer_cast<PixabayPhotoPicker>(topPresented());
+    auto picker = presented<PixabayPhotoPicker>();
     ASSERT_TRUE(picker) << "the Pixabay tile opens the search screen";
     auto search = picker->photoPickerViewController;
 
@@ -90,7 +87,7 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
     ASSERT_TRUE(field->isFirstResponder()) << "a tap on the search field starts editing";
     ui::TextInput::shared().insertText("harbour");
     ui::TextInput::shared().pressReturn();
-    ASSERT_TRUE(waitFor([&] { return search->collectionView()->numberOfItems(0) == 2; }, 10));
+    ASSERT_TRUE(waitFor([&] { return search->collectionView()->numberOfItems(0) == 2; }));
     const auto params = server.lastParams("/api/");
     ASSERT_EQ(params.count("q"), 1u);
     EXPECT_EQ(params.find("q")->second, "harbour");
@@ -100,15 +97,13 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
 
     // The picked result downloads, and its crop screen's Done opens the editor on the new project.
     tapCell(search->collectionView(), 0);
-    ASSERT_TRUE(
-        waitFor([&] { return std::dynamic_pointer_cast<CropViewController>(topPresented()) != nullptr; }, 10))
-        << "the download ends on the crop screen";
+    auto crop = presented<CropViewController>();
+    ASSERT_TRUE(crop) << "the download ends on the crop screen";
     EXPECT_EQ(server.requestCount("/large.jpg"), 1);
-    auto crop = std::dynamic_pointer_cast<CropViewController>(topPresented());
     settle(1);
     snapshot("2-crop-downloaded.png");
     tap(apptest::findButton(crop->view(), "Done"));
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
     settle(1);
     ASSERT_TRUE(root->projectController);
     const auto layers = root->projectController->model->layers();
@@ -138,12 +133,12 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
 
     const auto openPicker = [&]() -> std::shared_ptr<UnsplashPhotosViewController> {
         openAddLayerRow(editor, "Unsplash");
-        auto picker = std::dynamic_pointer_cast<UnsplashPhotoPicker>(topPresented());
+        auto picker = presented<UnsplashPhotoPicker>();
         if (!picker)
             return nullptr;
         auto screen = picker->photosViewController();
-        waitFor([&] { return screen->photos().size() == 2; }, 10);
-        settle(0.5);
+        waitFor([&] { return screen->photos().size() == 2; });
+        settle(1);
         return screen;
     };
 
@@ -153,7 +148,7 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
     ASSERT_EQ(screen->photos().size(), 2u);
     snapshot("4-stock-photos.png");
     tapCell(screen->collectionView(), 1);
-    ASSERT_TRUE(waitFor([&] { return server.requestCount("/broken.jpg") == 1 && !topPresented(); }, 10))
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/broken.jpg") == 1 && !topPresented(); }))
         << "the download screen closes after the failed download";
     settle(0.5);
     EXPECT_EQ(controller->model->layers().size(), layersBefore);
@@ -163,7 +158,7 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
     screen = openPicker();
     ASSERT_TRUE(screen);
     tapCell(screen->collectionView(), 0);
-    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }, 10));
+    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }));
     settle(1);
     EXPECT_FALSE(topPresented());
     auto added = controller->selectedLayer;

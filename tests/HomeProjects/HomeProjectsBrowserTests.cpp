@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "HomeProjects/HomeButton.h"
@@ -21,7 +22,7 @@
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
-#include "tests/photos/PhotoPickerTestSupport.h"
+#include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
 
@@ -64,15 +65,27 @@ protected:
     // The photo library answers on its own queue: runs the loop until the browser presents something,
     // then lets the presentation end.
     void waitForPresentation() {
-        for (int i = 0; i < 12000 && !browser->presentedViewController(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            drain();
-        }
+        EXPECT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; }));
         settle(1);
     }
-    std::size_t storedProjects() {
+    std::size_t storedProjects() { return storedIds().size(); }
+    // The ids in the store file, read through a second container.
+    std::set<std::string> storedIds() {
         auto container = modeltest::projectsContainer(home.path());
-        return container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()).size();
+        std::set<std::string> ids;
+        for (const auto& p : container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()))
+            ids.insert(p->id()->uuidString());
+        return ids;
+    }
+    // The options sheet of the project in grid cell `item`.
+    std::shared_ptr<ui::AlertController> optionsSheet(int item) {
+        auto cell = std::dynamic_pointer_cast<HomeProjectCell>(
+            browser->collectionView.lock()->cellForItem(ui::IndexPath(item, 0)));
+        if (!cell)
+            return nullptr;
+        tap(cell->optionsButton());
+        settle(1);
+        return std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
     }
 
     std::shared_ptr<RecordingBrowserDelegate> delegate = std::make_shared<RecordingBrowserDelegate>();
@@ -113,12 +126,7 @@ TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {
     addProject(1000, 1);
     host->saveContext();
     showBrowser();
-    auto cell = std::dynamic_pointer_cast<HomeProjectCell>(
-        browser->collectionView.lock()->cellForItem(ui::IndexPath(0, 0)));
-    ASSERT_TRUE(cell);
-    tap(cell->optionsButton());
-    settle(1);
-    auto sheet = std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
+    auto sheet = optionsSheet(0);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->title, "Project options");
     ASSERT_EQ(sheet->actions().size(), 2u);
@@ -129,6 +137,22 @@ TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {
     EXPECT_EQ(storedProjects(), 0u) << "deleting saves the store at once";
     ASSERT_TRUE(browser->noProjectsView);
     EXPECT_TRUE(browser->noProjectsView->superview());
+}
+
+TEST_F(BrowserTest, DeletingTheMiddleProjectKeepsTheOtherTwo) {
+    auto older = addProject(1000, 1);
+    auto newest = addProject(3000, 2);
+    addProject(2000, 3);
+    host->saveContext();
+    showBrowser();
+    auto sheet = optionsSheet(1);
+    ASSERT_TRUE(sheet);
+    sheet->performAction(sheet->actions()[0]);
+    settle(1);
+    ASSERT_EQ(browser->projects.size(), 2u);
+    EXPECT_EQ(browser->projects[0]->id(), newest->id());
+    EXPECT_EQ(browser->projects[1]->id(), older->id());
+    EXPECT_EQ(storedIds(), (std::set<std::string>{newest->id()->uuidString(), older->id()->uuidString()}));
 }
 
 TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTile) {
@@ -256,14 +280,14 @@ TEST_F(BrowserTest, PhotoAccessDecidesBetweenThePickerAndTheSettingsAlert) {
         if (c.earlierAnswer) {
             std::atomic<bool> done = false;
             library->requestAuthorization([&](photos::AuthorizationStatus) { done = true; });
-            while (!done)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(waitFor([&] { return done.load(); }));
             answer = c.answer;
         }
         showBrowser();
         browser->photoLibrary = library;
         browser->sourceDidSelectPhotos();
-        waitForPresentation();
+        ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; })) << c.what;
+        settle(1);
         auto presented = browser->presentedViewController();
         ASSERT_TRUE(presented) << c.what;
         if (c.showsPicker) {
@@ -286,7 +310,7 @@ namespace {
 
 TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked) {
     auto folder = home.path() / "library";
-    photostest::writeDamagedAndGoodPhotos(folder / "pictures");
+    photos::testing::writeDamagedAndGoodPhotos(folder / "pictures");
     auto library = photos::PhotoLibrary::make({folder / "pictures", folder / "authorization"});
     library->setAuthorizationPrompt([](auto reply) { reply(true); });
     showBrowser();
@@ -297,7 +321,7 @@ TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked)
         std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
     ASSERT_TRUE(picker);
     for (const char* damaged : {"empty.jpg", "truncated.jpg"}) {
-        auto tile = photostest::pickerTile(*picker, damaged);
+        auto tile = photos::testing::pickerTile(*picker, damaged);
         ASSERT_TRUE(tile) << damaged;
         tap(tile);
         settle(1);
@@ -312,13 +336,40 @@ TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked)
         EXPECT_FALSE(picker->presentedViewController()) << damaged;
         EXPECT_EQ(browser->presentedViewController(), picker) << "the picker stays for another choice";
     }
-    tap(photostest::pickerTile(*picker, "good.jpg"));
+    tap(photos::testing::pickerTile(*picker, "good.jpg"));
     settle(2);
     auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
     ASSERT_TRUE(crop) << "a good photo still opens the crop screen";
     ASSERT_TRUE(crop->image);
     EXPECT_EQ(crop->image->width(), 640);
     EXPECT_EQ(delegate->created, 0);
+}
+
+TEST_F(BrowserTest, ALibraryPhotoReachesTheCropScreenUpright) {
+    // Stored 450 × 600 with orientation 6: upright it is a 600 × 450 landscape.
+    const auto folder = home.path() / "pictures";
+    const auto photo = photos::testing::photoInFolder(folder, "orientation/landscape_6.jpg", "photo.jpg");
+    ASSERT_FALSE(photo.empty()) << "missing fixture";
+    auto library = photos::PhotoLibrary::make({folder, home.path() / "authorization"});
+    library->setAuthorizationPrompt([](auto reply) { reply(true); });
+
+    showBrowser();
+    browser->photoLibrary = library;
+    browser->sourceDidSelectPhotos();
+    ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; }));
+    settle(1);
+    auto picker =
+        std::dynamic_pointer_cast<photos::ImagePickerController>(browser->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pick(photo));
+    ASSERT_TRUE(waitFor([&] {
+        return std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController()) != nullptr;
+    }));
+    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    ASSERT_TRUE(crop->image);
+    EXPECT_EQ(crop->image->width(), 600);
+    EXPECT_EQ(crop->image->height(), 450);
+    EXPECT_EQ(crop->image->orientation(), graphics::ImageOrientation::up);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "HomeProjects/ProjectsStoreHost.h"
 #include "Model/ProjectsDataModel.h"
@@ -67,6 +70,18 @@ protected:
         auto b = view->bounds();
         tapAt(view->convert(quorbel::ui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2},
                             nullptr));
+    }
+    // Lets the main queue take work from other threads (the photo library's answers) and moves the clock
+    // on until `done` holds; false after `seconds` of real time.
+    bool waitFor(const std::function<bool()>& done, double seconds = 60) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            advance(0.05);
+        }
+        return true;
     }
     void tapAt(quorbel::ui::Point at) {
         touch(1, quorbel::ui::TouchPhase::began, at);

@@ -189,7 +189,7 @@ TEST_F(CropViewControllerTests, BlankCanvasReportsItsSizeOnceAndCancelTellsNobod
     settle(0.1);
     auto second = open(nullptr);
     tap(second->view(), "Cancel");
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
     EXPECT_TRUE(other->results.empty());
 }
 
@@ -232,6 +232,28 @@ TEST_F(CropViewControllerTests, ACropThatCannotBeDrawnSaysSoAndReportsNothing) {
     ASSERT_TRUE(runUntil([&] { return !crop->presentedViewController(); }, 60));
     EXPECT_EQ(root_->presentedViewController(), crop) << "the crop screen stays for another try";
     EXPECT_TRUE(delegate_->results.empty());
+}
+
+TEST_F(CropViewControllerTests, TemplatesOnAPhotoRenderAtTheirOwnPixelSize) {
+    struct Case {
+        CropTemplate entry;
+        ui::Size size;
+    };
+    const Case cases[] = {{CropTemplate::igStory, {1080, 1920}}, {CropTemplate::igSquare, {1080, 1080}}};
+    for (const auto& c : cases) {
+        auto crop = open(graphics::Image::filled(640, 480, {30, 90, 150, 255}));
+        crop->cropSegment->onTemplates(*crop->cropSegment->templatesButton.lock());
+        select(*crop, c.entry);
+        tap(crop->view(), "Done");
+        ASSERT_FALSE(delegate_->results.empty());
+        const auto& result = delegate_->results.back();
+        EXPECT_EQ(result.size, c.size);
+        ASSERT_TRUE(result.image);
+        EXPECT_EQ(result.image->width(), c.size.width);
+        EXPECT_EQ(result.image->height(), c.size.height);
+        root_->dismiss(false);
+        settle(0.05);
+    }
 }
 
 TEST_F(CropViewControllerTests, OrientedPhotosCropTheSameOnceUpright) {

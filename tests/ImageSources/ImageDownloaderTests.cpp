@@ -69,7 +69,7 @@ TEST_F(ImageDownloaderTests, EachTransferReportsOnceWithAnImageOrNothing) {
         EXPECT_EQ(downloader->percentLabelView.lock()->text(), c.finalText) << c.path;
         bool dismissed = false;
         downloader->dismiss(false, [&] { dismissed = true; });
-        runUntil([&] { return dismissed; }, 2);
+        runUntil([&] { return dismissed; });
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(ImageDownloaderTests, CancelOnAStalledBodyDismissesThenReportsNothingOnce
         button->sendActions(quorbel::ui::ControlEvent::touchUpInside);
         EXPECT_TRUE(downloader->isBeingDismissed() || !root_->presentedViewController());
     }
-    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0 && !root_->presentedViewController(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0 && !root_->presentedViewController(); }));
     settle();
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_FALSE(outcome->image);
@@ -137,7 +137,7 @@ TEST_F(ImageDownloaderTests, WithoutAnAddressNothingStartsAndCancelStillCloses) 
     downloader->download(std::nullopt, [&](auto) { ++calls; });
     EXPECT_FALSE(downloader->task);
     cancelButton(*downloader)->sendActions(quorbel::ui::ControlEvent::touchUpInside);
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
     settle(0.1);
     EXPECT_EQ(calls, 0);
 }

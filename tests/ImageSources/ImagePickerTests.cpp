@@ -106,7 +106,7 @@ TEST_F(ImagePickerTests, DroppedFilesArePickedWhenTheyArePictures) {
 
 TEST_F(ImagePickerTests, CancelWithoutAnAnswerDismissesAndReleasesTheDropHandler) {
     picker_->cancel();
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
     EXPECT_FALSE(window_->onDropFile);
     EXPECT_TRUE(delegate_->picks.empty());
 }

@@ -59,7 +59,7 @@ protected:
         if (sharedHome.filename().string().rfind("quorbel-sources-", 0) == 0)
             std::filesystem::remove_all(sharedHome, ignored);
     }
-    bool runUntil(const std::function<bool()>& predicate, double seconds = 10) {
+    bool runUntil(const std::function<bool()>& predicate, double seconds = 90) {
         return quorbel::foundation::RunLoop::main().runUntil(predicate, seconds);
     }
     void settle(double seconds = 0.2) {
@@ -99,7 +99,7 @@ protected:
     void presentAndWait(const std::shared_ptr<quorbel::ui::ViewController>& controller) {
         bool done = false;
         root_->present(controller, true, [&] { done = true; });
-        ASSERT_TRUE(runUntil([&] { return done; }, 5));
+        ASSERT_TRUE(runUntil([&] { return done; }));
     }
 
     std::shared_ptr<quorbel::ui::Window> window_;

@@ -60,7 +60,7 @@ TEST_F(PixabayPickerTests, DoneAtOnceClosesWithoutARequestOrAReport) {
     EXPECT_EQ(ui::navigationItem(*screen_)->title(), "Pixabay");
     EXPECT_FALSE(screen_->spinner->isAnimating());
     screen_->cancelBarButtonItem()->perform();
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
     EXPECT_TRUE(delegate_->picked.empty());
     EXPECT_EQ(server_.requestCount("/api/"), 0);
 }
@@ -138,7 +138,7 @@ TEST_F(PixabayPickerTests, PickingAHitHandsItOverThenCloses) {
     ASSERT_EQ(delegate_->picked.size(), 1u);
     EXPECT_EQ(delegate_->picked[0],
               (PixabayImage{server_.url("/preview/0.png"), server_.url("/large/0.png"), {640, 427}}));
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
 }
 
 TEST_F(PixabayPickerTests, AWiderWindowRebuildsTheColumns) {

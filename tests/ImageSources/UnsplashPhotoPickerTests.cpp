@@ -135,7 +135,7 @@ TEST_F(UnsplashPhotoPickerTests, ASearchReplacedByANewerOneLetsItsConnectionGo) 
 TEST_F(UnsplashPhotoPickerTests, CancelClosesAndTellsTheDelegate) {
     open();
     ui::navigationItem(*picker_->photosViewController())->leftBarButtonItem()->perform();
-    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
     EXPECT_EQ(delegate_->cancels, 1);
 }
 

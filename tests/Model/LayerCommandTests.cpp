@@ -164,6 +164,11 @@ TEST_F(LayerCommands, HidingTheSelectedLayerDropsItsToolAndUndoBringsItBackWhile
     EXPECT_EQ(undoSteps(), steps + 1);
     post(AppNotification::UI::editorUndo);
     EXPECT_TRUE(selected->locked());
+    post(AppNotification::UI::menuLayerVisibility, true);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    post(AppNotification::UI::editorUndo);
+    EXPECT_TRUE(selected->visible());
+    EXPECT_TRUE(canvas().node(selected->id())->visible);
 
     EXPECT_TRUE(close());
     auto reopened = reloaded();
@@ -245,6 +250,23 @@ TEST_F(LayerCommands, StrokesAndClearsKeepTheReplacedImageInTheUndoCache) {
     ASSERT_TRUE(stored->maskImage() && stored->displaceImage());
     EXPECT_TRUE(samePixels(*stored->maskImage(), *stroke));
     EXPECT_TRUE(samePixels(*stored->displaceImage(), *patternImage(8, 6, 32)));
+}
+
+TEST_F(LayerCommands, UndoingAStrokeOfAnotherLayerLeavesTheBrushOnTheSelectedOne) {
+    open(storedProject(2));
+    post(AppNotification::UI::mainMenuSegment, 1);
+    auto painted = layerAt(1);
+    auto other = layerAt(0);
+    post(AppNotification::Canvas::endDrawingMask, patternImage(8, 6, 40));
+    post(AppNotification::UI::menuLayerSelect, *other->id());
+    ASSERT_EQ(canvas().toolLayer, other->id());
+
+    post(AppNotification::UI::editorUndo);
+    EXPECT_FALSE(painted->maskImage());
+    EXPECT_FALSE(canvas().node(painted->id())->mask);
+    EXPECT_EQ(controller->selectedLayer, other);
+    EXPECT_EQ(canvas().toolKind, EditControllerKind::mask);
+    EXPECT_EQ(canvas().toolLayer, other->id()) << "the brush stays on the selected layer";
 }
 
 TEST_F(LayerCommands, WithUndoDisabledStrokesStillLandButNothingGoesToTheCache) {

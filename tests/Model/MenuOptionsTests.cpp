@@ -21,9 +21,18 @@ TEST(ModelMenuOption, DisplayedValueIsComputedInSinglePrecisionAndTruncated) {
         int shown;
     };
     const Case cases[] = {
-        {-100, 100, 0.25f, -50}, {-100, 100, 0.2549f, -49}, {0, 100, 0.2549f, 25},
-        {1, 5, 0.0f, 1},         {1, 5, 0.5f, 3},           {1, 5, 1.0f, 5},
-        {0, 360, 1.0f, 360},     {-100, 100, 0.5f, 0},      {0, 360, 0.5f, 180},
+        {-100, 100, 0.25f, -50},
+        {-100, 100, 0.2549f, -49},
+        {0, 100, 0.2549f, 25},
+        {1, 5, 0.0f, 1},
+        {1, 5, 0.5f, 3},
+        {1, 5, 1.0f, 5},
+        {0, 360, 1.0f, 360},
+        {-100, 100, 0.5f, 0},
+        {0, 360, 0.5f, 180},
+        // Fractions above one half are cut, not rounded: -50.5 and 359.64.
+        {-100, 100, 0.2475f, -50},
+        {0, 360, 0.999f, 359},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MenuViewModel::Option(c.min, c.max, c.position).value(), c.shown)

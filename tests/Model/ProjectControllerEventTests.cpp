@@ -131,8 +131,18 @@ TEST_F(ControllerEvents, MixAndAnimateValuesGoStraightIntoTheStoreAndTheToolWith
     EXPECT_FLOAT_EQ(layer->mixSettings()->brushSize(), 0.2f);
     EXPECT_EQ(canvas().toolBrushSize, 0.2f);
 
+    // A mode tap in the Animate menu: Stop on, Animate off.
     post(AppNotification::UI::mainMenuSegment, 0);
     auto animate = layer->animateSettings()->menuViewModel();
+    animate->option("animate")->setIsOn(false);
+    animate->option("stop")->setIsOn(true);
+    animate->option("brushSize")->setNormalValue(0.3f);
+    post(AppNotification::UI::animateValueChange, animate);
+    EXPECT_FALSE(layer->animateSettings()->animate());
+    EXPECT_TRUE(layer->animateSettings()->stop());
+    EXPECT_FLOAT_EQ(layer->mixSettings()->brushSize(), 0.2f) << "the Mix settings are left alone";
+    EXPECT_EQ(canvas().toolBrushSize, 0.3f);
+
     animate->option("speed")->setNormalValue(0.9f);
     animate->option("brushSize")->setNormalValue(0.6f);
     post(AppNotification::UI::animateValueCommit, animate);
@@ -160,8 +170,9 @@ TEST_F(ControllerEvents, ADuplicateGoesJustAboveItsSourceWithCopiedImagesAndSett
         std::vector<double> orders;
         std::size_t source;
         double copyOrder;
+        bool masked;
     };
-    const Case cases[] = {{{1, 2, 3}, 2, 4}, {{1, 2}, 0, 1.5}};
+    const Case cases[] = {{{1, 2, 3}, 2, 4, true}, {{1, 2}, 0, 1.5, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.copyOrder);
         editor = FakeEditorScreen::make();
@@ -172,7 +183,14 @@ TEST_F(ControllerEvents, ADuplicateGoesJustAboveItsSourceWithCopiedImagesAndSett
         auto source = model->layers()[c.source];
         source->setDisplaceImage(patternImage(6, 6, 8));
         source->setTransform(quorbel::graphics::AffineTransform::translation(5, 6));
+        if (c.masked) {
+            source->setMaskImage(patternImage(6, 6, 9));
+        }
         source->adjustmentSettings()->setHue(0.4f);
+        source->mixSettings()->setFill(true);
+        source->mixSettings()->setErase(false);
+        source->mixSettings()->setFeather(0.15f);
+        source->animateSettings()->setSpeed(0.85f);
         source->setLocked(true);
         open(model);
         post(AppNotification::UI::menuLayerSelect, *source->id());
@@ -187,9 +205,19 @@ TEST_F(ControllerEvents, ADuplicateGoesJustAboveItsSourceWithCopiedImagesAndSett
         ASSERT_TRUE(copy->displaceImage());
         EXPECT_NE(copy->displaceImage(), source->displaceImage());
         EXPECT_TRUE(samePixels(*copy->displaceImage(), *source->displaceImage()));
-        EXPECT_FALSE(copy->maskImage());
+        if (c.masked) {
+            ASSERT_TRUE(copy->maskImage());
+            EXPECT_NE(copy->maskImage(), source->maskImage());
+            EXPECT_TRUE(samePixels(*copy->maskImage(), *source->maskImage()));
+        } else {
+            EXPECT_FALSE(copy->maskImage());
+        }
         EXPECT_EQ(copy->transform(), source->transform());
         EXPECT_FLOAT_EQ(copy->adjustmentSettings()->hue(), 0.4f);
+        EXPECT_TRUE(copy->mixSettings()->fill());
+        EXPECT_FALSE(copy->mixSettings()->erase());
+        EXPECT_FLOAT_EQ(copy->mixSettings()->feather(), 0.15f);
+        EXPECT_FLOAT_EQ(copy->animateSettings()->speed(), 0.85f);
         EXPECT_FALSE(copy->locked()) << "lock and visibility start at their defaults";
         EXPECT_EQ(controller->selectedLayer, source);
         EXPECT_TRUE(canvas().hasLayerModel(*copy->id()));

@@ -118,8 +118,11 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
         const char* edit;
     };
     // A Mix value records no undo step; with undo disabled no command does. Either way the edit is kept.
-    const Case cases[] = {
-        {true, true, "mix value"}, {false, true, "mix value"}, {true, false, "hide"}, {false, false, "hide"}};
+    const Case cases[] = {{true, true, "mix value"},
+                          {false, true, "mix value"},
+                          {true, false, "hide"},
+                          {false, false, "hide"},
+                          {true, false, "add layer"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.edit) + (c.newProject ? ", new" : ", stored") +
                      (c.undoEnabled ? "" : ", undo disabled"));
@@ -137,9 +140,11 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
             viewModel->option("opacity")->setNormalValue(0.25f);
             post(AppNotification::UI::mixValueCommit, viewModel);
             EXPECT_EQ(undoSteps(), 0u);
-        } else {
+        } else if (std::string(c.edit) == "hide") {
             post(AppNotification::UI::menuLayerVisibility, false);
             EXPECT_FALSE(editor->undoAlpha) << "buttons are not touched while undo is disabled";
+        } else {
+            post(AppNotification::UI::menuLayersAdd, patternImage(6, 4, 2));
         }
         EXPECT_TRUE(close());
 
@@ -148,11 +153,22 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
         auto layer = stored->layers().at(0);
         if (std::string(c.edit) == "mix value") {
             EXPECT_FLOAT_EQ(layer->mixSettings()->opacity(), 0.25f);
-        } else {
+        } else if (std::string(c.edit) == "hide") {
             EXPECT_FALSE(layer->visible());
+        } else {
+            EXPECT_EQ(stored->layers().size(), 2u);
         }
-        ASSERT_TRUE(stored->projectMO->preview());
-        EXPECT_EQ(stored->projectMO->preview()->width(), 4);
+        // The preview is the last frame turned half a turn and mirrored: upside down, its sides kept.
+        auto preview = stored->projectMO->preview();
+        ASSERT_TRUE(preview);
+        ASSERT_EQ(preview->width(), canvas().lastFrame->width());
+        ASSERT_EQ(preview->height(), canvas().lastFrame->height());
+        for (int y = 0; y < preview->height(); ++y) {
+            for (int x = 0; x < preview->width(); ++x) {
+                EXPECT_EQ(preview->pixel(x, y), canvas().lastFrame->pixel(x, preview->height() - 1 - y))
+                    << x << ", " << y;
+            }
+        }
         controller.reset();
         container->viewContext()->reset();
     }

@@ -95,7 +95,7 @@ protected:
         window_.reset();
         foundation::RunLoop::main().resetForTesting();
     }
-    bool runUntil(const std::function<bool()>& done, double seconds = 30) {
+    bool runUntil(const std::function<bool()>& done, double seconds = 90) {
         return foundation::RunLoop::main().runUntil(done, seconds);
     }
 

@@ -58,10 +58,13 @@ protected:
         pan(State::ended, 40, 170);
     }
 
-    // The image of the first end-of-stroke post. The main queue runs a while before any further frame is
-    // drawn, so an image read back before the stroke's last stamps were merged would be the one posted.
+    // The image of the first end-of-stroke post. Before any further frame is drawn, the frames drawn so far
+    // report their completion and the main queue runs a while, so an image read back before the stroke's
+    // last stamps were merged would be the one posted.
     std::shared_ptr<const graphics::Image> storedImage(const char* name) {
-        foundation::RunLoop::main().runUntil([&] { return !postedNamed(name).empty(); }, 0.3);
+        auto& loop = foundation::RunLoop::main();
+        loop.runUntil([&] { return host->framesCompleted >= framesDrawn; }, 60);
+        loop.runUntil([&] { return !postedNamed(name).empty(); }, 1.0);
         EXPECT_TRUE(drawUntil([&] { return !postedNamed(name).empty(); }));
         const auto found = postedNamed(name);
         return found.empty() ? nullptr : strokeImage(found[0], id);
@@ -114,6 +117,14 @@ TEST_F(EditorCanvasHostStrokeTest, DisplacementStrokeLandsWholeInTheStoredMap) {
     EXPECT_LT(pixelAt(*map, 20, 85)[2], 64) << "the last, unrendered movement";
     const auto untouched = pixelAt(*map, 45, 5);
     EXPECT_EQ(untouched, (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+
+    // The next stroke starts where its finger lands: its first point only records, with no streak of
+    // stamps drawn from the previous stroke's end.
+    const auto queued = tool->brushGenerator->toRenderTransforms.size();
+    pan(State::began, 90, 20);
+    pan(State::changed, 90, 22);
+    EXPECT_EQ(tool->brushGenerator->toRenderTransforms.size(), queued);
+    pan(State::ended, 90, 22);
 }
 
 TEST_F(EditorCanvasHostStrokeTest, StrokeWithoutMovementStillPostsItsImage) {

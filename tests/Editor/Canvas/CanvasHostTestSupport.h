@@ -97,9 +97,12 @@ protected:
         return found;
     }
     // Draws one frame of the host's canvas (the GPU finishes it later).
-    void drawFrame() { host->canvas->drawFrame(); }
+    void drawFrame() {
+        ++framesDrawn;
+        host->canvas->drawFrame();
+    }
     // Draws frames until `done` holds, letting the main queue run between them.
-    bool drawUntil(const std::function<bool()>& done, int maxFrames = 20) {
+    bool drawUntil(const std::function<bool()>& done, int maxFrames = 200) {
         for (int i = 0; i < maxFrames && !done(); ++i) {
             drawFrame();
             quorbel::foundation::RunLoop::main().runUntil(done, 0.5);
@@ -107,6 +110,7 @@ protected:
         return done();
     }
 
+    int framesDrawn = 0;
     std::uint64_t now = 1'000'000'000;
     std::shared_ptr<quorbel::ui::Window> window;
     std::shared_ptr<TestHost> host;

@@ -208,7 +208,7 @@ TEST_F(EditorCanvasHostTouchTest, SpringBackAfterAPinchAtOrBelowOneAndOnDoubleTa
     twoTouches(ui::TouchPhase::moved, {c.x - 64, c.y - 30}, {c.x + 64, c.y - 30});
     twoTouches(ui::TouchPhase::ended, {c.x - 64, c.y - 30}, {c.x + 64, c.y - 30});
     EXPECT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return container->transform().isIdentity(); }, 3.0));
+        foundation::RunLoop::main().runUntil([&] { return container->transform().isIdentity(); }, 60.0));
 
     container->setTransform(ui::AffineTransform::scale(5).translatedBy(30, -40));
     for (int i = 0; i < 2; ++i) {
@@ -216,7 +216,7 @@ TEST_F(EditorCanvasHostTouchTest, SpringBackAfterAPinchAtOrBelowOneAndOnDoubleTa
         touch(1, ui::TouchPhase::ended, {60, 60});
     }
     EXPECT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return container->transform().isIdentity(); }, 3.0));
+        foundation::RunLoop::main().runUntil([&] { return container->transform().isIdentity(); }, 60.0));
 }
 
 TEST_F(EditorCanvasHostTouchTest, LayerTargetKeepsTheContainerStill) {

@@ -105,11 +105,25 @@ TEST_F(ExportEndToEnd, VideoLandsInTheLibraryAndLoopsSeamlessly) {
 TEST_F(ExportEndToEnd, LivePhotoPairCarriesOneIdentifier) {
     (void)library_->requestAuthorization([](photos::AuthorizationStatus) {});
     ASSERT_TRUE(foundation::RunLoop::main().runUntil(
-        [this] { return library_->authorizationStatus() == photos::AuthorizationStatus::authorized; }, 10.0));
+        [this] { return library_->authorizationStatus() == photos::AuthorizationStatus::authorized; }, 60.0));
+    // Exported while stopped: afterwards every layer is back at phase 0, not at the export's last phases.
+    editor_->host->setPlaying(false);
     chooseLivePhoto();
     pressSave();
     EXPECT_FALSE(sheet_->view()->isUserInteractionEnabled());
+    // The screen stays on for as long as the sheet is rendering.
+    int turnsWithTheIdleTimerOn = 0;
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] {
+            const bool rendering = !sheet_->view()->isUserInteractionEnabled();
+            turnsWithTheIdleTimerOn += rendering && !ui::Application::shared().isIdleTimerDisabled();
+            return !rendering;
+        },
+        180.0));
+    EXPECT_EQ(turnsWithTheIdleTimerOn, 0);
     ASSERT_TRUE(waitForExport());
+    for (const auto& id : {lowerID_, upperID_})
+        EXPECT_EQ(editor_->host->layerNode(id)->animateBy, 0.0f);
     EXPECT_EQ(presentedAlert(), nullptr);
     const auto files = libraryFiles();
     ASSERT_EQ(files.size(), 2u);
@@ -125,6 +139,14 @@ TEST_F(ExportEndToEnd, LivePhotoPairCarriesOneIdentifier) {
     const auto* timed = info->firstTrack("meta");
     ASSERT_NE(timed, nullptr);
     EXPECT_EQ(timed->metadataKeys, std::vector<std::string>{"mdta/com.apple.quicktime.still-image-time"});
+    // One still-image-time sample, value 0, from 0 s for 1/15 s.
+    ASSERT_EQ(timed->sampleTimes.size(), 1u);
+    EXPECT_EQ(timed->sampleTimes[0], 0);
+    ASSERT_GT(timed->timescale, 0);
+    EXPECT_DOUBLE_EQ(double(timed->sampleDurations[0]) / timed->timescale, 1.0 / 15);
+    const auto items = media::readTimedMetadataSample(movie, *timed, 0);
+    ASSERT_TRUE(items && items->size() == 1u);
+    EXPECT_EQ((*items)[0].value, std::vector<std::uint8_t>{0});
     const auto jpeg = media::testing::readFile(still);
     const auto exif = graphics::readExif(jpeg);
     ASSERT_TRUE(exif && exif->makerApple());

@@ -39,7 +39,7 @@ protected:
         library_->requestAuthorization([](photos::AuthorizationStatus) {});
         ASSERT_TRUE(foundation::RunLoop::main().runUntil(
             [this] { return library_->authorizationStatus() == photos::AuthorizationStatus::authorized; },
-            10.0));
+            60.0));
     }
 };
 

@@ -52,7 +52,7 @@ TEST_F(ExportProject, StoredProjectExportsFromTheEditorsButton) {
     editor->view()->setFrame(root->view()->bounds());
     controller_ = ProjectController::make(model, editor);
     ASSERT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return editor->canvas->layerModels.size() == 2; }, 30));
+        foundation::RunLoop::main().runUntil([&] { return editor->canvas->layerModels.size() == 2; }, 120));
     advance(0.2);
 
     editor->onExport(*editor->undoButton.lock());

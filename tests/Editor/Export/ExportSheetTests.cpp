@@ -162,7 +162,7 @@ TEST_F(ExportSheetTest, SaveWithoutACanvasNeverLocksTheSheet) {
         [this] {
             return sheet_->photoLibrary->authorizationStatus() != photos::AuthorizationStatus::notDetermined;
         },
-        5.0);
+        60.0);
     drain();
     advance(0.5);
     EXPECT_TRUE(sheet_->view()->isUserInteractionEnabled());

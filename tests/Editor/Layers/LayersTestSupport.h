@@ -18,6 +18,20 @@ using quorbel::foundation::UUID;
 using quorbel::graphics::Image;
 using quorbel::graphics::Rgba8;
 
+// The ids in the strip's cells, top to bottom, as the collection view shows them (cells told apart by
+// their pictures).
+inline std::vector<UUID> cellIds(LayersMenuViewController& strip) {
+    auto cv = strip.collectionView.lock();
+    std::vector<UUID> out;
+    for (int i = 0; i < cv->numberOfItems(0); ++i) {
+        auto cell = std::dynamic_pointer_cast<LayerCollectionViewCell>(cv->cellForItem({i, 0}));
+        for (const auto& layer : strip.viewModel->layers)
+            if (cell && cell->imageView()->image() == layer->image)
+                out.push_back(layer->id);
+    }
+    return out;
+}
+
 // An editor showing the layers strip over a view model of three layers, orders 1, 2 and 3 (bottom to
 // top), each a plain colour so cells can be told apart.
 class LayersStripTest : public ToolMenuTest {
@@ -50,19 +64,9 @@ protected:
         window_->layoutIfNeeded();
         return editor_->layersMenu;
     }
-    // The ids in the strip's cells, top to bottom, as the collection view shows them.
     std::vector<UUID> shownIds() {
-        auto strip = editor_->layersMenu;
-        auto cv = strip->collectionView.lock();
         window_->layoutIfNeeded();
-        std::vector<UUID> out;
-        for (int i = 0; i < cv->numberOfItems(0); ++i) {
-            auto cell = std::dynamic_pointer_cast<LayerCollectionViewCell>(cv->cellForItem({i, 0}));
-            for (const auto& layer : model_->layers)
-                if (cell && cell->imageView()->image() == layer->image)
-                    out.push_back(layer->id);
-        }
-        return out;
+        return cellIds(*editor_->layersMenu);
     }
     std::shared_ptr<CollectionViewCell> cell(int item) {
         window_->layoutIfNeeded();

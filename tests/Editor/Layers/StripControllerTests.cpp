@@ -68,10 +68,13 @@ protected:
             ids.push_back(*layer->id());
         return ids;
     }
+    // The strip's order, top first, in its view model and in the cells on screen alike.
     std::vector<UUID> stripTopFirst() {
         std::vector<UUID> ids;
         for (const auto& layer : editor().layersMenu->sortedLayers())
             ids.push_back(layer->id);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(cellIds(*editor().layersMenu), ids) << "the cells show the view model's order";
         return ids;
     }
 

@@ -53,10 +53,11 @@ TEST_F(MenuBarTest, SelectMenuBuildsANewMenuEachTimeAndMovesTheSelector) {
     EXPECT_EQ(bar().currentMenu->view()->frame(), bar().bottomContainer.lock()->bounds());
 }
 
-TEST_F(MenuBarTest, PlayPauseFlipsAndPostsTheNewState) {
+TEST_F(MenuBarTest, StartsPlayingWithTheEmptyLabelHiddenAndPlayPauseFlipsAndPosts) {
     NotificationRecorder recorder;
     auto play = bar().playPauseButton.lock();
     EXPECT_TRUE(play->isSelected());
+    EXPECT_TRUE(bar().empyLabelView.lock()->isHidden()) << "the empty-state label waits for the controller";
     tap(centreOf(play));
     tap(centreOf(play));
     ASSERT_EQ(recorder.entries.size(), 2u);

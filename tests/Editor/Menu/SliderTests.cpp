@@ -89,14 +89,28 @@ TEST_F(SliderTest, DragsPastEitherEndStopAtFullAndEmpty) {
     EXPECT_EQ(button("Hue")->labelView()->text(), "0");
 }
 
-TEST_F(SliderTest, OpeningShowsTheScaledValueOfTheOption) {
-    show(MenuBar::Menu::adjustment, adjustModel(0, 0.5f));
-    EXPECT_EQ(button("Contrast")->labelView()->text(), "-50");
-    auto slider = openSlider("Contrast");
-    ASSERT_TRUE(slider);
-    EXPECT_EQ(slider->labelView.lock()->text(), "-50");
-    EXPECT_EQ(slider->initialValue, -50);
-    EXPECT_NEAR(slider->fillingHeight->constant(), 0.25 * SliderViewController::kTrackHeight, 1e-4);
+TEST_F(SliderTest, OpeningShowsTheScaledValueOfTheOptionCutTowardZero) {
+    struct Case {
+        const char* caption;
+        const char* key;
+        float position;
+        const char* shown;
+    };
+    // -50.5 and 359.64 on the two ranges: the fraction is dropped, never rounded up.
+    const Case cases[] = {{"Contrast", "contrast", 0.2475f, "-50"}, {"Hue", "hue", 0.999f, "359"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        auto model = adjustModel(0, 0.5f);
+        model->option(c.key)->setNormalValue(c.position);
+        show(MenuBar::Menu::adjustment, model);
+        EXPECT_EQ(button(c.caption)->labelView()->text(), c.shown);
+        auto slider = openSlider(c.caption);
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->labelView.lock()->text(), c.shown);
+        EXPECT_EQ(slider->initialValue, std::stoi(c.shown));
+        EXPECT_NEAR(slider->fillingHeight->constant(), c.position * SliderViewController::kTrackHeight, 1e-3);
+        tap({20, 100});
+    }
 }
 
 TEST_F(SliderTest, CoverTapAndCapsuleTapCloseWithoutAnyPost) {

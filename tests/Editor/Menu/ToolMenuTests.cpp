@@ -6,6 +6,7 @@
 #include "Editor/Menu/SliderViewController.h"
 #include "EditorPanelTestSupport.h"
 #include "platform/foundation/Localization.h"
+#include "platform/ui/assets/ImageAssets.h"
 
 namespace editor_testing {
 namespace {
@@ -47,6 +48,33 @@ TEST_F(ToolMenuTest, RowsStartWithTheirCaptionsAndNumbersBeforeAModelArrives) {
         auto menu = show(c.menu, nullptr);
         EXPECT_EQ(captions(*menu), c.captions);
         EXPECT_EQ(numbers(*menu), c.numbers);
+    }
+}
+
+TEST_F(ToolMenuTest, IconRowsShowTheirOwnPicturesPlacedAsDrawn) {
+    struct Case {
+        Menu menu;
+        const char* caption;
+        const char* icon;
+        ContentMode placement;
+    };
+    const Case cases[] = {
+        {Menu::animate, "Animate", "icon-animate", ContentMode::left},
+        {Menu::animate, "Stop", "icon-animation-stop", ContentMode::right},
+        {Menu::mix, "Erase", "icon-mask-erase", ContentMode::center},
+        {Menu::mix, "Fill", "icon-mask-fill", ContentMode::right},
+        {Menu::mix, "Clear", "icon-clear", ContentMode::center},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        show(c.menu, nullptr);
+        auto b = button(c.caption);
+        ASSERT_TRUE(b);
+        const auto picture = ImageAssets::named(c.icon);
+        ASSERT_TRUE(picture) << "missing asset " << c.icon;
+        EXPECT_EQ(b->type(), MenuButton::ButtonType::icon);
+        EXPECT_EQ(b->iconView()->image(), picture);
+        EXPECT_EQ(b->iconView()->contentMode(), c.placement);
     }
 }
 

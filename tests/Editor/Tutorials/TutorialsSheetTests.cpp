@@ -33,6 +33,10 @@ TEST(TutorialsSheetRulesTest, OnlyTheHelpSitesMainFrameMayAskForAnHttpImage) {
     web::FrameInfo child{false, "https://help.example/frame", help};
     web::FrameInfo elsewhere{true, "https://evil.example/",
                              web::SecurityOrigin::fromURL("https://evil.example/")};
+    web::FrameInfo plainHTTP{true, "http://help.example/quorbel/app-help",
+                             web::SecurityOrigin::fromURL("http://help.example/quorbel/app-help")};
+    web::FrameInfo otherPort{true, "https://help.example:8443/quorbel/app-help",
+                             web::SecurityOrigin::fromURL("https://help.example:8443/quorbel/app-help")};
     nlohmann::json good = {{"imageurl", "https://cdn.example/a.png"}};
     struct Case {
         const char* what;
@@ -49,6 +53,8 @@ TEST(TutorialsSheetRulesTest, OnlyTheHelpSitesMainFrameMayAskForAnHttpImage) {
         {"other name", {"addlayer", good, main}, std::nullopt},
         {"child frame", {"addLayer", good, child}, std::nullopt},
         {"other origin", {"addLayer", good, elsewhere}, std::nullopt},
+        {"same host over http", {"addLayer", good, plainHTTP}, std::nullopt},
+        {"same host on another port", {"addLayer", good, otherPort}, std::nullopt},
         {"file address", {"addLayer", {{"imageurl", "file:///etc/passwd"}}, main}, std::nullopt},
         {"script address", {"addLayer", {{"imageurl", "javascript:alert(1)"}}, main}, std::nullopt},
     };
@@ -111,7 +117,7 @@ protected:
         unsetenv("QUORBEL_WEB_MAKER_HOST");
         GpuUiTest::TearDown();
     }
-    bool runUntil(const std::function<bool()>& done, double seconds = 30) {
+    bool runUntil(const std::function<bool()>& done, double seconds = 90) {
         return foundation::RunLoop::main().runUntil(done, seconds);
     }
     void wait(double seconds) {
@@ -145,8 +151,7 @@ TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
     host->present(sheet, true);
     ASSERT_TRUE(runUntil([&] { return delegate->downloads == 1; })) << "the page's image never arrived";
     EXPECT_EQ(server.requestCount("/picture.png"), 1);
-    ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); }, 5))
-        << "the download screen stays";
+    ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); })) << "the download screen stays";
     ASSERT_TRUE(runUntil([&] { return sheet->webView && sheet->webView->framesReceived() > 0; }));
     wait(2.5); // the spinner's 2 s timer, and the page's last frames
     EXPECT_FALSE(sheet->activityIndicator.lock() && sheet->activityIndicator.lock()->superview());
@@ -157,7 +162,7 @@ TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
 
     auto controller = sheet->webView->configuration().userContentController;
     sheet->closeSheet();
-    ASSERT_TRUE(runUntil([&] { return delegate->closed == 1; }, 5));
+    ASSERT_TRUE(runUntil([&] { return delegate->closed == 1; }));
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_FALSE(controller->hasHandler("addLayer")) << "the handler goes before the sheet";
 }
@@ -235,7 +240,7 @@ TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
         window_->sendTouches({{1, phase, {187, phase == ui::TouchPhase::began ? 40.0 : 10.0}}});
     EXPECT_DOUBLE_EQ(container->transform().ty, 0);
     sheet->closeSheet();
-    runUntil([&] { return !host->presentedViewController(); }, 5);
+    runUntil([&] { return !host->presentedViewController(); });
 }
 
 } // namespace

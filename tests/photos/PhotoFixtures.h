@@ -1,7 +1,7 @@
 #pragma once
 
-// Photos that cannot be opened beside one that can, and the picker's tiles, for tests that pick through
-// the real grid with touches.
+// Photo files for tests that pick through the real library grid: fixture copies, damaged files, the
+// picker's tiles.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +13,19 @@
 #include "platform/photos/ImagePickerGridViewController.h"
 #include "platform/ui/collection/CollectionView.h"
 
-namespace photostest {
+namespace quorbel::photos::testing {
+
+// A copy of the fixture photo `fixture` (below the fixtures' "photos" folder) as `folder`/`name`, the folder
+// made when missing: a photo library holding that one picture. Empty when the fixture is missing.
+inline std::filesystem::path photoInFolder(const std::filesystem::path& folder, const std::string& fixture,
+                                           const std::string& name) {
+    const auto source = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos" / fixture;
+    if (!std::filesystem::exists(source))
+        return {};
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(source, folder / name);
+    return folder / name;
+}
 
 // In `folder`: "good.jpg" (a 640 x 480 photo), "empty.jpg" (0 bytes) and "truncated.jpg" (the same photo
 // cut off in its picture data).
@@ -30,8 +42,8 @@ inline void writeDamagedAndGoodPhotos(const std::filesystem::path& folder) {
 }
 
 // The grid's cell for the file called `name`, laid out where a finger can reach it.
-inline std::shared_ptr<quorbel::ui::CollectionViewCell>
-pickerTile(quorbel::photos::ImagePickerController& picker, const std::string& name) {
+inline std::shared_ptr<ui::CollectionViewCell>
+pickerTile(ImagePickerController& picker, const std::string& name) {
     auto grid = picker.gridController();
     if (!grid)
         return nullptr;
@@ -39,8 +51,8 @@ pickerTile(quorbel::photos::ImagePickerController& picker, const std::string& na
     const auto& images = grid->images();
     for (std::size_t i = 0; i < images.size(); ++i)
         if (images[i].path.filename() == name)
-            return grid->collectionView()->cellForItem(quorbel::ui::IndexPath(static_cast<int>(i), 0));
+            return grid->collectionView()->cellForItem(ui::IndexPath(static_cast<int>(i), 0));
     return nullptr;
 }
 
-} // namespace photostest
+} // namespace quorbel::photos::testing
