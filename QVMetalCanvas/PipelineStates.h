@@ -58,6 +58,10 @@ public:
     // the fragment function then composites itself.
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
     renderPipelineStateReadingDestination(const RenderDescriptor& descriptor);
+    // The same functions composited under what the target already holds (premultiplied destination-over):
+    // for a backdrop drawn after the layers, so that their blending modes never see it.
+    std::shared_ptr<quorbel::gpu::RenderPipelineState>
+    renderPipelineStateBehind(const RenderDescriptor& descriptor);
     std::shared_ptr<quorbel::gpu::ComputePipelineState>
     computePipelineState(const ComputeDescriptor& descriptor);
 
@@ -66,17 +70,19 @@ public:
     size_t computePipelineBuildCount() const { return computeBuilds_; }
 
 private:
+    enum class Compositing { over, readingDestination, behind };
     using RenderCache =
         std::unordered_map<RenderDescriptor, std::shared_ptr<quorbel::gpu::RenderPipelineState>,
                            RenderDescriptorHash>;
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
-    cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor, bool readsDestination);
+    cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor, Compositing compositing);
 
     quorbel::gpu::Device* device_;
     Library* library_;
     std::shared_ptr<KRContextOptions> options_;
     RenderCache renderStates_;
     RenderCache destinationReadingStates_;
+    RenderCache behindStates_;
     std::unordered_map<ComputeDescriptor, std::shared_ptr<quorbel::gpu::ComputePipelineState>,
                        ComputeDescriptorHash>
         computeStates_;

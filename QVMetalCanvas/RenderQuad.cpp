@@ -129,7 +129,9 @@ void RenderQuad::setPipelineState(gpu::RenderCommandEncoder& encoder) {
     auto& states = *context->pipelineStates;
     const auto& descriptor = pipelineDescriptor;
     std::shared_ptr<gpu::RenderPipelineState> state;
-    if (uploadedBlending_.blendingMode != rawValue(KRBlendingMode::normal)) {
+    if (drawsBehind) {
+        state = states.renderPipelineStateBehind(descriptor);
+    } else if (uploadedBlending_.blendingMode != rawValue(KRBlendingMode::normal)) {
         // The other modes combine with the colour already in the target, which fixed blending cannot do.
         state = states.renderPipelineStateReadingDestination(descriptor);
     }

@@ -27,6 +27,9 @@ public:
     // uploadedFragmentBlending() inline, so frames still in flight keep the record they were encoded with.
     std::shared_ptr<quorbel::gpu::Buffer> fragmentBuffer;
     PipelineStates::RenderDescriptor pipelineDescriptor{"vertex_default", "fragment_default", std::nullopt};
+    // A backdrop: composited under what the target already holds, its blending mode unused. Drawn after
+    // the layers, it shows through wherever they leave the target transparent.
+    bool drawsBehind = false;
 
     float2 size() const { return size_; }
     void setSize(float2 size);
