@@ -28,6 +28,11 @@ PipelineStates::PipelineStates(gpu::Device& device, Library& library,
     sampler.sAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
     sampler.tAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
     defaultSampler_ = device.makeSamplerState(sampler);
+    sampler.magFilter = gpu::SamplerMinMagFilter::nearest;
+    nearestSampler_ = device.makeSamplerState(sampler);
+    sampler.minFilter = gpu::SamplerMinMagFilter::linear;
+    sampler.magFilter = gpu::SamplerMinMagFilter::linear;
+    linearSampler_ = device.makeSamplerState(sampler);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>

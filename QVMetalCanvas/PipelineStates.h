@@ -50,6 +50,11 @@ public:
     Library* library() const { return library_; }
     const std::shared_ptr<KRContextOptions>& options() const { return options_; }
     const std::shared_ptr<quorbel::gpu::SamplerState>& defaultSampler() const { return defaultSampler_; }
+    // The default sampler's filtering fixed for a texture known to be minified (nearest) or magnified
+    // (linear) over a whole draw: the same pixels, without the rasteriser's per-pixel choice of filter.
+    const std::shared_ptr<quorbel::gpu::SamplerState>& defaultSampler(bool minifying) const {
+        return minifying ? nearestSampler_ : linearSampler_;
+    }
 
     // Premultiplied source-over in fixed function: the pipeline for the normal blending mode.
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
@@ -87,6 +92,8 @@ private:
                        ComputeDescriptorHash>
         computeStates_;
     std::shared_ptr<quorbel::gpu::SamplerState> defaultSampler_;
+    std::shared_ptr<quorbel::gpu::SamplerState> nearestSampler_;
+    std::shared_ptr<quorbel::gpu::SamplerState> linearSampler_;
     size_t renderBuilds_ = 0;
     size_t computeBuilds_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "QVMetalCanvas/RenderQuad.h"
 
 #include "QVMetalCanvas/KRContext.h"
+#include "QVMetalCanvas/TextureFiltering.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,6 +154,30 @@ void RenderQuad::setVertexResources(gpu::RenderCommandEncoder& encoder) {
 
 void RenderQuad::setSamplerState(gpu::RenderCommandEncoder& encoder) {
     encoder.setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
+}
+
+std::shared_ptr<gpu::SamplerState> RenderQuad::samplerFor(const gpu::Texture* texture,
+                                                          const gpu::RenderCommandEncoder& encoder) const {
+    const auto& states = *context->pipelineStates;
+    if (!texture) {
+        return states.defaultSampler();
+    }
+    // The corners' texture positions give the texture's stretch over the quad (0 ... 1 unless changed).
+    const Vertex& first = vertices[0];
+    const Vertex& opposite = vertices[2];
+    const float spanX = opposite.position.x - first.position.x;
+    const float spanY = opposite.position.y - first.position.y;
+    if (spanX == 0 || spanY == 0) {
+        return states.defaultSampler();
+    }
+    const float2 texelsPerLocalPixel{static_cast<float>(texture->width()) *
+                                         (opposite.texturePosition.x - first.texturePosition.x) / spanX,
+                                     static_cast<float>(texture->height()) *
+                                         (opposite.texturePosition.y - first.texturePosition.y) / spanY};
+    const float2 target{static_cast<float>(encoder.targetWidth()),
+                        static_cast<float>(encoder.targetHeight())};
+    return states.defaultSampler(
+        textureMinifies(anchoredTransform(), texelsPerLocalPixel, viewportPixelSize, target));
 }
 
 void RenderQuad::setFragmentResources(gpu::RenderCommandEncoder& encoder) {

@@ -10,7 +10,9 @@
 
 namespace quorbel::gpu {
 class Buffer;
-}
+class SamplerState;
+class Texture;
+} // namespace quorbel::gpu
 
 // A node that draws a rectangle of `size` local pixels, placed by its world matrix, with an opacity, a
 // blending mode and a premultiplied-alpha flag. Drawing runs six overridable steps in a fixed order, so a
@@ -58,6 +60,11 @@ public:
     virtual void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder);
     virtual void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder);
     virtual void drawPrimitives(quorbel::gpu::RenderCommandEncoder& encoder);
+
+    // The default sampler's filtering as it turns out for `texture` stretched over this quad in the
+    // encoder's target; the default sampler itself without a texture.
+    std::shared_ptr<quorbel::gpu::SamplerState>
+    samplerFor(const quorbel::gpu::Texture* texture, const quorbel::gpu::RenderCommandEncoder& encoder) const;
 
     // The blending record as last uploaded by update(): what this frame's draws use.
     const FragmentBlending& uploadedFragmentBlending() const { return uploadedBlending_; }

@@ -60,6 +60,11 @@ void RenderDisplaceImage::setPipelineDescriptor() {
     }
 }
 
+void RenderDisplaceImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
+    RenderImage::setSamplerState(encoder);
+    encoder.setFragmentSamplerState(samplerFor(displaceTexture.get(), encoder), 2);
+}
+
 void RenderDisplaceImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
     RenderImage::setFragmentResources(encoder);
     encoder.setFragmentTexture(displaceTexture, 2);

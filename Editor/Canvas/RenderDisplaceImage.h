@@ -40,6 +40,8 @@ public:
     void update() override;
     void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void setPipelineDescriptor() override;
+    // The image node's samplers, and the displacement map's at index 2.
+    void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder) override;
 
 protected:

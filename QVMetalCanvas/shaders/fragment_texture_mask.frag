@@ -9,6 +9,7 @@
 layout(QV_FRAGMENT_TEXTURE(0)) uniform texture2D image;
 layout(QV_FRAGMENT_TEXTURE(1)) uniform texture2D mask;
 layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler imageSampler;
+layout(QV_FRAGMENT_SAMPLER(1)) uniform sampler maskSampler;
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
@@ -16,7 +17,7 @@ layout(location = 0) out vec4 outColor;
 
 void main() {
     vec4 texel = texture(sampler2D(image, imageSampler), texturePosition);
-    vec3 m = texture(sampler2D(mask, imageSampler), texturePosition).rgb;
+    vec3 m = texture(sampler2D(mask, maskSampler), texturePosition).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
     outColor = qvComposite(qvSourceColor(texel) * coverage);
 }

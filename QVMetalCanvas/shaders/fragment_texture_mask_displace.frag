@@ -10,6 +10,8 @@ layout(QV_FRAGMENT_TEXTURE(0)) uniform texture2D image;
 layout(QV_FRAGMENT_TEXTURE(1)) uniform texture2D mask;
 layout(QV_FRAGMENT_TEXTURE(2)) uniform texture2D displacement;
 layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler imageSampler;
+layout(QV_FRAGMENT_SAMPLER(1)) uniform sampler maskSampler;
+layout(QV_FRAGMENT_SAMPLER(2)) uniform sampler displacementSampler;
 layout(QV_FRAGMENT_BUFFER(1), std430) readonly buffer Phase { float animateBy; } phase;
 
 layout(location = 0) in vec2 texturePosition;
@@ -17,9 +19,9 @@ layout(location = 1) in vec4 color;
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec2 flow = qvFlow(texture(sampler2D(displacement, imageSampler), texturePosition).rgb);
+    vec2 flow = qvFlow(texture(sampler2D(displacement, displacementSampler), texturePosition).rgb);
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
-    vec3 m = texture(sampler2D(mask, imageSampler), texturePosition).rgb;
+    vec3 m = texture(sampler2D(mask, maskSampler), texturePosition).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
     outColor = qvComposite(qvSourceColor(texel) * coverage);
 }
