@@ -150,6 +150,15 @@ void RenderQuad::setVertexResources(gpu::RenderCommandEncoder& encoder) {
     encoder.setVertexBytes(&viewportPixelSize, sizeof(float2), 1);
     const float3x3 world = anchoredTransform();
     encoder.setVertexBytes(&world, sizeof(float3x3), 2);
+    // Without multisampling the shaders smooth the edges of quads that ask for it.
+    const float4 edgeSmoothing{static_cast<float>(encoder.targetWidth()) / viewportPixelSize.x,
+                               static_cast<float>(encoder.targetHeight()) / viewportPixelSize.y,
+                               smoothsEdges() && encoder.targetSampleCount() == 1 &&
+                                       viewportPixelSize.x > 0 && viewportPixelSize.y > 0
+                                   ? 1.0f
+                                   : 0.0f,
+                               0};
+    encoder.setVertexBytes(&edgeSmoothing, sizeof(float4), 4);
 }
 
 void RenderQuad::setSamplerState(gpu::RenderCommandEncoder& encoder) {

@@ -66,6 +66,11 @@ public:
     std::shared_ptr<quorbel::gpu::SamplerState>
     samplerFor(const quorbel::gpu::Texture* texture, const quorbel::gpu::RenderCommandEncoder& encoder) const;
 
+    // Whether the shaders fade the pixels the quad's edges cross on a single-sampled target, by the share
+    // of each that the quad covers. Plain quads keep hard edges: the rim the smoothing adds would stretch
+    // their corner colours.
+    virtual bool smoothsEdges() const { return false; }
+
     // The blending record as last uploaded by update(): what this frame's draws use.
     const FragmentBlending& uploadedFragmentBlending() const { return uploadedBlending_; }
 

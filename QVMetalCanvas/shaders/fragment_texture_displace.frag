@@ -2,6 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "QVMetalCanvas/shaders/include/quad.glsl"
+#include "QVMetalCanvas/shaders/include/edges.glsl"
 #include "QVMetalCanvas/shaders/include/composite.glsl"
 #include "QVMetalCanvas/shaders/include/displace.glsl"
 
@@ -13,10 +14,11 @@ layout(QV_FRAGMENT_BUFFER(1), std430) readonly buffer Phase { float animateBy; }
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
+layout(location = 2) in vec2 edgePosition;
 layout(location = 0) out vec4 outColor;
 
 void main() {
     vec2 flow = qvFlow(texture(sampler2D(displacement, displacementSampler), texturePosition).rgb);
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
-    outColor = qvComposite(qvSourceColor(texel));
+    outColor = qvComposite(qvSourceColor(texel) * qvEdgeCoverage(edgePosition));
 }

@@ -2,6 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "QVMetalCanvas/shaders/include/quad.glsl"
+#include "QVMetalCanvas/shaders/include/edges.glsl"
 #include "QVMetalCanvas/shaders/include/composite.glsl"
 #include "QVMetalCanvas/shaders/include/displace.glsl"
 
@@ -16,6 +17,7 @@ layout(QV_FRAGMENT_BUFFER(1), std430) readonly buffer Phase { float animateBy; }
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
+layout(location = 2) in vec2 edgePosition;
 layout(location = 0) out vec4 outColor;
 
 void main() {
@@ -23,5 +25,5 @@ void main() {
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
     vec3 m = texture(sampler2D(mask, maskSampler), texturePosition).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * coverage);
+    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgePosition)));
 }

@@ -8,10 +8,13 @@ layout(QV_VERTEX_BUFFER(2), std430) readonly buffer Instances { mat3 m[]; } inst
 
 layout(location = 0) out vec2 texturePosition;
 layout(location = 1) out vec4 color;
+// Stamps keep hard quad edges: their discs fade out before the edge.
+layout(location = 2) out vec2 edgePosition;
 
 void main() {
     Vertex v = vertices.v[gl_VertexIndex];
     gl_Position = qvClipPosition(instances.m[gl_InstanceIndex] * vec3(v.position, 1.0));
     texturePosition = v.texturePosition;
     color = v.color;
+    edgePosition = vec2(0.5);
 }

@@ -330,6 +330,10 @@ size_t RenderCommandEncoder::targetHeight() const {
     return impl_->height;
 }
 
+size_t RenderCommandEncoder::targetSampleCount() const {
+    return static_cast<size_t>(impl_->samples);
+}
+
 size_t RenderCommandEncoder::skippedDrawCount() const {
     return impl_->skipped;
 }

@@ -51,6 +51,7 @@ public:
     // The pass's colour attachment size in pixels.
     size_t targetWidth() const;
     size_t targetHeight() const;
+    size_t targetSampleCount() const;
 
     // Draws skipped because they could not run on this pass (no pipeline, mismatched attachment).
     size_t skippedDrawCount() const;
