@@ -14,6 +14,6 @@ layout(location = 2) in vec2 edgePosition;
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 texel = texture(sampler2D(image, imageSampler), texturePosition);
+    vec4 texel = textureLod(sampler2D(image, imageSampler), texturePosition, 0.0);
     outColor = qvComposite(qvSourceColor(texel) * qvEdgeCoverage(edgePosition));
 }

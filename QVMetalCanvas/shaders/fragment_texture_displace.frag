@@ -18,7 +18,7 @@ layout(location = 2) in vec2 edgePosition;
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec2 flow = qvFlow(texture(sampler2D(displacement, displacementSampler), texturePosition).rgb);
+    vec2 flow = qvFlow(textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb);
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
     outColor = qvComposite(qvSourceColor(texel) * qvEdgeCoverage(edgePosition));
 }
