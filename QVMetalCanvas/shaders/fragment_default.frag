@@ -8,7 +8,7 @@
 // An untextured quad: the interpolated corner colour.
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
-layout(location = 2) in vec2 edgePosition;
+layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out vec4 outColor;
 
-void main() { outColor = qvComposite(qvSourceColor(color) * qvEdgeCoverage(edgePosition)); }
+void main() { outColor = qvComposite(qvSourceColor(color) * qvEdgeCoverage(edgeDistances)); }

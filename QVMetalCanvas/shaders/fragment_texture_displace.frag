@@ -14,11 +14,11 @@ layout(QV_FRAGMENT_BUFFER(1), std430) readonly buffer Phase { float animateBy; }
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
-layout(location = 2) in vec2 edgePosition;
+layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out vec4 outColor;
 
 void main() {
     vec2 flow = qvFlow(textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb);
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
-    outColor = qvComposite(qvSourceColor(texel) * qvEdgeCoverage(edgePosition));
+    outColor = qvComposite(qvSourceColor(texel) * qvEdgeCoverage(edgeDistances));
 }

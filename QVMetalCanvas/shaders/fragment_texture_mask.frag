@@ -14,12 +14,12 @@ layout(QV_FRAGMENT_SAMPLER(1)) uniform sampler maskSampler;
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
-layout(location = 2) in vec2 edgePosition;
+layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out vec4 outColor;
 
 void main() {
     vec4 texel = textureLod(sampler2D(image, imageSampler), texturePosition, 0.0);
     vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgePosition)));
+    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgeDistances)));
 }

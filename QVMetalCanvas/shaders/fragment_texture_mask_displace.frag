@@ -17,7 +17,7 @@ layout(QV_FRAGMENT_BUFFER(1), std430) readonly buffer Phase { float animateBy; }
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
-layout(location = 2) in vec2 edgePosition;
+layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out vec4 outColor;
 
 void main() {
@@ -25,5 +25,5 @@ void main() {
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
     vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgePosition)));
+    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgeDistances)));
 }

@@ -9,7 +9,7 @@ layout(QV_VERTEX_BUFFER(2), std430) readonly buffer World { mat3 matrix; } world
 
 layout(location = 0) out vec2 texturePosition;
 layout(location = 1) out vec4 color;
-layout(location = 2) out vec2 edgePosition;
+layout(location = 2) out vec4 edgeDistances;
 
 void main() {
     Vertex v = vertices.v[gl_VertexIndex];
@@ -17,5 +17,5 @@ void main() {
     gl_Position = qvClipPosition(world.matrix * vec3(corner.position, 1.0));
     texturePosition = corner.texturePosition;
     color = v.color;
-    edgePosition = corner.edgePosition;
+    edgeDistances = corner.edgeDistances;
 }
