@@ -129,7 +129,7 @@ void RenderQuad::setPipelineDescriptor() {}
 
 void RenderQuad::setPipelineState(gpu::RenderCommandEncoder& encoder) {
     auto& states = *context->pipelineStates;
-    const auto& descriptor = pipelineDescriptor;
+    const auto descriptor = drawingDescriptor();
     std::shared_ptr<gpu::RenderPipelineState> state;
     if (drawsBehind) {
         state = states.renderPipelineStateBehind(descriptor);

@@ -56,6 +56,9 @@ public:
     virtual void setupRender(quorbel::gpu::RenderCommandEncoder& encoder);
     virtual void setPipelineDescriptor();
     virtual void setPipelineState(quorbel::gpu::RenderCommandEncoder& encoder);
+    // The descriptor whose pipeline setPipelineState binds: pipelineDescriptor, unless a subclass knows a
+    // cheaper function that gives the same pixels this frame.
+    virtual PipelineStates::RenderDescriptor drawingDescriptor() const { return pipelineDescriptor; }
     virtual void setVertexResources(quorbel::gpu::RenderCommandEncoder& encoder);
     virtual void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder);
     virtual void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder);

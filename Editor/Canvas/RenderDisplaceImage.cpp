@@ -60,6 +60,14 @@ void RenderDisplaceImage::setPipelineDescriptor() {
     }
 }
 
+PipelineStates::RenderDescriptor RenderDisplaceImage::drawingDescriptor() const {
+    auto descriptor = pipelineDescriptor;
+    if (animateBy == 0 && displaceTexture) {
+        descriptor.fragmentFunction = maskTexture ? "fragment_texture_mask" : "fragment_texture";
+    }
+    return descriptor;
+}
+
 void RenderDisplaceImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
     RenderImage::setSamplerState(encoder);
     encoder.setFragmentSamplerState(samplerFor(displaceTexture.get(), encoder), 2);
