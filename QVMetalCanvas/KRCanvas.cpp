@@ -33,6 +33,8 @@ KRCanvas::KRCanvas(KRContext* context, const std::shared_ptr<ui::View>& view,
     metalView->framebufferOnly = false;
     metalView->setSampleCount(static_cast<size_t>(options.sampleCount));
     metalView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The layers composite over nothing; the background then goes under them (addBackgroundNode).
+    metalView->clearColor = {0, 0, 0, 0};
 
     if (view) {
         view->addSubview(metalView);
@@ -89,7 +91,20 @@ void KRCanvas::addBackgroundNode(const std::shared_ptr<RenderNode>& child) {
         backgroundNode->viewportPixelSize = viewportPixelSize_;
         backgroundNode->updateViewport();
     }
+    markDrawsBehind(child.get());
     backgroundNode->addChild(child);
+}
+
+void KRCanvas::markDrawsBehind(RenderNode* subtree) {
+    if (!subtree) {
+        return;
+    }
+    if (auto* quad = dynamic_cast<RenderQuad*>(subtree)) {
+        quad->drawsBehind = true;
+    }
+    for (const auto& child : subtree->children()) {
+        markDrawsBehind(child.get());
+    }
 }
 
 void KRCanvas::removeNode(const RenderNode* child) {
@@ -150,10 +165,14 @@ void KRCanvas::drawFrame() {
         lastFramebuffer = drawable->texture();
     }
     encoder->setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
-    if (backgroundNode) {
-        backgroundNode->render(*encoder);
-    }
     node->render(*encoder);
+    if (backgroundNode && backgroundNode->isVisible) {
+        // Each background child goes under everything drawn before it, so the top-most one comes first.
+        const auto& children = backgroundNode->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            (*child)->render(*encoder);
+        }
+    }
     encoder->endEncoding();
     commandBuffer->present(drawable);
 

@@ -20,8 +20,9 @@ class KRContext;
 class RenderQuad;
 class TrippleBuffer;
 
-// Puts a node tree on screen: a Metal view filling the container draws the background subtree and then
-// the root subtree every refresh, with at most three frames in flight, and tells its delegate before and
+// Puts a node tree on screen: a Metal view filling the container draws the root subtree over a transparent
+// target and then the background subtree behind it every refresh (so blending modes act on the layers
+// below, never on the background), with at most three frames in flight, and tells its delegate before and
 // after each frame. Touches over the container's superview reach the gesture delegate in viewport pixels.
 class KRCanvas : public KRObject,
                  public quorbel::ui::MetalViewDelegate,
@@ -52,6 +53,8 @@ public:
     void setIsPaused(bool paused);
 
     void addNode(const std::shared_ptr<RenderNode>& child);
+    // The child's quads draw behind what the root subtree left in the target; later children cover earlier
+    // ones, as in any subtree (a child's own children are expected to be absent).
     void addBackgroundNode(const std::shared_ptr<RenderNode>& child);
     void removeNode(const RenderNode* child);
     void moveNode(const RenderNode* child, long index);
@@ -85,6 +88,7 @@ protected:
 
 private:
     void propagateViewport();
+    static void markDrawsBehind(RenderNode* subtree);
     float3 viewportPoint(quorbel::ui::Point location) const;
     static void frameCompleted(const std::weak_ptr<TrippleBuffer>& buffers,
                                const std::weak_ptr<KRCanvas>& canvas);

@@ -28,21 +28,31 @@ PipelineStates::PipelineStates(gpu::Device& device, Library& library,
     sampler.sAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
     sampler.tAddressMode = gpu::SamplerAddressMode::mirrorRepeat;
     defaultSampler_ = device.makeSamplerState(sampler);
+    sampler.magFilter = gpu::SamplerMinMagFilter::nearest;
+    nearestSampler_ = device.makeSamplerState(sampler);
+    sampler.minFilter = gpu::SamplerMinMagFilter::linear;
+    sampler.magFilter = gpu::SamplerMinMagFilter::linear;
+    linearSampler_ = device.makeSamplerState(sampler);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::renderPipelineState(const RenderDescriptor& descriptor) {
-    return cachedRenderState(renderStates_, descriptor, false);
+    return cachedRenderState(renderStates_, descriptor, Compositing::over);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::renderPipelineStateReadingDestination(const RenderDescriptor& descriptor) {
-    return cachedRenderState(destinationReadingStates_, descriptor, true);
+    return cachedRenderState(destinationReadingStates_, descriptor, Compositing::readingDestination);
+}
+
+std::shared_ptr<gpu::RenderPipelineState>
+PipelineStates::renderPipelineStateBehind(const RenderDescriptor& descriptor) {
+    return cachedRenderState(behindStates_, descriptor, Compositing::behind);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor,
-                                  bool readsDestination) {
+                                  Compositing compositing) {
     if (auto it = cache.find(descriptor); it != cache.end()) {
         return it->second;
     }
@@ -50,15 +60,19 @@ PipelineStates::cachedRenderState(RenderCache& cache, const RenderDescriptor& de
     pipeline.vertexFunction = library_->function(descriptor.vertexFunction);
     pipeline.fragmentFunction = library_->function(descriptor.fragmentFunction);
     pipeline.rasterSampleCount = static_cast<size_t>(descriptor.sampleCount.value_or(options_->sampleCount));
+    const bool readsDestination = compositing == Compositing::readingDestination;
+    const bool behind = compositing == Compositing::behind;
     auto& color = pipeline.colorAttachments[0];
     color.pixelFormat = options_->colorPixelFormat;
     color.isBlendingEnabled = !readsDestination;
     color.rgbBlendOperation = gpu::BlendOperation::add;
     color.alphaBlendOperation = gpu::BlendOperation::add;
-    color.sourceRGBBlendFactor = gpu::BlendFactor::one;
-    color.sourceAlphaBlendFactor = gpu::BlendFactor::one;
-    color.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-    color.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+    const auto sourceFactor = behind ? gpu::BlendFactor::oneMinusDestinationAlpha : gpu::BlendFactor::one;
+    const auto destinationFactor = behind ? gpu::BlendFactor::one : gpu::BlendFactor::oneMinusSourceAlpha;
+    color.sourceRGBBlendFactor = sourceFactor;
+    color.sourceAlphaBlendFactor = sourceFactor;
+    color.destinationRGBBlendFactor = destinationFactor;
+    color.destinationAlphaBlendFactor = destinationFactor;
     pipeline.readsDestination = readsDestination;
     // The engine's vertex record: position, texture position and colour interleaved in 32 bytes.
     auto& attributes = pipeline.vertexDescriptor.attributes;

@@ -50,6 +50,11 @@ public:
     Library* library() const { return library_; }
     const std::shared_ptr<KRContextOptions>& options() const { return options_; }
     const std::shared_ptr<quorbel::gpu::SamplerState>& defaultSampler() const { return defaultSampler_; }
+    // The default sampler's filtering fixed for a texture known to be minified (nearest) or magnified
+    // (linear) over a whole draw: the same pixels, without the rasteriser's per-pixel choice of filter.
+    const std::shared_ptr<quorbel::gpu::SamplerState>& defaultSampler(bool minifying) const {
+        return minifying ? nearestSampler_ : linearSampler_;
+    }
 
     // Premultiplied source-over in fixed function: the pipeline for the normal blending mode.
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
@@ -58,6 +63,10 @@ public:
     // the fragment function then composites itself.
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
     renderPipelineStateReadingDestination(const RenderDescriptor& descriptor);
+    // The same functions composited under what the target already holds (premultiplied destination-over):
+    // for a backdrop drawn after the layers, so that their blending modes never see it.
+    std::shared_ptr<quorbel::gpu::RenderPipelineState>
+    renderPipelineStateBehind(const RenderDescriptor& descriptor);
     std::shared_ptr<quorbel::gpu::ComputePipelineState>
     computePipelineState(const ComputeDescriptor& descriptor);
 
@@ -66,21 +75,25 @@ public:
     size_t computePipelineBuildCount() const { return computeBuilds_; }
 
 private:
+    enum class Compositing { over, readingDestination, behind };
     using RenderCache =
         std::unordered_map<RenderDescriptor, std::shared_ptr<quorbel::gpu::RenderPipelineState>,
                            RenderDescriptorHash>;
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
-    cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor, bool readsDestination);
+    cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor, Compositing compositing);
 
     quorbel::gpu::Device* device_;
     Library* library_;
     std::shared_ptr<KRContextOptions> options_;
     RenderCache renderStates_;
     RenderCache destinationReadingStates_;
+    RenderCache behindStates_;
     std::unordered_map<ComputeDescriptor, std::shared_ptr<quorbel::gpu::ComputePipelineState>,
                        ComputeDescriptorHash>
         computeStates_;
     std::shared_ptr<quorbel::gpu::SamplerState> defaultSampler_;
+    std::shared_ptr<quorbel::gpu::SamplerState> nearestSampler_;
+    std::shared_ptr<quorbel::gpu::SamplerState> linearSampler_;
     size_t renderBuilds_ = 0;
     size_t computeBuilds_ = 0;
 };

@@ -56,6 +56,11 @@ void RenderImage::setPipelineDescriptor() {
     pipelineDescriptor.fragmentFunction = maskTexture ? "fragment_texture_mask" : "fragment_texture";
 }
 
+void RenderImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
+    encoder.setFragmentSamplerState(samplerFor(texture.get(), encoder), 0);
+    encoder.setFragmentSamplerState(samplerFor(maskTexture.get(), encoder), 1);
+}
+
 void RenderImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
     encoder.setFragmentTexture(texture, 0);
     encoder.setFragmentTexture(maskTexture, 1);

@@ -24,5 +24,9 @@ public:
     void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void didRender() override;
     void setPipelineDescriptor() override;
+    // A picture's edges are smoothed: its texture positions stretch with the rim.
+    bool smoothsEdges() const override { return true; }
+    // The picture's sampler at index 0 and the mask's at index 1, each filtering as it turns out here.
+    void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder) override;
 };

@@ -1,9 +1,11 @@
 #include "QVMetalCanvas/RenderQuad.h"
 
 #include "QVMetalCanvas/KRContext.h"
+#include "QVMetalCanvas/TextureFiltering.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,9 +129,11 @@ void RenderQuad::setPipelineDescriptor() {}
 
 void RenderQuad::setPipelineState(gpu::RenderCommandEncoder& encoder) {
     auto& states = *context->pipelineStates;
-    const auto& descriptor = pipelineDescriptor;
+    const auto descriptor = drawingDescriptor();
     std::shared_ptr<gpu::RenderPipelineState> state;
-    if (uploadedBlending_.blendingMode != rawValue(KRBlendingMode::normal)) {
+    if (drawsBehind) {
+        state = states.renderPipelineStateBehind(descriptor);
+    } else if (uploadedBlending_.blendingMode != rawValue(KRBlendingMode::normal)) {
         // The other modes combine with the colour already in the target, which fixed blending cannot do.
         state = states.renderPipelineStateReadingDestination(descriptor);
     }
@@ -146,10 +150,43 @@ void RenderQuad::setVertexResources(gpu::RenderCommandEncoder& encoder) {
     encoder.setVertexBytes(&viewportPixelSize, sizeof(float2), 1);
     const float3x3 world = anchoredTransform();
     encoder.setVertexBytes(&world, sizeof(float3x3), 2);
+    // Without multisampling the shaders smooth the edges of quads that ask for it.
+    const float4 edgeSmoothing{static_cast<float>(encoder.targetWidth()) / viewportPixelSize.x,
+                               static_cast<float>(encoder.targetHeight()) / viewportPixelSize.y,
+                               smoothsEdges() && encoder.targetSampleCount() == 1 &&
+                                       viewportPixelSize.x > 0 && viewportPixelSize.y > 0
+                                   ? 1.0f
+                                   : 0.0f,
+                               0};
+    encoder.setVertexBytes(&edgeSmoothing, sizeof(float4), 4);
 }
 
 void RenderQuad::setSamplerState(gpu::RenderCommandEncoder& encoder) {
     encoder.setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
+}
+
+std::shared_ptr<gpu::SamplerState> RenderQuad::samplerFor(const gpu::Texture* texture,
+                                                          const gpu::RenderCommandEncoder& encoder) const {
+    const auto& states = *context->pipelineStates;
+    if (!texture) {
+        return states.defaultSampler();
+    }
+    // The corners' texture positions give the texture's stretch over the quad (0 ... 1 unless changed).
+    const Vertex& first = vertices[0];
+    const Vertex& opposite = vertices[2];
+    const float spanX = opposite.position.x - first.position.x;
+    const float spanY = opposite.position.y - first.position.y;
+    if (spanX == 0 || spanY == 0) {
+        return states.defaultSampler();
+    }
+    const float2 texelsPerLocalPixel{static_cast<float>(texture->width()) *
+                                         (opposite.texturePosition.x - first.texturePosition.x) / spanX,
+                                     static_cast<float>(texture->height()) *
+                                         (opposite.texturePosition.y - first.texturePosition.y) / spanY};
+    const float2 target{static_cast<float>(encoder.targetWidth()),
+                        static_cast<float>(encoder.targetHeight())};
+    return states.defaultSampler(
+        textureMinifies(anchoredTransform(), texelsPerLocalPixel, viewportPixelSize, target));
 }
 
 void RenderQuad::setFragmentResources(gpu::RenderCommandEncoder& encoder) {

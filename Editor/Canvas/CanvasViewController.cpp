@@ -8,6 +8,7 @@
 #include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gpu/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/assets/ImageAssets.h"
@@ -101,7 +102,10 @@ void CanvasViewController::viewDidLoad() {
 
 void CanvasViewController::makeCanvas() {
     context = std::make_shared<KRContext>();
-    context->options->sampleCount = context->deviceFeatures->maxSampleCount;
+    // A processor rasterises every sample: there the image nodes smooth their own edges on a single sample,
+    // which looks the same at a fraction of the cost.
+    context->options->sampleCount =
+        context->device && context->device->isCPU() ? 1 : context->deviceFeatures->maxSampleCount;
     canvas = KRCanvas::make(context.get(), canvasContainer.lock(), canvasSize);
     auto self = shared_from_this();
     canvas->gestureDelegate = std::shared_ptr<KRCanvasGestureDelegate>(self, this);

@@ -6,6 +6,7 @@
 #include "QVMetalCanvas/KRBlendingMode.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/graphics/Image.h"
 
 namespace gpu = quorbel::gpu;
 
@@ -13,6 +14,17 @@ namespace {
 
 constexpr auto kMapUsage =
     gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
+
+// Every pixel's blue (the stillness) is full, so the map's flow is zero everywhere.
+bool movesNothing(const quorbel::graphics::Image& map) {
+    const auto pixels = map.pixels();
+    for (size_t i = 2; i < pixels.size(); i += 4) {
+        if (pixels[i] != 255) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -60,6 +72,20 @@ void RenderDisplaceImage::setPipelineDescriptor() {
     }
 }
 
+PipelineStates::RenderDescriptor RenderDisplaceImage::drawingDescriptor() const {
+    auto descriptor = pipelineDescriptor;
+    const bool still = animateBy == 0 || (displaceTexture && displaceTexture.get() == stillMap_);
+    if (still && displaceTexture) {
+        descriptor.fragmentFunction = maskTexture ? "fragment_texture_mask" : "fragment_texture";
+    }
+    return descriptor;
+}
+
+void RenderDisplaceImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
+    RenderImage::setSamplerState(encoder);
+    encoder.setFragmentSamplerState(samplerFor(displaceTexture.get(), encoder), 2);
+}
+
 void RenderDisplaceImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
     RenderImage::setFragmentResources(encoder);
     encoder.setFragmentTexture(displaceTexture, 2);
@@ -100,4 +126,5 @@ void RenderDisplaceImage::setDisplaceImage(const std::shared_ptr<const quorbel::
     }
     auto map = KRImage::make(context, image, kMapUsage, false, false);
     displaceTexture = map ? map->texture : nullptr;
+    stillMap_ = displaceTexture && movesNothing(*image) ? displaceTexture.get() : nullptr;
 }

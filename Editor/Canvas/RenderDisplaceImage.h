@@ -40,8 +40,18 @@ public:
     void update() override;
     void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void setPipelineDescriptor() override;
+    // At phase 0, or with a map made from an image that moves nothing (blue, the stillness, full
+    // everywhere), the displaced shaders show the picture where it lies, so the plain ones draw instead:
+    // the same pixels without reading the map or a second copy (a stopped canvas draws at phase 0).
+    PipelineStates::RenderDescriptor drawingDescriptor() const override;
+    // The image node's samplers, and the displacement map's at index 2.
+    void setSamplerState(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void setFragmentResources(quorbel::gpu::RenderCommandEncoder& encoder) override;
 
 protected:
     explicit RenderDisplaceImage(const std::shared_ptr<KRImage>& image);
+
+private:
+    // The map texture last made from an image that moves nothing; any other map may move pixels.
+    const quorbel::gpu::Texture* stillMap_ = nullptr;
 };

@@ -4,12 +4,15 @@
 #include "Editor/Canvas/RenderDisplaceImage.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "QVMetalCanvas/KRContext.h"
+#include "QVMetalCanvas/KRImage.h"
+#include "QVMetalCanvas/RenderImage.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/SamplerState.h"
 #include "platform/gpu/Texture.h"
+#include "platform/graphics/Image.h"
 
 #include <cmath>
 
@@ -32,7 +35,8 @@ ImageGenerator::ImageGenerator(const std::shared_ptr<KRCanvas>& canvas) : canvas
     samplerSatate = context.device->makeSamplerState(sampler);
     passDescriptor = std::make_shared<gpu::RenderPassDescriptor>();
     auto& attachment = passDescriptor->colorAttachments[0];
-    attachment.clearColor = {0, 0, 0, 1};
+    // The layers composite over nothing, as on the live canvas; the black backdrop then goes under them.
+    attachment.clearColor = {0, 0, 0, 0};
     attachment.loadAction = gpu::LoadAction::clear;
     attachment.storeAction = gpu::StoreAction::store;
 }
@@ -53,6 +57,7 @@ void ImageGenerator::makeTexture(double width, double height) {
     texture = context.device->makeTexture(descriptor);
     if (!texture)
         return;
+    makeBackdrop(context, float2{float(texture->width()), float(texture->height())});
     auto& attachment = passDescriptor->colorAttachments[0];
     const int sampleCount = context.options->sampleCount;
     if (sampleCount < 2) {
@@ -67,6 +72,17 @@ void ImageGenerator::makeTexture(double width, double height) {
     attachment.storeAction = gpu::StoreAction::storeAndMultisampleResolve;
     attachment.texture = context.device->makeTexture(descriptor);
     attachment.resolveTexture = texture;
+}
+
+void ImageGenerator::makeBackdrop(KRContext& context, float2 size) {
+    auto black = KRImage::make(&context, graphics::Image::filled(1, 1, {0, 0, 0, 255}),
+                               gpu::TextureUsage::unknown, true, false);
+    if (!black)
+        return;
+    backdrop = std::make_shared<RenderImage>(black);
+    backdrop->drawsBehind = true;
+    backdrop->viewportPixelSize = size;
+    backdrop->aspectFill(size);
 }
 
 void ImageGenerator::setLayerPhases(KRCanvas& owner) const {
@@ -96,10 +112,16 @@ std::shared_ptr<gpu::Texture> ImageGenerator::renderFrame(double width, double h
         owner->node->update();
         owner->node->render(*encoder);
     }
+    if (backdrop) {
+        backdrop->update();
+        backdrop->render(*encoder);
+    }
     encoder->endEncoding();
     commands->commit();
     commands->waitUntilCompleted();
     if (owner)
         owner->node->didRender();
+    if (backdrop)
+        backdrop->didRender();
     return texture;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVMetalCanvas/KRMath.h"
 #include "platform/gpu/RenderPass.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@ class Texture;
 } // namespace quorbel::gpu
 
 class KRCanvas;
+class KRContext;
+class RenderImage;
 
 // Draws the canvas's layer scene (the root subtree, not the checkered background) offscreen, one frame per
 // call, at the phase of frame `frameCounter`: t = frameCounter × 1/30 s, whatever the device's speed. The
@@ -31,6 +34,8 @@ public:
     std::shared_ptr<quorbel::gpu::SamplerState> samplerSatate;
     std::shared_ptr<quorbel::gpu::Texture> texture;
     std::int64_t frameCounter = 0;
+    // Opaque black drawn behind the layers: what no layer covers stays black, as the movie shows it.
+    std::shared_ptr<RenderImage> backdrop;
 
     // Makes the output texture (and its multisample partner) and binds them to the pass.
     void makeTexture(double width, double height);
@@ -42,5 +47,6 @@ public:
 
 private:
     explicit ImageGenerator(const std::shared_ptr<KRCanvas>& canvas);
+    void makeBackdrop(KRContext& context, float2 size);
     void setLayerPhases(KRCanvas& canvas) const;
 };

@@ -2,6 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "QVMetalCanvas/shaders/include/quad.glsl"
+#include "QVMetalCanvas/shaders/include/edges.glsl"
 #include "QVMetalCanvas/shaders/include/composite.glsl"
 
 // The image limited by its mask: white shows, black hides. Masks are stored without alpha, so the
@@ -9,14 +10,16 @@
 layout(QV_FRAGMENT_TEXTURE(0)) uniform texture2D image;
 layout(QV_FRAGMENT_TEXTURE(1)) uniform texture2D mask;
 layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler imageSampler;
+layout(QV_FRAGMENT_SAMPLER(1)) uniform sampler maskSampler;
 
 layout(location = 0) in vec2 texturePosition;
 layout(location = 1) in vec4 color;
+layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out vec4 outColor;
 
 void main() {
-    vec4 texel = texture(sampler2D(image, imageSampler), texturePosition);
-    vec3 m = texture(sampler2D(mask, imageSampler), texturePosition).rgb;
+    vec4 texel = textureLod(sampler2D(image, imageSampler), texturePosition, 0.0);
+    vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
     float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * coverage);
+    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgeDistances)));
 }

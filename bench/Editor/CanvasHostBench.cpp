@@ -1,16 +1,19 @@
 // The live canvas of the editor at 1080x1920 with 1, 3 and 8 layers that are displaced (a stored map),
 // masked and colour-adjusted, beside the GPU layer's raw fill of the same pixels in the same run (goal: three
-// layers within twice the raw fill, and 60 frames per second); each canvas frame is followed by a raw fill of
-// as many layers so the ratio holds under a varying load. And a 200-stamp displacement stroke segment
-// through the tool (stamping on the processor, then the generator's GPU draw), beside the engine's mask
-// stroke of the same length.
+// layers within twice the raw fill); each canvas frame is followed by a raw fill of as many layers so the
+// ratio holds under a varying load. The same three layers at the app's default window (goal: 60 frames per
+// second). And a 200-stamp displacement stroke segment through the tool (stamping on the processor, then the
+// generator's GPU draw), beside the engine's bare stamping of the same stamps in the same run (goal: within
+// twice), and the mask stroke of the same length.
 #include <benchmark/benchmark.h>
 
 #include "Editor/Canvas/BrushDisplaceGenerator.h"
+#include "Editor/Canvas/BrushTip.h"
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/Canvas/DisplaceEditController.h"
 #include "Editor/Canvas/MaskEditController.h"
 #include "Editor/Canvas/RenderDisplaceImage.h"
+#include "QVMetalCanvas/BrushGenerator.h"
 #include "QVMetalCanvas/BrushStrokeGenerator.h"
 #include "QVMetalCanvas/Filters.h"
 #include "QVMetalCanvas/KRCanvas.h"
@@ -62,11 +65,18 @@ void waitForQueue(KRContext& context) {
     commandBuffer->waitUntilCompleted();
 }
 
-// The host fills a headless window of 540 x 960 points at scale 2, so its drawable is 1080 x 1920 pixels.
-std::shared_ptr<CanvasViewController> makeHost(int layers) {
-    ui::Screen::main().configure({kWidth / 2.0, kHeight / 2.0}, 2);
-    static auto window =
-        ui::Window::make({.headless = true, .size = ui::Size{kWidth / 2.0, kHeight / 2.0}, .scale = 2.0});
+// A headless window of the given size in points at scale 2, kept for the rest of the run.
+std::shared_ptr<ui::Window> headlessWindow(ui::Size points) {
+    static std::vector<std::shared_ptr<ui::Window>> windows;
+    ui::Screen::main().configure(points, 2);
+    windows.push_back(ui::Window::make({.headless = true, .size = points, .scale = 2.0}));
+    return windows.back();
+}
+
+// The host of a 1080 x 1920 project in a headless window of `points` at scale 2; by default 540 x 960
+// points, so its drawable is 1080 x 1920 pixels.
+std::shared_ptr<CanvasViewController> makeHost(int layers, ui::Size points = {kWidth / 2.0, kHeight / 2.0}) {
+    auto window = headlessWindow(points);
     auto host = CanvasViewController::make();
     host->canvasSize = {kWidth, kHeight};
     window->setRootViewController(host);
@@ -183,9 +193,9 @@ void BM_RawFill(benchmark::State& state) {
 // The host's canvas playing: every frame sets the phases and draws the background and the layers. After
 // each frame (outside the timing) the raw fill of as many layers runs, so the ratios compare frames drawn
 // under the same machine load: "ratio" in wall time, "cpu_ratio" in processor time.
-void BM_LiveCanvasFrame(benchmark::State& state) {
+void liveCanvasFrames(benchmark::State& state, ui::Size points) {
     const int layers = static_cast<int>(state.range(0));
-    auto host = makeHost(layers);
+    auto host = makeHost(layers, points);
     RawFill fill(*host->context);
     host->canvas->setIsPaused(true);
     frame(*host);
@@ -207,7 +217,46 @@ void BM_LiveCanvasFrame(benchmark::State& state) {
     state.counters["samples"] = host->context->options->sampleCount;
 }
 
-// One 200-stamp stroke segment: the tool's stamping, then the frame that draws and merges it.
+void BM_LiveCanvasFrame(benchmark::State& state) {
+    liveCanvasFrames(state, {kWidth / 2.0, kHeight / 2.0});
+}
+
+// The same at the app's default window, 375 x 667 points at scale 2 (goal: 60 frames per second). The raw
+// fill stays at 1080 x 1920, so its ratio is not comparable with the full-size one; read "fps".
+void BM_LiveCanvasFrameAppWindow(benchmark::State& state) {
+    liveCanvasFrames(state, {375, 667});
+}
+
+// The engine's bare stamping of the stamps a tool lays along a movement, in a target of the tool's size:
+// the reference a stroke segment is measured against.
+class BareStamping {
+public:
+    template <class Tool>
+    BareStamping(KRContext& context, Tool& tool, float2 from, float2 to)
+        : context_(context), generator_(&context, tool.brushGenerator->size) {
+        generator_.setBrush(tool.brushGenerator->brush());
+        stamps_ = brushtip::stampsTowards(from, to, brushtip::spacing(tool.brushGenerator->brush().get()));
+        draw();
+    }
+
+    void draw() {
+        for (auto p : stamps_) {
+            generator_.addStamp(p);
+        }
+        generator_.willRender();
+        generator_.render();
+        waitForQueue(context_);
+    }
+
+private:
+    KRContext& context_;
+    BrushGenerator generator_;
+    std::vector<float2> stamps_;
+};
+
+// One 200-stamp stroke segment: the tool's stamping, then the frame that draws and merges it. After each
+// segment (outside the timing) the engine stamps the same stamps bare; "x_stamping" is the segment's time
+// over theirs.
 template <class Tool> void strokeSegment(benchmark::State& state) {
     auto host = makeHost(1);
     host->canvas->setIsPaused(true);
@@ -216,14 +265,27 @@ template <class Tool> void strokeSegment(benchmark::State& state) {
     tool->size = 0.1f;
     tool->updateBrush();
     frame(*host);
+    // 200 spacings along +x in node pixels (the tool works at half resolution).
+    const float spacing = static_cast<float>(tool->brushGenerator->brush()->texture->width()) / 10.0f;
+    const float2 from{100, 100};
+    const float2 to{100 + 2 * 200 * spacing + 0.01f, 100};
+    const float scale = brushtip::kGeneratorScale;
+    BareStamping bare(*host->context, *tool, {from.x * scale, from.y * scale}, {to.x * scale, to.y * scale});
+    Cost segment;
+    Cost stamping;
     for (auto _ : state) {
-        tool->previousPoint.reset();
-        tool->addPoint({100, 100});
-        // 200 spacings along +x in node pixels (the tool works at half resolution).
-        const float spacing = static_cast<float>(tool->brushGenerator->brush()->texture->width()) / 10.0f;
-        tool->addPoint({100 + 2 * 200 * spacing + 0.01f, 100});
-        frame(*host);
+        segment += Cost::of([&] {
+            tool->previousPoint.reset();
+            tool->addPoint(from);
+            tool->addPoint(to);
+            frame(*host);
+        });
+        state.PauseTiming();
+        stamping += Cost::of([&] { bare.draw(); });
+        state.ResumeTiming();
     }
+    state.counters["stamping_ms"] = stamping.wallMs / static_cast<double>(state.iterations());
+    state.counters["x_stamping"] = segment.wallMs / stamping.wallMs;
 }
 
 void BM_DisplaceStrokeSegment(benchmark::State& state) {
@@ -236,6 +298,7 @@ void BM_MaskStrokeSegment(benchmark::State& state) {
 
 BENCHMARK(BM_RawFill)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LiveCanvasFrame)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveCanvasFrameAppWindow)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplaceStrokeSegment)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskStrokeSegment)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -322,6 +322,18 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, size_t inde
 void RenderCommandEncoder::endEncoding() {
     impl_->end();
 }
+size_t RenderCommandEncoder::targetWidth() const {
+    return impl_->width;
+}
+
+size_t RenderCommandEncoder::targetHeight() const {
+    return impl_->height;
+}
+
+size_t RenderCommandEncoder::targetSampleCount() const {
+    return static_cast<size_t>(impl_->samples);
+}
+
 size_t RenderCommandEncoder::skippedDrawCount() const {
     return impl_->skipped;
 }

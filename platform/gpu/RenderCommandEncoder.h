@@ -48,6 +48,11 @@ public:
 
     void endEncoding();
 
+    // The pass's colour attachment size in pixels.
+    size_t targetWidth() const;
+    size_t targetHeight() const;
+    size_t targetSampleCount() const;
+
     // Draws skipped because they could not run on this pass (no pipeline, mismatched attachment).
     size_t skippedDrawCount() const;
     std::string label;

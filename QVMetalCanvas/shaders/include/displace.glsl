@@ -18,8 +18,8 @@ vec2 qvFlow(vec3 map) {
 vec4 qvDisplacedColor(texture2D image, sampler imageSampler, vec2 uv, vec2 flow, float phase) {
     float t1 = fract(phase);
     float t2 = fract(phase + 0.5);
-    vec4 c1 = texture(sampler2D(image, imageSampler), uv - flow * (t1 - 0.5));
-    vec4 c2 = texture(sampler2D(image, imageSampler), uv - flow * (t2 - 0.5));
+    vec4 c1 = textureLod(sampler2D(image, imageSampler), uv - flow * (t1 - 0.5), 0.0);
+    vec4 c2 = textureLod(sampler2D(image, imageSampler), uv - flow * (t2 - 0.5), 0.0);
     float w1 = 1.0 - abs(2.0 * t1 - 1.0);
     return c1 * w1 + c2 * (1.0 - w1);
 }

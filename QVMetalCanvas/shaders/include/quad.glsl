@@ -21,6 +21,10 @@ vec4 qvClipPosition(vec3 p) {
 #endif
 
 #if defined(QV_STAGE_FRAGMENT)
+// Textures are read at level 0: they have no mipmaps, and image nodes bind samplers whose minification
+// and magnification filters agree (chosen per draw from the quad's scale), so measuring a level of detail
+// per pixel would change nothing and cost much on a processor.
+
 // alpha at byte 0, the signed 16-bit mode at byte 4, the premultiplied flag at byte 6.
 layout(QV_FRAGMENT_BUFFER(0), std430) readonly buffer FragmentBlending {
     float alpha;

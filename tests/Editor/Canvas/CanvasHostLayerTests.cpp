@@ -1,5 +1,6 @@
 #include "CanvasHostTestSupport.h"
 
+#include "platform/gpu/Device.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@ protected:
 TEST_F(EditorCanvasHostLayersTest, SetsUpCanvasBackgroundAndContainer) {
     ASSERT_TRUE(host->context && host->canvas);
     EXPECT_EQ(host->canvas->viewportPixelSize(), (float2{1080, 1920}));
-    EXPECT_EQ(host->context->options->sampleCount, host->context->deviceFeatures->maxSampleCount);
+    // The device's highest sample count, except on a processor, where image nodes smooth their own edges.
+    EXPECT_EQ(host->context->options->sampleCount,
+              host->context->device->isCPU() ? 1 : host->context->deviceFeatures->maxSampleCount);
     ASSERT_TRUE(host->canvas->backgroundNode);
     EXPECT_EQ(host->canvas->backgroundNode->children().size(), 1u);
     EXPECT_TRUE(host->layerModels.empty());

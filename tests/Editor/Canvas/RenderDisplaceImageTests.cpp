@@ -124,36 +124,38 @@ std::vector<float> referenceRow(const std::vector<float>& picture, float flowTex
     return row;
 }
 
-TEST_F(EditorCanvasDisplaceNodeTest, DisplacedLayerMatchesTheReferenceAtEachPhase) {
-    // 100 x 4: black on the left half, white on the right; the map flows along +x at full strength, which
-    // moves the picture by up to 0.08 of its width (8 texels) over a loop.
-    constexpr int kWidth = 100;
-    std::vector<std::array<uint8_t, 4>> pixels;
-    std::vector<float> picture;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const uint8_t v = x < kWidth / 2 ? 0 : 255;
-            pixels.push_back({v, v, v, 255});
-        }
-    }
-    for (int x = 0; x < kWidth; ++x) {
-        picture.push_back(x < kWidth / 2 ? 0.0f : 1.0f);
-    }
-    auto node = RenderDisplaceImage::make(KRImage::make(
-        context.get(), enginetest::makeImage(kWidth, 4, pixels), gpu::TextureUsage::unknown, true));
-    ASSERT_TRUE(node);
-    // Map RGB (1, 0.5, 0): direction +x, no stillness.
-    node->displaceTexture = solid({0, 128, 255, 255});
-    node->viewportPixelSize = float2{kWidth, 4};
-    node->updateViewport();
+// 100 x 4: black on the left half, white on the right. A map flowing along +x at full strength moves the
+// picture by up to 0.08 of its width (8 texels) over a loop.
+class EditorCanvasDisplaceRowTest : public EditorCanvasDisplaceNodeTest {
+protected:
+    static constexpr int kWidth = 100;
 
-    for (float phase : {0.0f, 0.125f, 0.25f, 0.5f, 0.75f}) {
+    void SetUp() override {
+        EditorCanvasDisplaceNodeTest::SetUp();
+        std::vector<std::array<uint8_t, 4>> pixels;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t v = x < kWidth / 2 ? 0 : 255;
+                pixels.push_back({v, v, v, 255});
+            }
+        }
+        for (int x = 0; x < kWidth; ++x) {
+            picture.push_back(x < kWidth / 2 ? 0.0f : 1.0f);
+        }
+        node = RenderDisplaceImage::make(KRImage::make(
+            context.get(), enginetest::makeImage(kWidth, 4, pixels), gpu::TextureUsage::unknown, true));
+        ASSERT_TRUE(node);
+        node->viewportPixelSize = float2{kWidth, 4};
+        node->updateViewport();
+    }
+
+    // Draws the node at the phase and compares its second row with the expected one, away from the ends.
+    void expectRow(float phase, const std::vector<float>& expected) {
         SCOPED_TRACE(phase);
         node->animateBy = phase;
         auto target = enginetest::makeTarget(*context, kWidth, 4);
         enginetest::renderFrame(*context, *node, target, {0, 0, 0, 1});
         const auto pixelsOut = enginetest::readPixels(*target);
-        const auto expected = referenceRow(picture, 8.0f, phase);
         int mismatches = 0;
         for (int x = 10; x < kWidth - 10; ++x) {
             const float got = pixelsOut[static_cast<size_t>(kWidth + x)][1] / 255.0f;
@@ -166,6 +168,25 @@ TEST_F(EditorCanvasDisplaceNodeTest, DisplacedLayerMatchesTheReferenceAtEachPhas
             }
         }
     }
+
+    std::vector<float> picture;
+    std::shared_ptr<RenderDisplaceImage> node;
+};
+
+TEST_F(EditorCanvasDisplaceRowTest, DisplacedLayerMatchesTheReferenceAtEachPhase) {
+    // Map RGB (1, 0.5, 0): direction +x, no stillness.
+    node->displaceTexture = solid({0, 128, 255, 255});
+    for (float phase : {0.0f, 0.125f, 0.25f, 0.5f, 0.75f}) {
+        expectRow(phase, referenceRow(picture, 8.0f, phase));
+    }
+}
+
+// A stored map moves the picture unless its stillness (blue) is full everywhere.
+TEST_F(EditorCanvasDisplaceRowTest, StoredMapMovesThePictureUnlessItIsStillEverywhere) {
+    node->setDisplaceImage(quorbel::graphics::Image::filled(50, 2, {255, 128, 0, 255}));
+    expectRow(0.25f, referenceRow(picture, 8.0f, 0.25f));
+    node->setDisplaceImage(quorbel::graphics::Image::filled(50, 2, {255, 128, 255, 255}));
+    expectRow(0.25f, picture);
 }
 
 TEST_F(EditorCanvasDisplaceNodeTest, AdjustmentSettingsKeepOneFilterWithTheLastValues) {
