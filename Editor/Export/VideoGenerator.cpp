@@ -212,7 +212,7 @@ void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
             run->frameIndex == 0
                 ? media::kCMTimeZero
                 : media::CMTimeAdd(media::CMTimeMake(run->frameIndex - 1, run->fps), run->frameDuration);
-        (void)run->adaptor->appendPixelBuffer(*buffer, time);
+        (void)run->adaptor->appendPixelBuffer(buffer, time);
         ++run->frameIndex;
         ++generator.imageGenerator->frameCounter;
         const float progress = float(run->frameIndex) / float(run->frameCount);
