@@ -9,7 +9,7 @@ constexpr std::size_t kRowAlignment = 64;
 
 PixelBuffer::PixelBuffer(int width, int height, std::uint32_t pixelFormat, std::size_t bytesPerRow)
     : width_(width), height_(height), pixelFormat_(pixelFormat), bytesPerRow_(bytesPerRow),
-      data_(bytesPerRow * std::size_t(height)) {}
+      data_(std::make_unique_for_overwrite<std::uint8_t[]>(bytesPerRow * std::size_t(height))) {}
 
 std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat,
                                                  const PixelBufferAttributes&) {
