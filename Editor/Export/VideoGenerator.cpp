@@ -148,7 +148,7 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
         media::AssetWriterInputPixelBufferAdaptor::make(run->input, media::kCVPixelFormatType_32BGRA);
     if (!run->writer || !run->adaptor || !run->writer->canAddInput(run->input)) {
         deliverFinish(run, runError(run->writer, media::MediaError::Code::invalidSettings,
-                                           "The movie writer could not be created."));
+                                    "The movie writer could not be created."));
         return;
     }
     run->input->setExpectedSourceFrameRate(fps);
@@ -169,7 +169,7 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
 
     if (!run->writer->startWriting()) {
         deliverFinish(run, runError(run->writer, media::MediaError::Code::cannotCreateFile,
-                                           "The movie file could not be created."));
+                                    "The movie file could not be created."));
         return;
     }
     run->writer->startSession(media::kCMTimeZero);

@@ -51,5 +51,6 @@ private:
     static void writeFrames(const std::shared_ptr<Run>& run);
     static void finish(const std::shared_ptr<Run>& run);
     static void cancel(Run& run);
-    static void deliverFinish(const std::shared_ptr<Run>& run, std::optional<quorbel::media::MediaError> error);
+    static void deliverFinish(const std::shared_ptr<Run>& run,
+                              std::optional<quorbel::media::MediaError> error);
 };

@@ -10,9 +10,9 @@
 
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/Canvas/RenderDisplaceImage.h"
+#include "Editor/Canvas/TextureReadback.h"
 #include "Editor/Export/ImageGenerator.h"
 #include "Editor/Export/VideoGenerator.h"
-#include "Editor/Canvas/TextureReadback.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -132,7 +132,8 @@ double encodeOnlyFramesPerSecond(const Scene& scene, int frameCount) {
         ++generator->frameCounter;
         // The converter reuses its frame unless someone else holds it: each kept reference keeps a picture.
         const media::YuvFrame* converted = converter->convert(buffer->baseAddress(), buffer->bytesPerRow());
-        frames.push_back(converted ? std::make_unique<media::YuvFrame>(av_frame_clone(converted->get())) : nullptr);
+        frames.push_back(converted ? std::make_unique<media::YuvFrame>(av_frame_clone(converted->get()))
+                                   : nullptr);
     }
     media::H264Settings settings;
     settings.width = int(kWidth);

@@ -249,9 +249,9 @@ bool AssetWriter::appendPixelBuffer(AssetWriterInput& input, std::shared_ptr<con
     const auto settings = *input.outputSettings();
     if (!buffer || buffer->pixelFormat() != kCVPixelFormatType_32BGRA || buffer->width() != settings.width ||
         buffer->height() != settings.height)
-        return failLocked(
-            makeError(MediaError::Code::invalidMediaData, "A video frame does not have the size of the movie."),
-            lock);
+        return failLocked(makeError(MediaError::Code::invalidMediaData,
+                                    "A video frame does not have the size of the movie."),
+                          lock);
     const auto relative = sessionTime(presentationTime);
     if (!relative)
         return failLocked(makeError(MediaError::Code::operationNotAllowed,

@@ -29,10 +29,10 @@ inline constexpr const char* AVFileTypeQuickTimeMovie = "com.apple.quicktime-mov
 //
 // Appending only queues a frame (the writer keeps the pixel buffer until it is converted): the writer's own
 // thread converts it, on every core, and hands it to the encoder, whose own threads compress it while the
-// next frames are drawn and converted. Nothing runs on the main thread. Every failure (the file cannot be created, the disk refuses data, the
-// encoder fails, data appended out of order or after finishing) ends in status `failed` with an error,
-// removes the incomplete file, wakes blocked appenders and calls pending finish completions: nothing
-// waits forever. The output file must not exist yet.
+// next frames are drawn and converted. Nothing runs on the main thread. Every failure (the file cannot be
+// created, the disk refuses data, the encoder fails, data appended out of order or after finishing) ends in
+// status `failed` with an error, removes the incomplete file, wakes blocked appenders and calls pending
+// finish completions: nothing waits forever. The output file must not exist yet.
 class AssetWriter : public std::enable_shared_from_this<AssetWriter> {
 public:
     enum class Status { unknown, writing, completed, failed, cancelled };

@@ -109,8 +109,9 @@ const YuvFrame* BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_
     AVFrame* input = av_frame_alloc();
     if (!input)
         return nullptr;
-    input->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(source), sourceBytes,
-                                     [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    input->buf[0] = av_buffer_create(
+        const_cast<std::uint8_t*>(source), sourceBytes, [](void*, std::uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
     input->data[0] = const_cast<std::uint8_t*>(source);
     input->linesize[0] = int(sourceStride);
     input->format = AV_PIX_FMT_BGRA;
