@@ -23,6 +23,10 @@ public:
     static std::shared_ptr<PixelBuffer> create(int width, int height, std::uint32_t pixelFormat,
                                                const PixelBufferAttributes& attributes = {});
 
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
     int width() const { return width_; }
     int height() const { return height_; }
     std::uint32_t pixelFormat() const { return pixelFormat_; }
