@@ -4,12 +4,15 @@
 
 #include "App/AppLayerImageSources.h"
 #include "App/EditorTutorialsSheet.h"
+#include "App/LeftoverFiles.h"
 #include "App/SupportDetailsViewController.h"
 #include "App/Utils.h"
 #include "App/ViewController.h"
+#include "Editor/Export/VideoGenerator.h"
 #include "Editor/Layers/LayerMemoryGuard.h"
 #include "Model/UIImageTransformer.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Paths.h"
 #include "platform/services/AnalyticsPlatform.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/EventLog.h"
@@ -58,6 +61,7 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 }
 
 bool AppDelegate::didFinishLaunching(ui::Application&) {
+    removeLeftoverFiles(foundation::paths::temporaryDirectory());
     store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
                                                  UIImageTransformer::name);
     const auto& clients = options_.clients;
@@ -90,6 +94,10 @@ void AppDelegate::didEnterBackground(ui::Application&) {
             std::dynamic_pointer_cast<ViewController>(window_ ? window_->rootViewController() : nullptr))
         root->prepareBackgroundSave();
     saveContext();
+}
+
+void AppDelegate::willTerminate(ui::Application&) {
+    VideoGenerator::cancelAll();
 }
 
 const std::shared_ptr<store::PersistentContainer>& AppDelegate::persistentContainer() {

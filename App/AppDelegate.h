@@ -49,6 +49,8 @@ public:
     bool didFinishLaunching(quorbel::ui::Application& application) override;
     bool openURL(quorbel::ui::Application& application, const std::string& url) override;
     void didEnterBackground(quorbel::ui::Application& application) override;
+    // Stops a running export and removes its files before the app's GPU objects go.
+    void willTerminate(quorbel::ui::Application& application) override;
     std::shared_ptr<quorbel::ui::Window> window() const override { return window_; }
 
     // Created, loaded and kept on first read.

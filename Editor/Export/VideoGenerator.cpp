@@ -4,6 +4,7 @@
 #include "Editor/Export/ImageGenerator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UUID.h"
 #include "platform/gpu/Texture.h"
 #include "platform/media/AssetExportSession.h"
 #include "platform/media/AssetWriter.h"
@@ -57,10 +58,19 @@ struct VideoGenerator::Run {
     std::shared_ptr<media::AssetWriter> writer;
     std::shared_ptr<media::AssetWriterInput> input;
     std::shared_ptr<media::AssetWriterInputPixelBufferAdaptor> adaptor;
+    std::shared_ptr<foundation::DispatchQueue> queue;
     std::int64_t frameIndex = 0; // the writer's queue only
     bool finishing = false;      // the writer's queue only
     std::atomic<bool> delivered{false};
+    // Set on the main thread when the finish is handed over or the run is cancelled; nothing of the run
+    // reaches the delegate after that, and the frame loop stops.
+    std::atomic<bool> ended{false};
 };
+
+std::vector<std::weak_ptr<VideoGenerator::Run>>& VideoGenerator::runs() {
+    static std::vector<std::weak_ptr<Run>> running;
+    return running;
+}
 
 std::shared_ptr<VideoGenerator> VideoGenerator::make(std::shared_ptr<ImageGenerator> imageGenerator) {
     if (!imageGenerator)
@@ -79,15 +89,41 @@ std::filesystem::path VideoGenerator::stillURL(const std::string& identifier) {
     return foundation::paths::temporaryDirectory() / (identifier + ".jpg");
 }
 
-void VideoGenerator::deliverFinish(const std::string& identifier, std::optional<media::MediaError> error) {
-    auto report = [self = shared_from_this(), identifier, error] {
-        if (auto target = self->delegate.lock())
-            target->videoGeneratorDidFinish(identifier, error);
-    };
-    if (foundation::DispatchQueue::isMainThread())
-        foundation::DispatchQueue::main()->async(report); // never inside the caller's own steps
-    else
-        foundation::DispatchQueue::main()->sync(report);
+bool VideoGenerator::isRunFileName(const std::string& name) {
+    const std::filesystem::path file(name);
+    if (file.extension() != ".mov" && file.extension() != ".jpg")
+        return false;
+    const std::string stem = file.stem().string();
+    const auto identifier = foundation::UUID::fromString(stem);
+    return identifier && identifier->uuidString() == stem;
+}
+
+// Posted, never waited for: the main thread may itself be waiting for this run to stop (cancelAll), and
+// after quitting nobody runs the main queue any more. Posts keep their order, so every progress call still
+// comes first.
+void VideoGenerator::deliverFinish(const std::shared_ptr<Run>& run, std::optional<media::MediaError> error) {
+    foundation::DispatchQueue::main()->async([run, error] {
+        if (run->ended.exchange(true))
+            return;
+        if (auto target = run->generator->delegate.lock())
+            target->videoGeneratorDidFinish(run->identifier, error);
+    });
+}
+
+void VideoGenerator::cancelAll() {
+    auto running = std::move(runs());
+    runs().clear();
+    for (const auto& weakRun : running)
+        if (auto run = weakRun.lock(); run && !run->ended.exchange(true))
+            cancel(*run);
+}
+
+void VideoGenerator::cancel(Run& run) {
+    run.writer->cancelWriting(); // also wakes a frame loop waiting for room in the encoder's queue
+    run.queue->sync([] {});      // the frame being drawn, if any; later calls see `ended` and return
+    std::error_code ignored;
+    std::filesystem::remove(movieURL(run.identifier), ignored);
+    std::filesystem::remove(stillURL(run.identifier), ignored);
 }
 
 void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const std::string& identifier,
@@ -111,8 +147,8 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
     run->adaptor =
         media::AssetWriterInputPixelBufferAdaptor::make(run->input, media::kCVPixelFormatType_32BGRA);
     if (!run->writer || !run->adaptor || !run->writer->canAddInput(run->input)) {
-        deliverFinish(identifier, runError(run->writer, media::MediaError::Code::invalidSettings,
-                                           "The movie writer could not be created."));
+        deliverFinish(run, runError(run->writer, media::MediaError::Code::invalidSettings,
+                                    "The movie writer could not be created."));
         return;
     }
     run->input->setExpectedSourceFrameRate(fps);
@@ -132,8 +168,8 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
     }
 
     if (!run->writer->startWriting()) {
-        deliverFinish(identifier, runError(run->writer, media::MediaError::Code::cannotCreateFile,
-                                           "The movie file could not be created."));
+        deliverFinish(run, runError(run->writer, media::MediaError::Code::cannotCreateFile,
+                                    "The movie file could not be created."));
         return;
     }
     run->writer->startSession(media::kCMTimeZero);
@@ -145,24 +181,25 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
         (void)metadataAdaptor->appendTimedMetadataGroup(group);
     }
 
-    auto queue = foundation::DispatchQueue::makeSerial("mediaInputQueue");
-    run->input->requestMediaDataWhenReady(queue, [run] { writeFrames(run); });
+    std::erase_if(runs(), [](const std::weak_ptr<Run>& other) { return other.expired(); });
+    runs().push_back(run);
+    run->queue = foundation::DispatchQueue::makeSerial("mediaInputQueue");
+    run->input->requestMediaDataWhenReady(run->queue, [run] { writeFrames(run); });
 }
 
 void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
-    if (run->finishing)
+    if (run->finishing || run->ended)
         return;
     auto& generator = *run->generator;
-    while (run->frameIndex < run->frameCount && run->input->isReadyForMoreMediaData()) {
+    while (run->frameIndex < run->frameCount && run->input->isReadyForMoreMediaData() && !run->ended) {
         auto buffer = media::PixelBuffer::create(run->settings.width, run->settings.height,
                                                  media::kCVPixelFormatType_32BGRA, {true, true});
         if (!buffer) {
             run->finishing = true;
             run->input->markAsFinished();
             run->writer->cancelWriting();
-            generator.deliverFinish(run->identifier,
-                                    media::MediaError{media::MediaError::Code::invalidMediaData,
-                                                      "A frame buffer could not be created."});
+            deliverFinish(run, media::MediaError{media::MediaError::Code::invalidMediaData,
+                                                 "A frame buffer could not be created."});
             return;
         }
         if (auto texture = generator.imageGenerator->renderFrame(run->width, run->height))
@@ -175,17 +212,17 @@ void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
             run->frameIndex == 0
                 ? media::kCMTimeZero
                 : media::CMTimeAdd(media::CMTimeMake(run->frameIndex - 1, run->fps), run->frameDuration);
-        (void)run->adaptor->appendPixelBuffer(*buffer, time);
+        (void)run->adaptor->appendPixelBuffer(buffer, time);
         ++run->frameIndex;
         ++generator.imageGenerator->frameCounter;
         const float progress = float(run->frameIndex) / float(run->frameCount);
-        foundation::DispatchQueue::main()->async([generator = run->generator, progress] {
-            if (auto target = generator->delegate.lock())
+        foundation::DispatchQueue::main()->async([run, progress] {
+            if (auto target = run->generator->delegate.lock(); target && !run->ended)
                 target->videoGeneratorDidProgress(progress);
         });
     }
     const bool failed = run->writer->status() == media::AssetWriter::Status::failed;
-    if (run->frameIndex < run->frameCount && !failed)
+    if ((run->frameIndex < run->frameCount && !failed) || run->ended)
         return;
     finish(run);
 }
@@ -200,6 +237,6 @@ void VideoGenerator::finish(const std::shared_ptr<Run>& run) {
         if (run->writer->status() != media::AssetWriter::Status::completed)
             error =
                 runError(run->writer, media::MediaError::Code::unknown, "The movie could not be written.");
-        run->generator->deliverFinish(run->identifier, error);
+        deliverFinish(run, error);
     });
 }

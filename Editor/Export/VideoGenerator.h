@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ImageGenerator;
 
@@ -18,7 +19,8 @@ class ImageGenerator;
 // videoGeneratorDidFinish on the main queue, after all progress calls: with no error when the movie is
 // complete, with the error when the writer could not be made, started, fed or finished (the partial file is
 // removed). A frame that could not be rendered is written opaque black. The run keeps the generator alive
-// until it has finished; a released delegate only misses the calls.
+// until it has finished; a released delegate only misses the calls. A cancelled run (cancelAll) ends
+// without a finish call.
 class VideoGenerator : public std::enable_shared_from_this<VideoGenerator> {
 public:
     static std::shared_ptr<VideoGenerator> make(std::shared_ptr<ImageGenerator> imageGenerator);
@@ -33,11 +35,22 @@ public:
     // folder.
     static std::filesystem::path movieURL(const std::string& identifier);
     static std::filesystem::path stillURL(const std::string& identifier);
+    // Whether a file name is one of those: a UUID in its upper-case string form with ".mov" or ".jpg".
+    static bool isRunFileName(const std::string& name);
+
+    // Stops every run whose finish has not reached the main queue yet, for quitting: no frame is drawn or
+    // encoded once this returns (it waits for the frame being drawn), the runs' movies and stills are
+    // removed, and no progress or finish call follows. Main thread.
+    static void cancelAll();
 
 private:
     struct Run;
+    // The runs started on the main thread and not yet cancelled (main thread only).
+    static std::vector<std::weak_ptr<Run>>& runs();
     explicit VideoGenerator(std::shared_ptr<ImageGenerator> imageGenerator);
     static void writeFrames(const std::shared_ptr<Run>& run);
     static void finish(const std::shared_ptr<Run>& run);
-    void deliverFinish(const std::string& identifier, std::optional<quorbel::media::MediaError> error);
+    static void cancel(Run& run);
+    static void deliverFinish(const std::shared_ptr<Run>& run,
+                              std::optional<quorbel::media::MediaError> error);
 };

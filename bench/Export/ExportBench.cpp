@@ -3,9 +3,14 @@
 // same job (displace filter, libx264 preset fast, CRF 18) on the same photo and map in the same run. Goal:
 // at least 1.5 × ffmpeg's frames per second for 1 layer. Peak memory (VmHWM) is reported after each run and
 // must not grow with the duration.
+//
+// x_encode_only: the export's frames per second ÷ those of the encoder alone, run right after it on the
+// export's own first frames (up to 150, converted and held in memory beforehand) at the movie's settings.
+// It shows how close the export comes to the encoder's own limit; goal at least 0.8.
 
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/Canvas/RenderDisplaceImage.h"
+#include "Editor/Canvas/TextureReadback.h"
 #include "Editor/Export/ImageGenerator.h"
 #include "Editor/Export/VideoGenerator.h"
 #include "QVMetalCanvas/KRCanvas.h"
@@ -13,11 +18,19 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/media/H264Encoder.h"
+#include "platform/media/PixelBuffer.h"
+#include "platform/media/QuickTimeMuxer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/assets/ImageAssets.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +65,11 @@ std::filesystem::path mapFile() {
     auto bytes = graphics::encodePNG(*displacementMap());
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     return file;
+}
+
+// Lets the next reading of the peak start from what the process holds now (Linux: clear_refs 5).
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double peakMemoryMiB() {
@@ -101,12 +119,52 @@ Scene makeScene(int layers) {
     return scene;
 }
 
+// The first `frameCount` frames of an export of the scene, rendered, read back and converted as the writer
+// converts them, then fed to the encoder at the movie's settings: frames per second of the encoding alone.
+double encodeOnlyFramesPerSecond(const Scene& scene, int frameCount) {
+    auto generator = ImageGenerator::make(scene.host->canvas);
+    auto converter = media::BgraToYuvConverter::make(int(kWidth), int(kHeight));
+    auto buffer = media::PixelBuffer::create(int(kWidth), int(kHeight), media::kCVPixelFormatType_32BGRA);
+    std::vector<std::unique_ptr<media::YuvFrame>> frames;
+    for (int i = 0; i < frameCount; ++i) {
+        if (auto texture = generator->renderFrame(kWidth, kHeight))
+            copyToPixelBuffer(*texture, *buffer, graphics::Rect{0, 0, kWidth, kHeight});
+        ++generator->frameCounter;
+        // The converter reuses its frame unless someone else holds it: each kept reference keeps a picture.
+        const media::YuvFrame* converted = converter->convert(buffer->baseAddress(), buffer->bytesPerRow());
+        frames.push_back(converted ? std::make_unique<media::YuvFrame>(av_frame_clone(converted->get()))
+                                   : nullptr);
+    }
+    media::H264Settings settings;
+    settings.width = int(kWidth);
+    settings.height = int(kHeight);
+    std::string error;
+    auto encoder = media::H264Encoder::open(settings, media::QuickTimeMuxer::kTimescale, &error);
+    if (!encoder)
+        return 0;
+    std::size_t bytes = 0;
+    const auto sink = [&bytes](media::EncodedFrame&& frame) {
+        bytes += frame.data.size();
+        return true;
+    };
+    const int frameTime = media::QuickTimeMuxer::kTimescale / 30;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frameCount; ++i)
+        if (!frames[i] || !encoder->encode(*frames[i], std::int64_t(i) * frameTime, sink, &error))
+            return 0;
+    if (!encoder->finish(sink, &error) || bytes == 0)
+        return 0;
+    return frameCount / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_Export(benchmark::State& state) {
     const int layers = int(state.range(0));
     const int frameCount = int(state.range(1)) * 30;
     Scene scene = makeScene(layers);
     double frames = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto finish = std::make_shared<Finish>();
         auto writer = VideoGenerator::make(ImageGenerator::make(scene.host->canvas));
         writer->delegate = finish;
@@ -115,11 +173,18 @@ void BM_Export(benchmark::State& state) {
         foundation::RunLoop::main().runUntil([&] { return finish->done; }, 600.0);
         if (finish->error)
             state.SkipWithError(finish->error->localizedDescription.c_str());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::filesystem::remove(VideoGenerator::movieURL(id));
         frames += frameCount;
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["peak_MiB"] = peakMemoryMiB(); // the process's high-water mark so far
+    // The process's high-water mark so far; the encoder-only reference below is left out of every reading.
+    state.counters["peak_MiB"] = peakMemoryMiB();
+    const double encodeOnly = encodeOnlyFramesPerSecond(scene, std::min(frameCount, 150));
+    malloc_trim(0); // the reference's pictures go back to the system before the next run's peak counts
+    resetPeakMemory();
+    state.counters["encode_only_fps"] = encodeOnly;
+    state.counters["x_encode_only"] = encodeOnly > 0 ? frames / seconds / encodeOnly : 0;
 }
 // Layers × seconds; the 20-second run comes last, so a peak that grew with the duration would show there.
 BENCHMARK(BM_Export)

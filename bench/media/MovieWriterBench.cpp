@@ -89,7 +89,7 @@ void BM_AssetWriter(benchmark::State& state) {
                 for (int y = 0; y < kHeight; ++y)
                     std::memcpy(buffer->baseAddress() + y * buffer->bytesPerRow(),
                                 source.data() + y * kWidth * 4, kWidth * 4);
-                adaptor->appendPixelBuffer(*buffer, media::CMTimeMake(*index, kFps));
+                adaptor->appendPixelBuffer(buffer, media::CMTimeMake(*index, kFps));
                 ++*index;
             }
             if (*index < kFrames && writer->status() == media::AssetWriter::Status::writing)

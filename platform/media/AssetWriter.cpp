@@ -14,8 +14,10 @@ namespace quorbel::media {
 
 namespace {
 
-// Frames converted but not yet encoded; enough to overlap rendering with encoding.
+// Frames appended but not yet converted; enough to overlap drawing with converting and encoding.
 constexpr int kQueuedFrameCapacity = 3;
+// Conversion threads: one per core.
+constexpr int kConversionThreads = 0;
 constexpr int kMaxVideoSide = 8192;
 // How often an idle writer's thread checks whether everyone else has let go of the writer.
 constexpr auto kIdleCheck = std::chrono::milliseconds(250);
@@ -111,6 +113,7 @@ bool AssetWriter::startWriting() {
         return false;
     auto failStart = [&](MediaError error) {
         encoder_.reset();
+        converter_.reset();
         muxer_.reset();
         if (fileCreated_) {
             std::error_code ignored;
@@ -155,8 +158,8 @@ bool AssetWriter::startWriting() {
             encoder_ = H264Encoder::open(encoderSettings, QuickTimeMuxer::kTimescale, &encoderError);
             if (!encoder_)
                 return failStart(makeError(MediaError::Code::encoderFailed, encoderError));
-            auto converter = BgraToYuvConverter::make(settings.width, settings.height);
-            if (!converter)
+            converter_ = BgraToYuvConverter::make(settings.width, settings.height, kConversionThreads);
+            if (!converter_)
                 return failStart(
                     makeError(MediaError::Code::encoderFailed, "The frame converter could not be set up."));
             defaultFrameDuration_ =
@@ -167,8 +170,7 @@ bool AssetWriter::startWriting() {
             format.codedWidth = encoder_->codedWidth();
             format.codedHeight = encoder_->codedHeight();
             format.avcDecoderConfiguration = encoder_->decoderConfiguration();
-            // Appends read these only after seeing status `writing`, set below under the same lock.
-            input->converter_ = std::move(converter);
+            // Appends read this only after seeing status `writing`, set below under the same lock.
             input->track_ = muxer_->addVideoTrack(std::move(format));
         } else {
             std::vector<MetadataTrackKey> keys;
@@ -232,52 +234,35 @@ void AssetWriter::enqueue(Job job, std::unique_lock<std::mutex>&) {
     changed_.notify_all();
 }
 
-bool AssetWriter::appendPixelBuffer(AssetWriterInput& input, const PixelBuffer& buffer,
+bool AssetWriter::appendPixelBuffer(AssetWriterInput& input, std::shared_ptr<const PixelBuffer> buffer,
                                     CMTime presentationTime) {
-    std::lock_guard serialize(input.convertMutex_);
     const bool inputFinished = input.isFinished();
-    std::int64_t time = 0;
-    {
-        std::unique_lock lock(mutex_);
-        if (status_ != Status::writing)
-            return false;
-        if (inputFinished || finishRequested_)
-            return failLocked(makeError(MediaError::Code::operationNotAllowed,
-                                        "A video frame was appended after the input was marked as finished."),
-                              lock);
-        const auto settings = *input.outputSettings();
-        if (buffer.pixelFormat() != kCVPixelFormatType_32BGRA || buffer.width() != settings.width ||
-            buffer.height() != settings.height)
-            return failLocked(makeError(MediaError::Code::invalidMediaData,
-                                        "A video frame does not have the size of the movie."),
-                              lock);
-        const auto relative = sessionTime(presentationTime);
-        if (!relative)
-            return failLocked(makeError(MediaError::Code::operationNotAllowed,
-                                        "A video frame was appended before the writing session started."),
-                              lock);
-        if (*relative < 0 || (input.lastTime_ && *relative <= *input.lastTime_))
-            return failLocked(makeError(MediaError::Code::invalidMediaData,
-                                        "Video frames must come in order of their presentation times."),
-                              lock);
-        input.lastTime_ = *relative;
-        time = *relative;
-    }
-
-    std::shared_ptr<YuvFrame> frame = input.converter_->convert(buffer.baseAddress(), buffer.bytesPerRow());
     std::unique_lock lock(mutex_);
-    if (!frame)
-        return failLocked(makeError(MediaError::Code::encoderFailed, "A video frame could not be converted."),
-                          lock);
+    // Checked and queued under one lock, after the wait, so frames from racing appenders keep their order.
     changed_.wait(lock, [&] { return status_ != Status::writing || queuedFrames_ < kQueuedFrameCapacity; });
     if (status_ != Status::writing)
         return false;
-    if (finishRequested_)
+    if (inputFinished || finishRequested_)
         return failLocked(makeError(MediaError::Code::operationNotAllowed,
                                     "A video frame was appended after the input was marked as finished."),
                           lock);
-    Job job{Job::Kind::videoFrame, input.track_, std::static_pointer_cast<void>(frame), {}, time, 0};
-    enqueue(std::move(job), lock);
+    const auto settings = *input.outputSettings();
+    if (!buffer || buffer->pixelFormat() != kCVPixelFormatType_32BGRA || buffer->width() != settings.width ||
+        buffer->height() != settings.height)
+        return failLocked(makeError(MediaError::Code::invalidMediaData,
+                                    "A video frame does not have the size of the movie."),
+                          lock);
+    const auto relative = sessionTime(presentationTime);
+    if (!relative)
+        return failLocked(makeError(MediaError::Code::operationNotAllowed,
+                                    "A video frame was appended before the writing session started."),
+                          lock);
+    if (*relative < 0 || (input.lastTime_ && *relative <= *input.lastTime_))
+        return failLocked(makeError(MediaError::Code::invalidMediaData,
+                                    "Video frames must come in order of their presentation times."),
+                          lock);
+    input.lastTime_ = *relative;
+    enqueue(Job{Job::Kind::videoFrame, input.track_, std::move(buffer), {}, *relative, 0}, lock);
     return true;
 }
 
@@ -409,8 +394,11 @@ bool AssetWriter::process(Job& job) {
     const auto sink = [this, track](EncodedFrame&& encoded) {
         return muxer_->writeVideoSample(track, encoded.data, encoded.time, encoded.isKeyFrame);
     };
-    const auto& frame = *std::static_pointer_cast<YuvFrame>(job.frame);
-    if (!encoder_->encode(frame, job.time, sink, &error)) {
+    const YuvFrame* frame = converter_->convert(job.frame->baseAddress(), job.frame->bytesPerRow());
+    job.frame.reset(); // the appender's buffer is free again
+    if (!frame)
+        return fail(makeError(MediaError::Code::encoderFailed, "A video frame could not be converted."));
+    if (!encoder_->encode(*frame, job.time, sink, &error)) {
         if (!muxer_->error().empty())
             return fail(makeError(MediaError::Code::writeFailed, muxer_->error()));
         return fail(makeError(MediaError::Code::encoderFailed, error));
@@ -455,6 +443,7 @@ bool AssetWriter::finishOnWorker() {
 
 void AssetWriter::tearDown() {
     encoder_.reset();
+    converter_.reset();
     muxer_.reset();
     {
         std::lock_guard lock(mutex_);

@@ -18,6 +18,7 @@
 
 namespace quorbel::media {
 
+class BgraToYuvConverter;
 class H264Encoder;
 class PixelBuffer;
 
@@ -26,11 +27,12 @@ inline constexpr const char* AVFileTypeQuickTimeMovie = "com.apple.quicktime-mov
 // Writes a QuickTime movie from its inputs: H.264 video (libx264, no B-frames, BT.709), timed metadata
 // ('mebx' tracks) and movie-level metadata items ('mdta' keys).
 //
-// Frames are converted on the appending thread and encoded and written on the writer's own thread, so
-// nothing runs on the main thread. Every failure (the file cannot be created, the disk refuses data, the
-// encoder fails, data appended out of order or after finishing) ends in status `failed` with an error,
-// removes the incomplete file, wakes blocked appenders and calls pending finish completions: nothing
-// waits forever. The output file must not exist yet.
+// Appending only queues a frame (the writer keeps the pixel buffer until it is converted): the writer's own
+// thread converts it, on every core, and hands it to the encoder, whose own threads compress it while the
+// next frames are drawn and converted. Nothing runs on the main thread. Every failure (the file cannot be
+// created, the disk refuses data, the encoder fails, data appended out of order or after finishing) ends in
+// status `failed` with an error, removes the incomplete file, wakes blocked appenders and calls pending
+// finish completions: nothing waits forever. The output file must not exist yet.
 class AssetWriter : public std::enable_shared_from_this<AssetWriter> {
 public:
     enum class Status { unknown, writing, completed, failed, cancelled };
@@ -76,14 +78,15 @@ private:
     struct Job {
         enum class Kind { videoFrame, metadataSample, finish } kind;
         int track = -1;
-        std::shared_ptr<void> frame; // YuvFrame for video
+        std::shared_ptr<const PixelBuffer> frame; // video
         std::vector<std::uint8_t> bytes;
         std::int64_t time = 0;
         std::int64_t duration = 0;
     };
 
     AssetWriter(std::filesystem::path outputURL);
-    bool appendPixelBuffer(AssetWriterInput& input, const PixelBuffer& buffer, CMTime presentationTime);
+    bool appendPixelBuffer(AssetWriterInput& input, std::shared_ptr<const PixelBuffer> buffer,
+                           CMTime presentationTime);
     bool appendTimedMetadataGroup(AssetWriterInput& input, const TimedMetadataGroup& group);
     bool isReady(const AssetWriterInput& input) const;
     bool hasEnded() const;
@@ -118,6 +121,7 @@ private:
     // Owned by the writer's thread once writing has started.
     std::unique_ptr<QuickTimeMuxer> muxer_;
     std::unique_ptr<H264Encoder> encoder_;
+    std::unique_ptr<BgraToYuvConverter> converter_;
     int defaultFrameDuration_ = 20;
 };
 

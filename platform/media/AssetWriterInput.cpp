@@ -123,10 +123,10 @@ AssetWriterInputPixelBufferAdaptor::make(std::shared_ptr<AssetWriterInput> input
         new AssetWriterInputPixelBufferAdaptor(std::move(input)));
 }
 
-bool AssetWriterInputPixelBufferAdaptor::appendPixelBuffer(const PixelBuffer& buffer,
+bool AssetWriterInputPixelBufferAdaptor::appendPixelBuffer(std::shared_ptr<const PixelBuffer> buffer,
                                                            CMTime presentationTime) {
     const auto writer = input_->writer();
-    return writer && writer->appendPixelBuffer(*input_, buffer, presentationTime);
+    return writer && writer->appendPixelBuffer(*input_, std::move(buffer), presentationTime);
 }
 
 std::shared_ptr<AssetWriterInputMetadataAdaptor>

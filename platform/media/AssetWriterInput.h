@@ -15,7 +15,6 @@ class DispatchQueue;
 namespace quorbel::media {
 
 class AssetWriter;
-class BgraToYuvConverter;
 
 enum class MediaType { video, metadata };
 
@@ -82,10 +81,8 @@ private:
     bool requestScheduled_ = false;
     bool finalRequestMade_ = false;
 
-    // Set up by the writer when it starts; used by the appending thread.
+    // Set up by the writer when it starts; used under the writer's lock.
     int track_ = -1;
-    std::mutex convertMutex_;
-    std::unique_ptr<BgraToYuvConverter> converter_;
     std::optional<std::int64_t> lastTime_;
 };
 

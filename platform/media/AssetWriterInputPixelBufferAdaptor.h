@@ -19,9 +19,10 @@ public:
     const std::shared_ptr<AssetWriterInput>& assetWriterInput() const { return input_; }
 
     // False when the frame was not taken: the writer is not writing, the input is finished, the buffer
-    // does not match the output size, or its time is not after the previous frame's. All but the first
-    // fail the writer. Blocks while the encoder's queue is full.
-    bool appendPixelBuffer(const PixelBuffer& buffer, CMTime presentationTime);
+    // is missing or does not match the output size, or its time is not after the previous frame's. All but
+    // the first fail the writer. Blocks while the encoder's queue is full. The writer keeps the buffer until
+    // it has converted it: its pixels must not change meanwhile.
+    bool appendPixelBuffer(std::shared_ptr<const PixelBuffer> buffer, CMTime presentationTime);
 
 private:
     explicit AssetWriterInputPixelBufferAdaptor(std::shared_ptr<AssetWriterInput> input)

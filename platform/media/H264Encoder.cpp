@@ -37,38 +37,57 @@ YuvFrame::~YuvFrame() {
 }
 
 BgraToYuvConverter::BgraToYuvConverter(int width, int height, SwsContext* context)
-    : width_(width), height_(height), context_(context) {}
+    : width_(width), height_(height), context_(context), frame_(av_frame_alloc()) {}
 
 BgraToYuvConverter::~BgraToYuvConverter() {
     sws_freeContext(context_);
 }
 
-std::unique_ptr<BgraToYuvConverter> BgraToYuvConverter::make(int width, int height) {
+std::unique_ptr<BgraToYuvConverter> BgraToYuvConverter::make(int width, int height, int threads) {
     if (width <= 0 || height <= 0)
         return nullptr;
     const int paddedWidth = evenCeil(width);
     const int paddedHeight = evenCeil(height);
-    SwsContext* context =
-        sws_getContext(paddedWidth, paddedHeight, AV_PIX_FMT_BGRA, paddedWidth, paddedHeight,
-                       AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext* context = sws_alloc_context();
     if (!context)
         return nullptr;
+    const bool configured = av_opt_set_int(context, "srcw", paddedWidth, 0) >= 0 &&
+                            av_opt_set_int(context, "srch", paddedHeight, 0) >= 0 &&
+                            av_opt_set_int(context, "src_format", AV_PIX_FMT_BGRA, 0) >= 0 &&
+                            av_opt_set_int(context, "dstw", paddedWidth, 0) >= 0 &&
+                            av_opt_set_int(context, "dsth", paddedHeight, 0) >= 0 &&
+                            av_opt_set_int(context, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0 &&
+                            av_opt_set_int(context, "sws_flags", SWS_BICUBIC, 0) >= 0 &&
+                            av_opt_set_int(context, "threads", std::max(0, threads), 0) >= 0;
+    if (!configured || sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
     // Full-range RGB in, BT.709 limited-range YUV out (the default matrix would be BT.601).
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(context, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return std::unique_ptr<BgraToYuvConverter>(new BgraToYuvConverter(width, height, context));
+    std::unique_ptr<BgraToYuvConverter> converter(new BgraToYuvConverter(width, height, context));
+    if (!converter->frame_.get())
+        return nullptr;
+    return converter;
 }
 
-std::unique_ptr<YuvFrame> BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
-    AVFrame* frame = av_frame_alloc();
-    if (!frame)
-        return nullptr;
-    auto result = std::make_unique<YuvFrame>(frame);
+// The reused frame, given fresh storage only when the encoder still holds the previous picture's.
+bool BgraToYuvConverter::prepareFrame() {
+    AVFrame* frame = frame_.get();
+    if (frame->buf[0] && av_frame_is_writable(frame))
+        return true;
+    av_frame_unref(frame);
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = evenCeil(width_);
     frame->height = evenCeil(height_);
-    if (av_frame_get_buffer(frame, 0) < 0)
+    return av_frame_get_buffer(frame, 0) >= 0;
+}
+
+const YuvFrame* BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
+    if (!bgra || !prepareFrame())
         return nullptr;
+    AVFrame* frame = frame_.get();
     const std::uint8_t* source = bgra;
     std::size_t sourceStride = bytesPerRow;
     if (frame->width != width_ || frame->height != height_) {
@@ -85,11 +104,22 @@ std::unique_ptr<YuvFrame> BgraToYuvConverter::convert(const std::uint8_t* bgra, 
         }
         source = padded_.data();
     }
-    const std::uint8_t* planes[1] = {source};
-    const int strides[1] = {int(sourceStride)};
-    if (sws_scale(context_, planes, strides, 0, frame->height, frame->data, frame->linesize) != frame->height)
+    // The source is lent to libswscale as a buffer it may reference but never frees or copies.
+    const std::size_t sourceBytes = sourceStride * std::size_t(frame->height);
+    AVFrame* input = av_frame_alloc();
+    if (!input)
         return nullptr;
-    return result;
+    input->buf[0] = av_buffer_create(
+        const_cast<std::uint8_t*>(source), sourceBytes, [](void*, std::uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    input->data[0] = const_cast<std::uint8_t*>(source);
+    input->linesize[0] = int(sourceStride);
+    input->format = AV_PIX_FMT_BGRA;
+    input->width = frame->width;
+    input->height = frame->height;
+    const bool converted = input->buf[0] && sws_scale_frame(context_, frame, input) >= 0;
+    av_frame_free(&input);
+    return converted ? &frame_ : nullptr;
 }
 
 H264Encoder::H264Encoder(AVCodecContext* context) : context_(context), packet_(av_packet_alloc()) {}

@@ -47,22 +47,27 @@ private:
     AVFrame* frame_;
 };
 
-// BGRA → YUV 4:2:0 (BT.709 matrix, limited range) with libswscale, at the even size the encoder needs.
+// BGRA → YUV 4:2:0 (BT.709 matrix, limited range) with libswscale, at the even size the encoder needs. The
+// picture is converted in horizontal slices on `threads` threads (0: one per core); the result does not
+// depend on their number.
 class BgraToYuvConverter {
 public:
-    static std::unique_ptr<BgraToYuvConverter> make(int width, int height);
+    static std::unique_ptr<BgraToYuvConverter> make(int width, int height, int threads = 1);
     ~BgraToYuvConverter();
     BgraToYuvConverter(const BgraToYuvConverter&) = delete;
     BgraToYuvConverter& operator=(const BgraToYuvConverter&) = delete;
 
-    // Not thread-safe: one conversion at a time (it reuses a padding buffer for odd sizes).
-    std::unique_ptr<YuvFrame> convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
+    // The converted picture in a frame the converter reuses: valid until the next call, which must not
+    // overlap this one. Nil when the conversion failed.
+    const YuvFrame* convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
 
 private:
     BgraToYuvConverter(int width, int height, SwsContext* context);
+    bool prepareFrame();
     int width_;
     int height_;
     SwsContext* context_;
+    YuvFrame frame_;
     std::vector<std::uint8_t> padded_;
 };
 

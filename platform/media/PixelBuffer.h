@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace quorbel::media {
 
@@ -16,19 +15,24 @@ struct PixelBufferAttributes {
 };
 
 // A frame of pixels in memory: `height` rows of `bytesPerRow` bytes (rows may be padded beyond
-// width × 4, aligned to 64 bytes as a graphics API would).
+// width × 4, aligned to 64 bytes as a graphics API would). A new buffer's bytes are undefined, as a
+// graphics API leaves them: whoever fills it writes every pixel.
 class PixelBuffer {
 public:
     // None for a zero or huge size or an unsupported format.
     static std::shared_ptr<PixelBuffer> create(int width, int height, std::uint32_t pixelFormat,
                                                const PixelBufferAttributes& attributes = {});
 
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
     int width() const { return width_; }
     int height() const { return height_; }
     std::uint32_t pixelFormat() const { return pixelFormat_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
-    std::uint8_t* baseAddress() { return data_.data(); }
-    const std::uint8_t* baseAddress() const { return data_.data(); }
+    std::uint8_t* baseAddress() { return data_.get(); }
+    const std::uint8_t* baseAddress() const { return data_.get(); }
 
     // Locking exists for callers written against an API that maps buffers; memory is always mapped.
     void lockBaseAddress() {}
@@ -40,7 +44,7 @@ private:
     int height_;
     std::uint32_t pixelFormat_;
     std::size_t bytesPerRow_;
-    std::vector<std::uint8_t> data_;
+    std::unique_ptr<std::uint8_t[]> data_; // not zeroed: a frame a second would otherwise clear megabytes
 };
 
 } // namespace quorbel::media

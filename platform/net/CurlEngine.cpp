@@ -1,6 +1,7 @@
 #include "platform/net/CurlEngine.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/net/DownloadFileName.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionTask.h"
 
@@ -222,7 +223,7 @@ void CurlEngine::State::begin(const std::shared_ptr<URLSessionTask>& task) {
         return;
     }
     if (task->isDownload()) {
-        std::string pattern = (foundation::paths::temporaryDirectory() / "download-XXXXXX").string();
+        std::string pattern = (foundation::paths::temporaryDirectory() / kDownloadFileTemplate).string();
         transfer->fd = ::mkstemp(pattern.data());
         if (transfer->fd < 0) {
             task->finish(URLError::make(URLError::Code::cannotWriteToFile), {}, std::nullopt);

@@ -114,7 +114,7 @@ MovieResult writeMovie(const MovieRequest& request) {
             const CMTime time = *frameIndex == 0
                                     ? kCMTimeZero
                                     : CMTimeAdd(CMTimeMake(*frameIndex - 1, request.fps), frameDuration);
-            adaptor->appendPixelBuffer(*buffer, time);
+            adaptor->appendPixelBuffer(buffer, time);
             ++*frameIndex;
         }
         const bool failed = writer->status() == AssetWriter::Status::failed;

@@ -67,7 +67,7 @@ TEST(MediaWriterFailure, FileThatCannotBeCreatedFailsAtStart) {
         EXPECT_EQ(w.writer->error()->code, c.code);
         EXPECT_FALSE(w.writer->error()->localizedDescription.empty());
         EXPECT_FALSE(w.input->isReadyForMoreMediaData());
-        EXPECT_FALSE(w.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));
+        EXPECT_FALSE(w.adaptor->appendPixelBuffer(frame(64, 48, 0), kCMTimeZero));
         EXPECT_TRUE(finishCallsBack(*w.writer));
     }
     std::ifstream existing(folder / "existing.mov");
@@ -83,14 +83,14 @@ TEST(MediaWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
         {"after-finish",
          [](Writer& w) {
              w.input->markAsFinished();
-             return w.adaptor->appendPixelBuffer(*frame(64, 48, 2), CMTimeMake(2, 30));
+             return w.adaptor->appendPixelBuffer(frame(64, 48, 2), CMTimeMake(2, 30));
          },
          MediaError::Code::operationNotAllowed},
         {"wrong-size",
-         [](Writer& w) { return w.adaptor->appendPixelBuffer(*frame(32, 48, 2), CMTimeMake(2, 30)); },
+         [](Writer& w) { return w.adaptor->appendPixelBuffer(frame(32, 48, 2), CMTimeMake(2, 30)); },
          MediaError::Code::invalidMediaData},
         {"time-going-back",
-         [](Writer& w) { return w.adaptor->appendPixelBuffer(*frame(64, 48, 2), CMTimeMake(1, 60)); },
+         [](Writer& w) { return w.adaptor->appendPixelBuffer(frame(64, 48, 2), CMTimeMake(1, 60)); },
          MediaError::Code::invalidMediaData},
     };
     for (const auto& c : cases) {
@@ -99,8 +99,8 @@ TEST(MediaWriterFailure, MisusedFramesFailTheWriterAndRemoveTheFile) {
         Writer w = makeWriter(path);
         ASSERT_TRUE(w.writer->startWriting());
         w.writer->startSession(kCMTimeZero);
-        ASSERT_TRUE(w.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));
-        ASSERT_TRUE(w.adaptor->appendPixelBuffer(*frame(64, 48, 1), CMTimeMake(1, 30)));
+        ASSERT_TRUE(w.adaptor->appendPixelBuffer(frame(64, 48, 0), kCMTimeZero));
+        ASSERT_TRUE(w.adaptor->appendPixelBuffer(frame(64, 48, 1), CMTimeMake(1, 30)));
         EXPECT_FALSE(c.badAppend(w));
         EXPECT_EQ(w.writer->status(), AssetWriter::Status::failed);
         ASSERT_TRUE(w.writer->error());
@@ -125,13 +125,13 @@ TEST(MediaWriterFailure, FinishingWithoutFramesFailsAndRemovesTheFile) {
 
 TEST(MediaWriterFailure, FramesBeforeTheSessionOrWritingAreRefused) {
     Writer notStarted = makeWriter(outputPath("not-started.mov"));
-    EXPECT_FALSE(notStarted.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));
+    EXPECT_FALSE(notStarted.adaptor->appendPixelBuffer(frame(64, 48, 0), kCMTimeZero));
     EXPECT_TRUE(finishCallsBack(*notStarted.writer)); // finishing before starting fails, but calls back
     EXPECT_EQ(notStarted.writer->status(), AssetWriter::Status::failed);
 
     Writer noSession = makeWriter(outputPath("no-session.mov"));
     ASSERT_TRUE(noSession.writer->startWriting());
-    EXPECT_FALSE(noSession.adaptor->appendPixelBuffer(*frame(64, 48, 0), kCMTimeZero));
+    EXPECT_FALSE(noSession.adaptor->appendPixelBuffer(frame(64, 48, 0), kCMTimeZero));
     EXPECT_EQ(noSession.writer->error()->code, MediaError::Code::operationNotAllowed);
     EXPECT_TRUE(finishCallsBack(*noSession.writer));
 }
@@ -173,11 +173,11 @@ TEST(MediaWriterFailure, CancellingRemovesThePartialFile) {
     ASSERT_TRUE(w.writer->startWriting());
     w.writer->startSession(kCMTimeZero);
     for (int n = 0; n < 5; ++n)
-        ASSERT_TRUE(w.adaptor->appendPixelBuffer(*frame(64, 48, n), CMTimeMake(n, 30)));
+        ASSERT_TRUE(w.adaptor->appendPixelBuffer(frame(64, 48, n), CMTimeMake(n, 30)));
     w.writer->cancelWriting();
     EXPECT_EQ(w.writer->status(), AssetWriter::Status::cancelled);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(w.adaptor->appendPixelBuffer(*frame(64, 48, 5), CMTimeMake(5, 30)));
+    EXPECT_FALSE(w.adaptor->appendPixelBuffer(frame(64, 48, 5), CMTimeMake(5, 30)));
     EXPECT_TRUE(finishCallsBack(*w.writer));
 }
 

@@ -94,17 +94,6 @@ TEST_F(ExportFailures, RefusedAuthorisationExportsNothing) {
 namespace exporttest {
 namespace {
 
-class WriterDelegate : public VideoGeneratorDelegate {
-public:
-    void videoGeneratorDidProgress(float) override {}
-    void videoGeneratorDidFinish(const std::string&, const std::optional<media::MediaError>& e) override {
-        ++finishes;
-        error = e;
-    }
-    int finishes = 0;
-    std::optional<media::MediaError> error;
-};
-
 // Once the canvas is gone no frame can be drawn: the movie is still complete, every frame opaque black.
 TEST_F(ExportFailures, FramesThatCannotBeRenderedAreWrittenBlack) {
     auto generator = ImageGenerator::make(editor_->host->canvas);

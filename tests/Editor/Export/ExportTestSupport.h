@@ -12,6 +12,7 @@
 #include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Export/ExportViewControllerDelegate.h"
+#include "Editor/Export/VideoGeneratorDelegate.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UUID.h"
@@ -41,6 +42,19 @@ public:
     int closed = 0;
     std::shared_ptr<CanvasViewController> canvasController() override { return host; }
     void exportViewControllerDidClose() override { ++closed; }
+};
+
+// Counts what a movie writer reports.
+class WriterDelegate : public VideoGeneratorDelegate {
+public:
+    void videoGeneratorDidProgress(float) override { ++progresses; }
+    void videoGeneratorDidFinish(const std::string&, const std::optional<media::MediaError>& e) override {
+        ++finishes;
+        error = e;
+    }
+    int progresses = 0;
+    int finishes = 0;
+    std::optional<media::MediaError> error;
 };
 
 inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {

@@ -1,0 +1,114 @@
+// What the app leaves in its temporary folder: nothing of an export it was quit during, and at start
+// nothing that an earlier, cut-off run of it left there, while other files stay.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "App/LeftoverFiles.h"
+#include "AppRunSupport.h"
+#include "Editor/Export/ExportViewButton.h"
+#include "Editor/Export/ExportViewController.h"
+#include "platform/foundation/Paths.h"
+
+using namespace quorbel;
+using apptest::findButton;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename() != kInstanceLockName)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class QuitDuringExport : public apptest::AppRunTest {
+protected:
+    QuitDuringExport() : AppRunTest("quit-during-export") {}
+};
+
+TEST_F(QuitDuringExport, StopsTheExportAndRemovesItsFilesBeforeTheAppGoes) {
+    start();
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    tap(findButton(editor->view(), "Export"));
+    settle(1);
+    auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+    ASSERT_TRUE(sheet);
+    tap(sheet->tabs[1]); // a live photo: a still and a movie
+    tap(sheet->saveButton.lock());
+    const auto temporary = foundation::paths::temporaryDirectory();
+    ASSERT_TRUE(waitFor([&] { return namesIn(temporary).size() == 2; }, 60)) << "the export is writing";
+    sheet.reset();
+    editor.reset();
+
+    quit();
+    EXPECT_TRUE(namesIn(temporary).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a writer still running would show here
+    EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+class LeftoverFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { apptest::resetAppState(); }
+    void TearDown() override { apptest::resetAppState(); }
+
+    void seed(const std::vector<std::string>& names) {
+        for (const auto& name : names)
+            std::ofstream(temporary / name) << "bytes";
+    }
+    void launch() {
+        auto delegate = AppDelegate::make(apptest::headlessOptions());
+        ASSERT_TRUE(delegate->didFinishLaunching(ui::Application::shared()));
+    }
+
+    modeltest::TempHome home;
+    std::filesystem::path temporary = foundation::paths::temporaryDirectory();
+    const std::vector<std::string> own = {"0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov",
+                                          "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.jpg", "download-aB3xY9"};
+    const std::vector<std::string> foreign = {
+        "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.png", // not a kind the app writes
+        "0d5c1e9a-3f6b-4c2d-9e8f-1a2b3c4d5e6f.mov", // the app writes upper-case identifiers
+        "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6.mov",  // one digit short
+        "holiday.mov",
+        "download-aB3xY",   // five characters: not mkstemp's
+        "download-aB3xY9a", // seven
+        "download-aB3x.9",
+        "notes.txt"};
+};
+
+TEST_F(LeftoverFilesTest, StartRemovesOnlyTheFilesTheAppNamesItself) {
+    seed(own);
+    seed(foreign);
+    const auto folderNamedLikeAMovie = temporary / "1D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov";
+    std::filesystem::create_directory(folderNamedLikeAMovie);
+    launch();
+    auto expected = foreign;
+    expected.push_back(folderNamedLikeAMovie.filename().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(temporary), expected);
+}
+
+TEST_F(LeftoverFilesTest, WhileAnotherInstanceRunsItsFilesStay) {
+    seed(own);
+    const int other = ::open((temporary / kInstanceLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    launch();
+    auto expected = own;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(temporary), expected);
+
+    ::close(other); // that instance quits: the next start cleans
+    launch();
+    EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+} // namespace
