@@ -95,12 +95,9 @@ void AnimationSystem::tick() {
         auto view = weak.lock();
         if (!view)
             continue;
-        for (auto it = view->animations_.begin(); it != view->animations_.end();) {
-            if (it->second->isOverAt(t))
-                it = view->animations_.erase(it);
-            else
-                ++it;
-        }
+        // An animation that ends leaves the view at its model values: a frame must show them.
+        if (std::erase_if(view->animations_, [t](const auto& entry) { return entry.second->isOverAt(t); }))
+            view->setNeedsDisplay();
         if (!view->animations_.empty() &&
             std::none_of(still.begin(), still.end(), [&](const auto& w) { return w.lock() == view; })) {
             still.push_back(view);

@@ -115,6 +115,25 @@ Point SDLHost::toPoints(double x, double y) const {
     return {x / pixelsPerPoint_, y / pixelsPerPoint_};
 }
 
+void SDLHost::sizeChanged() {
+    // The window keeps its pixels per point: a bigger window shows more points, not bigger ones, and the
+    // mouse keeps mapping to the points that are drawn under it.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow_, &w, &h);
+    // A side whose pixels did not change keeps its points (the opening size was rounded to pixels).
+    Size points = window_.bounds().size;
+    auto sideInPoints = [this](int pixels, double current) {
+        return pixels == std::lround(current * pixelsPerPoint_) ? current : pixels / pixelsPerPoint_;
+    };
+    transitionWindowToSize(window_, Size{sideInPoints(w, points.width), sideInPoints(h, points.height)});
+    if (surface_) {
+        int dw = 0, dh = 0;
+        SDL_Vulkan_GetDrawableSize(sdlWindow_, &dw, &dh);
+        surface_->resize(static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+    }
+    window_.setNeedsRedraw();
+}
+
 void SDLHost::handle(const SDL_Event& event) {
     // Typed text and editing keys go to the text field being edited, if any.
     if (TextInput::shared().handleSDLEvent(event))
@@ -139,15 +158,9 @@ void SDLHost::handle(const SDL_Event& event) {
             window_.onMinimize();
         if (event.window.event == SDL_WINDOWEVENT_RESTORED && window_.onRestore)
             window_.onRestore();
+        // Every change of size (the program's, the window manager's, a maximise) ends in this event.
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            transitionWindowToSize(window_, Size{static_cast<double>(event.window.data1),
-                                                 static_cast<double>(event.window.data2)});
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && surface_) {
-            int dw = 0, dh = 0;
-            SDL_Vulkan_GetDrawableSize(sdlWindow_, &dw, &dh);
-            surface_->resize(static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
-            window_.setNeedsRedraw();
-        }
+            sizeChanged();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && window_.onFocusLost)
             window_.onFocusLost();
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window_.onFocusGained)

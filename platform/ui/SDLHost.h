@@ -37,10 +37,14 @@ public:
     void waitForEvents(std::optional<foundation::Duration> timeout) override;
     void wakeUp() override;
     void setScreenSaverEnabled(bool enabled);
+    SDL_Window* sdlWindow() const { return sdlWindow_; }
+    // Window units (the unit of mouse positions) per point.
+    double pixelsPerPoint() const { return pixelsPerPoint_; }
 
 private:
     explicit SDLHost(Window& window) : window_(window) {}
     void handle(const SDL_Event& event);
+    void sizeChanged();
     Point toPoints(double x, double y) const;
 
     Window& window_;

@@ -550,6 +550,8 @@ double View::presentationShadowOpacity() const {
 void View::removeAllAnimations() {
     auto animations = std::move(animations_);
     animations_.clear();
+    if (!animations.empty())
+        setNeedsDisplay();
     for (auto& [key, animation] : animations)
         AnimationSystem::shared().completeGroup(animation->group, false);
 }

@@ -102,7 +102,11 @@ void Window::startDisplayLink() {
     if (state.link && state.link->isValid())
         return;
     state.link = foundation::DisplayLink::make([this](foundation::DisplayLink&) {
-        if (needsRedraw_ || AnimationSystem::shared().hasRunningAnimations())
+        // Animations that are over end first, completions included, so this frame shows where they left
+        // things rather than a frame from before their end.
+        auto& animations = AnimationSystem::shared();
+        animations.tick();
+        if (needsRedraw_ || animations.hasRunningAnimations())
             renderFrame();
     });
     state.link->addToMainRunLoop();
@@ -141,15 +145,20 @@ void Window::renderFrame() {
     auto drawable = state.layer->nextDrawable();
     if (!drawable)
         return;
+    // Cleared before encoding: whatever changes while the frame is encoded asks for the next one.
     needsRedraw_ = false;
     auto commandBuffer = comp->encodeFrame(*this, drawable->texture(), scale_, Color::black());
-    if (!commandBuffer)
+    if (!commandBuffer) {
+        needsRedraw_ = true;
         return;
+    }
     commandBuffer->present(drawable);
     commandBuffer->commit();
     state.lastFrame = drawable->texture();
     state.lastCommandBuffer = commandBuffer;
     ++framesRendered_;
+    if (afterFrameForTesting)
+        afterFrameForTesting();
 }
 
 void Window::waitUntilFrameCompleted() {
@@ -162,6 +171,11 @@ std::shared_ptr<const graphics::Image> Window::snapshot() {
     auto& state = frameState(displayLink_);
     if (needsRedraw_ || !state.lastFrame || AnimationSystem::shared().hasRunningAnimations())
         renderFrame();
+    return presentedFrame();
+}
+
+std::shared_ptr<const graphics::Image> Window::presentedFrame() {
+    auto& state = frameState(displayLink_);
     if (!state.lastFrame)
         return nullptr;
     if (state.lastCommandBuffer)

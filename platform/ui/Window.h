@@ -66,8 +66,14 @@ public:
     void waitUntilFrameCompleted();
     // The last composited frame read back (renders one first if none exists or something changed).
     std::shared_ptr<const graphics::Image> snapshot();
+    // The frame the window last presented, read back as it is: nothing is drawn first. Nil before the first.
+    std::shared_ptr<const graphics::Image> presentedFrame();
+    // Runs after each frame is committed; tests make frames slow with it.
+    std::function<void()> afterFrameForTesting;
     Compositor* compositor();
 
+    // The desktop window behind this one; nil headless.
+    SDLHost* desktopHost() const { return sdl_.get(); }
     // Polls SDL events (no-op headless); the run loop's pump calls this.
     void pumpEvents();
     // The user asked to close the window (SDL_QUIT); the application decides what happens.

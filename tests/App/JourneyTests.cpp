@@ -3,6 +3,9 @@
 // showing it, and starting again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "App/AppLayerImageSources.h"
 #include "AppRunSupport.h"
 #include "Editor/Canvas/CanvasViewController.h"
@@ -39,6 +42,25 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
 class JourneyTest : public apptest::AppRunTest {
 protected:
     JourneyTest() : AppRunTest("journey") {}
+
+    // Each snapshot first checks what the window presents: once the screen's animations are over, the frame
+    // on show must be the one the view tree draws now, not one left from the middle of a transition.
+    void snapshot(const std::string& name) {
+        expectPresentedScreenIsCurrent(name);
+        AppRunTest::snapshot(name);
+    }
+    void expectPresentedScreenIsCurrent(const std::string& step) {
+        waitFor([] { return !ui::AnimationSystem::shared().hasRunningAnimations(); }, 20);
+        settle(0.1); // a few display-link periods
+        const auto name = std::filesystem::path(step).stem().string();
+        ui::testing::expectPresentedFrameIsCurrent(*delegate->window(), folder + "/" + name);
+    }
+    // Frames as slow as on a busy machine: longer than what is left of a transition after its first frame.
+    void slowFrames(bool slow) {
+        delegate->window()->afterFrameForTesting =
+            slow ? std::function<void()>([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); })
+                 : nullptr;
+    }
 };
 
 TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
@@ -67,6 +89,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     {
         // First start: the empty browser.
         start();
+        slowFrames(true);
         auto browser = child<HomeProjectsViewController>();
         ASSERT_TRUE(browser);
         EXPECT_TRUE(browser->noProjectsView);
@@ -75,6 +98,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         // New project → Blank → the crop screen → Done → the editor on a new project.
         tap(browser->newView.lock());
         settle(0.5);
+        expectPresentedScreenIsCurrent("1b-sources");
         auto panel = browser->sourceView.lock();
         ASSERT_TRUE(panel);
         tap(panel->tiles()[3]);
@@ -91,6 +115,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
         ASSERT_TRUE(openedKey);
         snapshot("3-editor.png");
+        slowFrames(false);
 
         // A layer from a library photo through the add-layer menu, a displacement stroke played with the
         // mouse, then a 5-second video through Export and Save.
@@ -110,6 +135,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         ASSERT_TRUE(picker->pick(photo));
         ASSERT_TRUE(waitFor([&] { return root->projectController->selectedLayer && !topPresented(); }));
         settle(2);
+        expectPresentedScreenIsCurrent("3a-photo-picked");
         auto layer = root->projectController->selectedLayer;
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->displaceImage());
