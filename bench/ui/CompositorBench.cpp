@@ -74,8 +74,10 @@ void BM_CompositeTreeOf200ViewsWithText(benchmark::State& state) {
     auto window = makeWindow();
     buildTree(*window);
     renderFrames(state, *window);
-    if (auto* c = window->compositor())
+    if (auto* c = window->compositor()) {
         state.counters["quads"] = static_cast<double>(c->lastFrameStats().quads);
+        state.counters["draws"] = static_cast<double>(c->lastFrameStats().drawCalls);
+    }
 }
 
 void BM_CompositeSingleView(benchmark::State& state) {
