@@ -144,6 +144,11 @@ struct Compositor::Impl {
     // the earliest batch of its kind it can be moved back to without passing a quad it overlaps, so the
     // result is the same as drawing every quad in order.
     double scale = 1;
+    float targetWidth = 0, targetHeight = 0;
+    // Premultiplied: the frame's clear colour, or that of an opaque fill over the whole target, which hides
+    // everything drawn before it and so replaces it.
+    float clearColor[4] = {0, 0, 0, 0};
+    std::size_t logicalQuads = 0; // every quad the views drew, hidden ones included
     std::vector<GpuQuad> quads;
     struct Batch {
         Variant variant = kPlain;
@@ -162,6 +167,7 @@ struct Compositor::Impl {
     std::vector<GpuQuad> ordered;
 
     const std::shared_ptr<gpu::RenderPipelineState>& pipeline(Variant variant, bool masked);
+    bool coversTarget(const GpuQuad& quad) const;
     std::shared_ptr<gpu::Texture> textureForImage(const std::shared_ptr<const graphics::Image>& image);
     std::shared_ptr<gpu::Texture> textureForMask(const View& view, double scale);
     std::shared_ptr<gpu::Texture> atlas();
@@ -324,6 +330,7 @@ void Compositor::Impl::Batch::add(std::uint32_t quad, const Box& box) {
 
 void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Texture>& content,
                             const std::shared_ptr<gpu::Texture>& mask) {
+    ++logicalQuads;
     GpuQuad q = quad;
     const int kind = static_cast<int>(q.params[2]);
     Variant variant = kContent;
@@ -334,6 +341,14 @@ void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Text
         const bool clear = q.color[0] == 0 && q.color[1] == 0 && q.color[2] == 0 && q.color[3] == 0;
         if (!mask && radius == 0 && borderWidth == 0 && q.flags[0] == 0 && q.flags[1] == 0) {
             variant = kPlain;
+            if (q.color[3] == 1 && coversTarget(q)) {
+                std::copy(q.color, q.color + 4, clearColor);
+                quads.clear();
+                for (std::size_t i = 0; i < batchCount; ++i)
+                    batches[i].content = batches[i].mask = nullptr;
+                batchCount = 0;
+                return;
+            }
         } else if (borderWidth > 0) {
             variant = kBorder;
             // Inside the ring a clear fill's border quad adds nothing: one pixel's antialiasing and one of
@@ -372,6 +387,16 @@ void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Text
         target->groups.clear();
     }
     target->add(index, box);
+}
+
+// Whether an axis-aligned quad's rectangle holds every pixel of the target.
+bool Compositor::Impl::coversTarget(const GpuQuad& q) const {
+    if (q.xform[1] != 0 || q.xform[2] != 0)
+        return false;
+    const float x0 = q.translation[0], x1 = x0 + q.xform[0] * q.translation[2];
+    const float y0 = q.translation[1], y1 = y0 + q.xform[3] * q.translation[3];
+    return std::min(x0, x1) <= 0 && std::max(x0, x1) >= targetWidth && std::min(y0, y1) <= 0 &&
+           std::max(y0, y1) >= targetHeight;
 }
 
 const std::shared_ptr<gpu::RenderPipelineState>& Compositor::Impl::pipeline(Variant variant, bool masked) {
@@ -571,11 +596,17 @@ Compositor::~Compositor() = default;
 std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
                                                             const std::shared_ptr<gpu::Texture>& target,
                                                             double scale, Color clear) {
+    if (!target)
+        return nullptr;
     Impl& s = *impl_;
     ++s.frame;
     s.scale = scale;
     s.quads.clear();
     s.batchCount = 0;
+    s.logicalQuads = 0;
+    s.targetWidth = static_cast<float>(target->width());
+    s.targetHeight = static_cast<float>(target->height());
+    setPremultiplied(s.clearColor, clear, 1);
     std::vector<Clip> clips;
     // The root is drawn in its own bounds: its frame origin is the target's top-left corner.
     AffineTransform rootToPixels =
@@ -601,11 +632,12 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     pass.colorAttachments[0].texture = target;
     pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
     pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
-    pass.colorAttachments[0].clearColor = {clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a};
+    pass.colorAttachments[0].clearColor = {s.clearColor[0], s.clearColor[1], s.clearColor[2],
+                                           s.clearColor[3]};
     auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
     if (!encoder)
         return nullptr;
-    stats_ = {s.quads.size(), 0};
+    stats_ = {s.logicalQuads, 0};
     if (!s.quads.empty()) {
         s.ordered.clear();
         for (std::size_t i = 0; i < s.batchCount; ++i) {

@@ -210,6 +210,38 @@ TEST_F(UiSnapshotTest, BatchingKeepsTheOrderOfOverlappingViews) {
     EXPECT_THAT(at(*snapshot, 97, 80), IsColour(255, 255, 255, 2));  // the child cut at the clip
 }
 
+// An opaque fill over the whole window hides what lies below it; one that is translucent or leaves a strip
+// uncovered does not.
+TEST_F(UiSnapshotTest, OpaqueFillsOverTheWholeWindowHideWhatIsBelowOnly) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white(1, 0.5)); // over the black the window is cleared to
+    window_->addSubview(root);
+    auto add = [&](Rect frame, Color colour) {
+        auto view = std::make_shared<View>(frame);
+        view->setBackgroundColor(colour);
+        root->addSubview(view);
+    };
+    add({10, 10, 20, 20}, Color::red());
+    add({0, 0, 160, 100}, Color::blue()); // all but a strip at the bottom
+    add({40, 40, 20, 20}, Color::green());
+
+    auto partial = window_->snapshot();
+    ASSERT_TRUE(partial);
+    EXPECT_THAT(at(*partial, 20, 20), IsColour(0, 0, 255, 2));
+    EXPECT_THAT(at(*partial, 50, 50), IsColour(0, 255, 0, 2));
+    EXPECT_THAT(at(*partial, 80, 110), IsColour(128, 128, 128, 2));
+    EXPECT_EQ(at(*partial, 80, 110).a, 255);
+
+    add({0, 0, 160, 120}, Color::rgba(1, 1, 0, 1));
+    add({100, 100, 20, 10}, Color::green());
+    auto covered = window_->snapshot();
+    ASSERT_TRUE(covered);
+    savePNG(*covered, "ui-snapshot-opaque-cover.png");
+    EXPECT_THAT(at(*covered, 50, 50), IsColour(255, 255, 0, 2));
+    EXPECT_THAT(at(*covered, 80, 110), IsColour(255, 255, 0, 2));
+    EXPECT_THAT(at(*covered, 110, 105), IsColour(0, 255, 0, 2));
+}
+
 TEST(UiPathRasterizer, CoverageFollowsTheShape) {
     auto coverage = Compositor::rasterizePath(BezierPath::rect({1, 1, 2, 2}), 4, 4, 1);
     EXPECT_EQ(coverage[0], 0);
