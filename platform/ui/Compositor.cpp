@@ -84,6 +84,7 @@ struct Box {
     }
 };
 constexpr std::size_t kGroupSize = 16;
+constexpr std::size_t kMaxLookBack = 32;
 
 Box pixelBounds(const GpuQuad& q) {
     const float margin = q.flags[2];
@@ -366,9 +367,11 @@ void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Text
     const auto index = static_cast<std::uint32_t>(quads.size());
     quads.push_back(q);
 
-    // Move back past every batch the quad does not overlap; join the earliest of its kind on the way.
+    // Move back past every batch the quad does not overlap; join the earliest of its kind on the way. A
+    // screen of many small batches stops looking after a few dozen, which only costs a draw.
     Batch* target = nullptr;
-    for (std::size_t i = batchCount; i-- > 0;) {
+    const std::size_t stop = batchCount > kMaxLookBack ? batchCount - kMaxLookBack : 0;
+    for (std::size_t i = batchCount; i-- > stop;) {
         Batch& b = batches[i];
         if (b.variant == variant && b.content == content && b.mask == mask)
             target = &b;
