@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,25 @@
 namespace {
 
 using namespace quorbel;
+
+// The CPU time of every thread of the process (the software GPU's included) across a timed loop, per
+// iteration: the work a frame takes, which a busy machine stretches less than the wall time.
+class ProcessCpuTime {
+public:
+    ProcessCpuTime() : start_(now()) {}
+    void report(benchmark::State& state) const {
+        if (state.iterations() > 0)
+            state.counters["cpu_ms"] = (now() - start_) * 1e3 / static_cast<double>(state.iterations());
+    }
+
+private:
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double start_;
+};
 
 std::shared_ptr<ui::Window> makeWindow() {
     ui::WindowOptions options;
@@ -61,11 +81,13 @@ void buildTree(ui::Window& window) {
 void renderFrames(benchmark::State& state, ui::Window& window) {
     window.renderFrame(); // warm caches: pipeline, glyph atlas
     window.waitUntilFrameCompleted();
+    ProcessCpuTime cpu;
     for (auto _ : state) {
         window.setNeedsRedraw();
         window.renderFrame();
         window.waitUntilFrameCompleted();
     }
+    cpu.report(state);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -74,8 +96,10 @@ void BM_CompositeTreeOf200ViewsWithText(benchmark::State& state) {
     auto window = makeWindow();
     buildTree(*window);
     renderFrames(state, *window);
-    if (auto* c = window->compositor())
+    if (auto* c = window->compositor()) {
         state.counters["quads"] = static_cast<double>(c->lastFrameStats().quads);
+        state.counters["draws"] = static_cast<double>(c->lastFrameStats().drawCalls);
+    }
 }
 
 void BM_CompositeSingleView(benchmark::State& state) {
@@ -170,9 +194,11 @@ void BM_RawColourQuadSameSize(benchmark::State& state) {
         state.SkipWithError("the raw draw was skipped");
         return;
     }
+    ProcessCpuTime cpu;
     for (auto _ : state) {
         drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, 1);
     }
+    cpu.report(state);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -222,9 +248,11 @@ void BM_RawQuadsOfTheTree(benchmark::State& state) {
         state.SkipWithError("the raw draw was skipped");
         return;
     }
+    ProcessCpuTime cpu;
     for (auto _ : state) {
         drawQuadsRaw(context, target, pipeline, *quad, size, bindWorld, instances.size());
     }
+    cpu.report(state);
     state.counters["quads"] = static_cast<double>(instances.size());
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -56,6 +56,52 @@ void setPremultiplied(float out[4], Color c, double alpha) {
     out[3] = static_cast<float>(a);
 }
 
+// The fragment variants, one per kind of quad; plain fills have no mask variant. A frame is a border whose
+// fill is clear, drawn as a ring that leaves out the inside it would not change.
+enum Variant { kPlain = 0, kFillVariant, kBorder, kFrame, kShadowVariant, kContent, kVariantCount };
+constexpr const char* kFragmentFunctions[kVariantCount][2] = {
+    {"ui_quad_fragment_plain", nullptr},
+    {"ui_quad_fragment_fill", "ui_quad_fragment_fill_mask"},
+    {"ui_quad_fragment_border", "ui_quad_fragment_border_mask"},
+    {"ui_quad_fragment_border", "ui_quad_fragment_border_mask"},
+    {"ui_quad_fragment_shadow", "ui_quad_fragment_shadow_mask"},
+    {"ui_quad_fragment_content", "ui_quad_fragment_content_mask"},
+};
+// A quad is a strip of 4 vertices, a frame a strip of 10 around its ring.
+constexpr std::size_t kQuadVertices = 4;
+constexpr std::size_t kFrameVertices = 10;
+
+// Target pixel bounds of a quad, a hair larger than its triangles so that rounding never hides an overlap.
+struct Box {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+    bool intersects(const Box& o) const {
+        return minX < o.maxX && o.minX < maxX && minY < o.maxY && o.minY < maxY;
+    }
+    Box united(const Box& o) const {
+        return {std::min(minX, o.minX), std::min(minY, o.minY), std::max(maxX, o.maxX),
+                std::max(maxY, o.maxY)};
+    }
+};
+constexpr std::size_t kGroupSize = 16;
+constexpr std::size_t kMaxLookBack = 32;
+
+Box pixelBounds(const GpuQuad& q) {
+    const float margin = q.flags[2];
+    const float x[2] = {-margin, q.translation[2] + margin};
+    const float y[2] = {-margin, q.translation[3] + margin};
+    Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (float lx : x) {
+        for (float ly : y) {
+            const float px = q.xform[0] * lx + q.xform[2] * ly + q.translation[0];
+            const float py = q.xform[1] * lx + q.xform[3] * ly + q.translation[1];
+            box = box.united({px, py, px, py});
+        }
+    }
+    constexpr float kSlack = 1.0f / 64;
+    return {box.minX - kSlack, box.minY - kSlack, box.maxX + kSlack, box.maxY + kSlack};
+}
+
 struct Clip {
     AffineTransform pixelToLocal; // target pixels -> clip-local points centred on the rectangle
     Size half;
@@ -72,11 +118,9 @@ struct Mask {
 struct Compositor::Impl {
     std::shared_ptr<gpu::Device> device;
     std::shared_ptr<gpu::CommandQueue> queue;
-    // Indexed [reads a content texture][reads a shape mask]: the variants without texture reads spare a
-    // software rasteriser two texture samples per pixel of every fill.
-    std::shared_ptr<gpu::RenderPipelineState> pipelines[2][2];
-    // Plain fills (one colour, square corners, no border, clip or mask) only work out their edge slack.
-    std::shared_ptr<gpu::RenderPipelineState> plainPipeline;
+    std::shared_ptr<gpu::Library> library;
+    // One fragment variant per kind of quad and shape mask, built when first drawn.
+    std::shared_ptr<gpu::RenderPipelineState> pipelines[kVariantCount][2];
     std::shared_ptr<gpu::SamplerState> sampler;
 
     struct ImageEntry {
@@ -97,18 +141,34 @@ struct Compositor::Impl {
     std::uint64_t atlasGeneration = ~0ull;
     std::uint64_t frame = 0;
 
-    // Per frame.
+    // Per frame: the quads in the order the views drew them, and the batches they are drawn in. A quad joins
+    // the earliest batch of its kind it can be moved back to without passing a quad it overlaps, so the
+    // result is the same as drawing every quad in order.
     double scale = 1;
+    float targetWidth = 0, targetHeight = 0;
+    // Premultiplied: the frame's clear colour, or that of an opaque fill over the whole target, which hides
+    // everything drawn before it and so replaces it.
+    float clearColor[4] = {0, 0, 0, 0};
+    std::size_t logicalQuads = 0; // every quad the views drew, hidden ones included
     std::vector<GpuQuad> quads;
     struct Batch {
+        Variant variant = kPlain;
         std::shared_ptr<gpu::Texture> content;
         std::shared_ptr<gpu::Texture> mask;
-        std::size_t first = 0;
-        std::size_t count = 0;
-        bool plain = false;
+        std::vector<std::uint32_t> members; // indices into quads, in drawing order
+        std::vector<Box> boxes;             // the members' pixel bounds
+        std::vector<Box> groups;            // the bounds of each kGroupSize consecutive members
+        Box bounds;
+
+        bool overlaps(const Box& box) const;
+        void add(std::uint32_t quad, const Box& box);
     };
     std::vector<Batch> batches;
+    std::size_t batchCount = 0;
+    std::vector<GpuQuad> ordered;
 
+    const std::shared_ptr<gpu::RenderPipelineState>& pipeline(Variant variant, bool masked);
+    bool coversTarget(const GpuQuad& quad) const;
     std::shared_ptr<gpu::Texture> textureForImage(const std::shared_ptr<const graphics::Image>& image);
     std::shared_ptr<gpu::Texture> textureForMask(const View& view, double scale);
     std::shared_ptr<gpu::Texture> atlas();
@@ -211,8 +271,10 @@ GpuQuad Compositor::Impl::makeQuad(const AffineTransform& toPixels, const Rect& 
     q.translation[3] = static_cast<float>(rect.size.height);
     q.params[2] = static_cast<float>(kind);
     q.uvRect[2] = q.uvRect[3] = 1;
-    // A pixel of slack for antialiased edges under any transform.
-    double pointsPerPixel = 1 / std::max(1e-6, std::sqrt(std::fabs(t.a * t.d - t.b * t.c)));
+    // Fills measure their antialiased edges in points per target pixel, the longer of the two local axes'
+    // steps across one pixel, and reach that far beyond their rectangle.
+    double det = std::max(1e-12, std::fabs(t.a * t.d - t.b * t.c));
+    double pointsPerPixel = std::max(std::hypot(t.a, t.b), std::hypot(t.c, t.d)) / det;
     q.flags[2] = static_cast<float>(kind == kFill ? pointsPerPixel : 0);
     std::size_t first = clips.size() > kMaxClips ? clips.size() - kMaxClips : 0;
     int n = 0;
@@ -242,21 +304,123 @@ GpuQuad Compositor::Impl::makeQuad(const AffineTransform& toPixels, const Rect& 
     return q;
 }
 
+bool Compositor::Impl::Batch::overlaps(const Box& box) const {
+    if (!bounds.intersects(box))
+        return false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (!groups[g].intersects(box))
+            continue;
+        const std::size_t end = std::min(boxes.size(), (g + 1) * kGroupSize);
+        for (std::size_t i = g * kGroupSize; i < end; ++i) {
+            if (boxes[i].intersects(box))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Compositor::Impl::Batch::add(std::uint32_t quad, const Box& box) {
+    bounds = members.empty() ? box : bounds.united(box);
+    if (members.size() % kGroupSize == 0)
+        groups.push_back(box);
+    else
+        groups.back() = groups.back().united(box);
+    members.push_back(quad);
+    boxes.push_back(box);
+}
+
 void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Texture>& content,
                             const std::shared_ptr<gpu::Texture>& mask) {
-    const bool fill = static_cast<int>(quad.params[2]) == kFill;
-    const bool plain = fill && !content && !mask && quad.params[0] == 0 && quad.params[1] == 0 &&
-                       quad.flags[0] == 0 && quad.flags[1] == 0;
-    if (batches.empty() || batches.back().content != content || batches.back().mask != mask ||
-        batches.back().plain != plain) {
-        // A fill does not sample its content texture, so it can join a batch of any content texture.
-        bool fillJoins =
-            !batches.empty() && !content && fill && !batches.back().plain && batches.back().mask == mask;
-        if (!fillJoins)
-            batches.push_back({content, mask, quads.size(), 0, plain});
+    ++logicalQuads;
+    GpuQuad q = quad;
+    const int kind = static_cast<int>(q.params[2]);
+    Variant variant = kContent;
+    if (kind == kShadow) {
+        variant = kShadowVariant;
+    } else if (kind == kFill) {
+        const float radius = q.params[0], borderWidth = q.params[1];
+        const bool clear = q.color[0] == 0 && q.color[1] == 0 && q.color[2] == 0 && q.color[3] == 0;
+        if (!mask && radius == 0 && borderWidth == 0 && q.flags[0] == 0 && q.flags[1] == 0) {
+            variant = kPlain;
+            if (q.color[3] == 1 && coversTarget(q)) {
+                std::copy(q.color, q.color + 4, clearColor);
+                quads.clear();
+                for (std::size_t i = 0; i < batchCount; ++i)
+                    batches[i].content = batches[i].mask = nullptr;
+                batchCount = 0;
+                return;
+            }
+        } else if (borderWidth > 0) {
+            variant = kBorder;
+            // Inside the ring a clear fill's border quad adds nothing: one pixel's antialiasing and one of
+            // slack past the inner edge are enough.
+            const double inset = std::max<double>(borderWidth, radius) + 2.0 * q.flags[2];
+            if (clear && 2 * inset < std::min(q.translation[2], q.translation[3])) {
+                variant = kFrame;
+                q.flags[3] = static_cast<float>(inset);
+            }
+        } else {
+            variant = kFillVariant;
+        }
     }
-    quads.push_back(quad);
-    ++batches.back().count;
+    const Box box = pixelBounds(q);
+    const auto index = static_cast<std::uint32_t>(quads.size());
+    quads.push_back(q);
+
+    // Move back past every batch the quad does not overlap; join the earliest of its kind on the way. A
+    // screen of many small batches stops looking after a few dozen, which only costs a draw.
+    Batch* target = nullptr;
+    const std::size_t stop = batchCount > kMaxLookBack ? batchCount - kMaxLookBack : 0;
+    for (std::size_t i = batchCount; i-- > stop;) {
+        Batch& b = batches[i];
+        if (b.variant == variant && b.content == content && b.mask == mask)
+            target = &b;
+        if (b.overlaps(box))
+            break;
+    }
+    if (!target) {
+        if (batchCount == batches.size())
+            batches.emplace_back();
+        target = &batches[batchCount++];
+        target->variant = variant;
+        target->content = content;
+        target->mask = mask;
+        target->members.clear();
+        target->boxes.clear();
+        target->groups.clear();
+    }
+    target->add(index, box);
+}
+
+// Whether an axis-aligned quad's rectangle holds every pixel of the target.
+bool Compositor::Impl::coversTarget(const GpuQuad& q) const {
+    if (q.xform[1] != 0 || q.xform[2] != 0)
+        return false;
+    const float x0 = q.translation[0], x1 = x0 + q.xform[0] * q.translation[2];
+    const float y0 = q.translation[1], y1 = y0 + q.xform[3] * q.translation[3];
+    return std::min(x0, x1) <= 0 && std::max(x0, x1) >= targetWidth && std::min(y0, y1) <= 0 &&
+           std::max(y0, y1) >= targetHeight;
+}
+
+const std::shared_ptr<gpu::RenderPipelineState>& Compositor::Impl::pipeline(Variant variant, bool masked) {
+    auto& state = pipelines[variant][masked];
+    const char* fragmentFunction = kFragmentFunctions[variant][masked];
+    if (state || !fragmentFunction)
+        return state;
+    // Premultiplied source-over, like every layer the compositor draws.
+    gpu::RenderPipelineDescriptor desc;
+    desc.vertexFunction = library->makeFunction("ui_quad_vertex");
+    desc.fragmentFunction = library->makeFunction(fragmentFunction);
+    desc.label = fragmentFunction;
+    auto& color = desc.colorAttachments[0];
+    color.pixelFormat = gpu::PixelFormat::bgra8Unorm;
+    color.isBlendingEnabled = true;
+    color.sourceRGBBlendFactor = gpu::BlendFactor::one;
+    color.sourceAlphaBlendFactor = gpu::BlendFactor::one;
+    color.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+    color.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
+    state = device->makeRenderPipelineState(desc);
+    return state;
 }
 
 void Compositor::Impl::drawView(const View& view, const AffineTransform& parentToPixels, double parentAlpha,
@@ -413,39 +577,14 @@ std::unique_ptr<Compositor> Compositor::make(std::shared_ptr<gpu::Device> device
     auto impl = std::make_unique<Impl>();
     impl->device = device;
     impl->queue = device->makeCommandQueue();
-    auto library = device->makeDefaultLibrary();
-    if (!impl->queue || !library)
+    impl->library = device->makeDefaultLibrary();
+    if (!impl->queue || !impl->library || !impl->pipeline(kPlain, false))
         return nullptr;
-    // Premultiplied source-over, like every layer the compositor draws.
-    auto makePipeline = [&](const char* fragmentFunction) {
-        gpu::RenderPipelineDescriptor desc;
-        desc.vertexFunction = library->makeFunction("ui_quad_vertex");
-        desc.fragmentFunction = library->makeFunction(fragmentFunction);
-        desc.label = fragmentFunction;
-        auto& color = desc.colorAttachments[0];
-        color.pixelFormat = gpu::PixelFormat::bgra8Unorm;
-        color.isBlendingEnabled = true;
-        color.sourceRGBBlendFactor = gpu::BlendFactor::one;
-        color.sourceAlphaBlendFactor = gpu::BlendFactor::one;
-        color.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-        color.destinationAlphaBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-        return device->makeRenderPipelineState(desc);
-    };
-    const char* fragmentFunctions[2][2] = {{"ui_quad_fragment_shape", "ui_quad_fragment_shape_mask"},
-                                           {"ui_quad_fragment_content", "ui_quad_fragment"}};
-    for (int content = 0; content < 2; ++content) {
-        for (int mask = 0; mask < 2; ++mask) {
-            impl->pipelines[content][mask] = makePipeline(fragmentFunctions[content][mask]);
-            if (!impl->pipelines[content][mask])
-                return nullptr;
-        }
-    }
-    impl->plainPipeline = makePipeline("ui_quad_fragment_plain");
     gpu::SamplerDescriptor sd;
     sd.minFilter = gpu::SamplerMinMagFilter::linear;
     sd.magFilter = gpu::SamplerMinMagFilter::linear;
     impl->sampler = device->makeSamplerState(sd);
-    if (!impl->sampler || !impl->plainPipeline)
+    if (!impl->sampler)
         return nullptr;
     return std::unique_ptr<Compositor>(new Compositor(std::move(impl)));
 }
@@ -460,11 +599,17 @@ Compositor::~Compositor() = default;
 std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
                                                             const std::shared_ptr<gpu::Texture>& target,
                                                             double scale, Color clear) {
+    if (!target)
+        return nullptr;
     Impl& s = *impl_;
     ++s.frame;
     s.scale = scale;
     s.quads.clear();
-    s.batches.clear();
+    s.batchCount = 0;
+    s.logicalQuads = 0;
+    s.targetWidth = static_cast<float>(target->width());
+    s.targetHeight = static_cast<float>(target->height());
+    setPremultiplied(s.clearColor, clear, 1);
     std::vector<Clip> clips;
     // The root is drawn in its own bounds: its frame origin is the target's top-left corner.
     AffineTransform rootToPixels =
@@ -490,32 +635,43 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     pass.colorAttachments[0].texture = target;
     pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
     pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
-    pass.colorAttachments[0].clearColor = {clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a};
+    pass.colorAttachments[0].clearColor = {s.clearColor[0], s.clearColor[1], s.clearColor[2],
+                                           s.clearColor[3]};
     auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
     if (!encoder)
         return nullptr;
-    stats_ = {s.quads.size(), 0};
+    stats_ = {s.logicalQuads, 0};
     if (!s.quads.empty()) {
-        auto buffer = device_->makeBuffer(s.quads.data(), s.quads.size() * sizeof(GpuQuad));
+        s.ordered.clear();
+        for (std::size_t i = 0; i < s.batchCount; ++i) {
+            for (std::uint32_t member : s.batches[i].members)
+                s.ordered.push_back(s.quads[member]);
+        }
+        auto buffer = device_->makeBuffer(s.ordered.data(), s.ordered.size() * sizeof(GpuQuad));
         float targetSize[4] = {static_cast<float>(target->width()), static_cast<float>(target->height()), 0,
                                0};
         encoder->setVertexBuffer(buffer, 0, 0);
         encoder->setVertexBytes(targetSize, sizeof(targetSize), 1);
         encoder->setFragmentBuffer(buffer, 0, 0);
         encoder->setFragmentSamplerState(s.sampler, 0);
-        gpu::RenderPipelineState* current = nullptr;
-        for (const auto& batch : s.batches) {
-            const auto& pipeline =
-                batch.plain ? s.plainPipeline : s.pipelines[batch.content != nullptr][batch.mask != nullptr];
-            if (pipeline.get() != current) {
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < s.batchCount; ++i) {
+            const Impl::Batch& batch = s.batches[i];
+            const std::size_t count = batch.members.size();
+            if (const auto& pipeline = s.pipeline(batch.variant, batch.mask != nullptr)) {
                 encoder->setRenderPipelineState(pipeline);
-                current = pipeline.get();
+                encoder->setFragmentTexture(batch.content, 0);
+                encoder->setFragmentTexture(batch.mask, 1);
+                encoder->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0,
+                                        batch.variant == kFrame ? kFrameVertices : kQuadVertices, count,
+                                        first);
+                ++stats_.drawCalls;
             }
-            encoder->setFragmentTexture(batch.content, 0);
-            encoder->setFragmentTexture(batch.mask, 1);
-            encoder->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, 4, batch.count, batch.first);
-            ++stats_.drawCalls;
+            first += count;
         }
+        // Textures stay alive only as long as the frame needs them.
+        for (std::size_t i = 0; i < s.batchCount; ++i)
+            s.batches[i].content = s.batches[i].mask = nullptr;
     }
     encoder->endEncoding();
 

@@ -27,8 +27,10 @@ class View;
 class BezierPath;
 
 // Draws a view tree into a BGRA texture through the GPU layer: every view's shadow, background, border and
-// content (images, glyphs, Metal drawables) as instanced quads of one shader, with ancestors' rounded clips
-// and shape masks applied per pixel, using the views' presentation (animated) values.
+// content (images, glyphs, Metal drawables) as instanced quads, with ancestors' rounded clips and shape
+// masks applied per pixel, using the views' presentation (animated) values. Quads are drawn in batches by
+// kind, each kind by a shader of its own; a quad is moved to an earlier batch only past quads it does not
+// overlap, so the picture is the one drawing the tree in order would give.
 class Compositor {
 public:
     // Nil when the device cannot build the compositor's pipeline.

@@ -153,6 +153,95 @@ TEST_F(UiSnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
     EXPECT_EQ(device_->validationMessageCount(), 0u);
 }
 
+// Quads are batched by kind and moved back only past quads they do not overlap: whatever the kinds, a view
+// drawn later still covers the ones before it, and a bordered view with a clear fill leaves its inside alone.
+TEST_F(UiSnapshotTest, BatchingKeepsTheOrderOfOverlappingViews) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white());
+    window_->addSubview(root);
+    auto fill = [&](const std::shared_ptr<View>& parent, Rect frame, Color colour, double radius) {
+        auto view = std::make_shared<View>(frame);
+        view->setBackgroundColor(colour);
+        view->setCornerRadius(radius);
+        parent->addSubview(view);
+        return view;
+    };
+
+    // Rounded fill, image over it, rounded fill over the image.
+    fill(root, {10, 10, 40, 40}, Color::red(), 4);
+    std::vector<std::uint8_t> green(2 * 2 * 4);
+    for (std::size_t i = 0; i < green.size(); i += 4) {
+        green[i + 1] = 255;
+        green[i + 3] = 255;
+    }
+    auto image = std::make_shared<ImageView>(graphics::Image::create(2, 2, green));
+    image->setFrame({30, 30, 40, 40});
+    root->addSubview(image);
+    fill(root, {50, 50, 40, 40}, Color::blue(), 4);
+    // A fill far from everything, of the same kind as the first one.
+    fill(root, {10, 90, 20, 20}, Color::black(), 4);
+
+    // A half-transparent fill under a border whose view is clear.
+    fill(root, {100, 10, 40, 40}, Color::rgba(1, 1, 0, 0.5), 0);
+    auto bordered = std::make_shared<View>(Rect{95, 5, 30, 30});
+    bordered->setBorderWidth(3);
+    bordered->setBorderColor(Color::black());
+    root->addSubview(bordered);
+
+    // A clipped child, then an unclipped square sharp-cornered fill over it.
+    auto clipper = std::make_shared<View>(Rect{100, 70, 40, 40});
+    clipper->setClipsToBounds(true);
+    fill(clipper, {-10, -10, 30, 30}, Color::green(), 6);
+    root->addSubview(clipper);
+    fill(root, {105, 75, 10, 10}, Color::red(), 0);
+
+    auto snapshot = window_->snapshot();
+    ASSERT_TRUE(snapshot);
+    savePNG(*snapshot, "ui-snapshot-batching.png");
+    EXPECT_THAT(at(*snapshot, 20, 20), IsColour(255, 0, 0, 2));
+    EXPECT_THAT(at(*snapshot, 40, 40), IsColour(0, 255, 0, 2)); // the image over the red fill
+    EXPECT_THAT(at(*snapshot, 60, 60), IsColour(0, 0, 255, 2)); // the blue fill over the image
+    EXPECT_THAT(at(*snapshot, 20, 100), IsColour(0, 0, 0, 2));
+    EXPECT_THAT(at(*snapshot, 110, 20), IsColour(255, 255, 128, 3)); // inside the border: the fill below
+    EXPECT_THAT(at(*snapshot, 96.5, 20), IsColour(0, 0, 0, 2));      // the border on white
+    EXPECT_THAT(at(*snapshot, 123.5, 20), IsColour(0, 0, 0, 2));     // the border over the fill
+    EXPECT_THAT(at(*snapshot, 110, 80), IsColour(255, 0, 0, 2));     // the red square over the clipped child
+    EXPECT_THAT(at(*snapshot, 102, 88), IsColour(0, 255, 0, 2));     // the clipped child
+    EXPECT_THAT(at(*snapshot, 97, 80), IsColour(255, 255, 255, 2));  // the child cut at the clip
+}
+
+// An opaque fill over the whole window hides what lies below it; one that is translucent or leaves a strip
+// uncovered does not.
+TEST_F(UiSnapshotTest, OpaqueFillsOverTheWholeWindowHideWhatIsBelowOnly) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white(1, 0.5)); // over the black the window is cleared to
+    window_->addSubview(root);
+    auto add = [&](Rect frame, Color colour) {
+        auto view = std::make_shared<View>(frame);
+        view->setBackgroundColor(colour);
+        root->addSubview(view);
+    };
+    add({10, 10, 20, 20}, Color::red());
+    add({0, 0, 160, 100}, Color::blue()); // all but a strip at the bottom
+    add({40, 40, 20, 20}, Color::green());
+
+    auto partial = window_->snapshot();
+    ASSERT_TRUE(partial);
+    EXPECT_THAT(at(*partial, 20, 20), IsColour(0, 0, 255, 2));
+    EXPECT_THAT(at(*partial, 50, 50), IsColour(0, 255, 0, 2));
+    EXPECT_THAT(at(*partial, 80, 110), IsColour(128, 128, 128, 2));
+    EXPECT_EQ(at(*partial, 80, 110).a, 255);
+
+    add({0, 0, 160, 120}, Color::rgba(1, 1, 0, 1));
+    add({100, 100, 20, 10}, Color::green());
+    auto covered = window_->snapshot();
+    ASSERT_TRUE(covered);
+    savePNG(*covered, "ui-snapshot-opaque-cover.png");
+    EXPECT_THAT(at(*covered, 50, 50), IsColour(255, 255, 0, 2));
+    EXPECT_THAT(at(*covered, 80, 110), IsColour(255, 255, 0, 2));
+    EXPECT_THAT(at(*covered, 110, 105), IsColour(0, 255, 0, 2));
+}
+
 TEST(UiPathRasterizer, CoverageFollowsTheShape) {
     auto coverage = Compositor::rasterizePath(BezierPath::rect({1, 1, 2, 2}), 4, 4, 1);
     EXPECT_EQ(coverage[0], 0);

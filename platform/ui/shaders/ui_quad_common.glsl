@@ -24,7 +24,7 @@ struct UIQuad {
     vec4 borderColor; // premultiplied
     vec4 params;      // corner radius, border width, kind, shadow blur (points)
     vec4 uvRect;      // u0 v0 u1 v1
-    vec4 flags;       // clip count, has mask, margin (points the quad extends beyond the rectangle), unused
+    vec4 flags;       // clip count, has mask, margin (points the quad extends beyond the rectangle), frame inset
     vec4 maskM;       // a b c d: target pixels -> mask uv
     vec4 maskT;       // tx ty
     UIClip clips[UI_MAX_CLIPS];

@@ -1,13 +1,13 @@
-// The compositor's quad fragment function, compiled in variants: a software rasteriser runs every branch of
-// a shader for every pixel, so quads without a content texture or a shape mask are drawn by variants that
-// have no texture reads at all. Define UI_QUAD_CONTENT for images and glyphs, UI_QUAD_MASK for shape masks.
+// The compositor's quad fragment function, compiled once per kind of quad: a software rasteriser runs every
+// branch of a shader for every pixel, so each variant holds only its own kind's work. Define one of
+// UI_QUAD_FILL (rounded fills), UI_QUAD_BORDER (fills with a border), UI_QUAD_SHADOW or UI_QUAD_CONTENT
+// (images and glyphs), and UI_QUAD_MASK for quads under a shape mask.
 layout(QV_FRAGMENT_BUFFER(0), std430) readonly buffer Quads { UIQuad quads[]; } q;
 layout(QV_FRAGMENT_TEXTURE(0)) uniform texture2D content;
 layout(QV_FRAGMENT_TEXTURE(1)) uniform texture2D mask;
 layout(QV_FRAGMENT_SAMPLER(0)) uniform sampler linearSampler;
 
 layout(location = 0) in vec2 localPoint;
-layout(location = 1) in vec2 targetPixel;
 layout(location = 2) flat in int quadIndex;
 layout(location = 3) flat in vec4 quadColor;
 layout(location = 4) flat in vec4 quadBorderColor;
@@ -32,40 +32,37 @@ float edgeCoverage(float distance, float pixelSize) {
 void main() {
     vec2 halfSize = quadSize * 0.5;
     vec2 p = localPoint - halfSize;
-    // Points per target pixel along this quad (transforms included).
-    float pixelSize = max(length(vec2(dFdx(localPoint.x), dFdy(localPoint.x))),
-                          length(vec2(dFdx(localPoint.y), dFdy(localPoint.y))));
+    vec2 targetPixel = gl_FragCoord.xy;
     float radius = quadParams.x;
-    float borderWidth = quadParams.y;
-    int kind = int(quadParams.z + 0.5);
 
     vec4 color;
-    if (kind == UI_KIND_SHADOW) {
-        // A Gaussian-ish falloff of the rounded rectangle's distance over the blur radius.
-        float blur = max(quadParams.w, pixelSize);
-        float t = clamp(roundedRectDistance(p, halfSize, radius) / blur, -1.0, 1.0);
-        color = quadColor * (1.0 - smoothstep(-1.0, 1.0, t));
-    } else if (kind == UI_KIND_FILL) {
-        color = quadColor;
-        // Rectangles without rounding or border are inside everywhere but their outer pixel of slack.
-        float inside = edgeCoverage(roundedRectDistance(p, halfSize, radius), pixelSize);
-        if (borderWidth > 0.0) {
-            float innerDist = roundedRectDistance(p, halfSize - vec2(borderWidth), max(radius - borderWidth, 0.0));
-            float borderAmount = 1.0 - edgeCoverage(innerDist, pixelSize);
-            color = quadBorderColor * borderAmount + color * (1.0 - quadBorderColor.a * borderAmount);
-        }
-        color *= inside;
-    } else {
-#ifdef UI_QUAD_CONTENT
-        vec2 t = localPoint / max(quadSize, vec2(1e-4));
-        vec4 texel = texture(sampler2D(content, linearSampler), mix(quadUV.xy, quadUV.zw, t));
-        if (kind == UI_KIND_TEXTURE) color = texel * quadColor;
-        else if (kind == UI_KIND_COVERAGE) color = quadColor * texel.r;
-        else color = quadColor * texel.a;
+#if defined(UI_QUAD_SHADOW)
+    // A Gaussian-ish falloff of the rounded rectangle's distance over the blur radius.
+    float pixelSize = max(length(vec2(dFdx(localPoint.x), dFdy(localPoint.x))),
+                          length(vec2(dFdx(localPoint.y), dFdy(localPoint.y))));
+    float blur = max(quadParams.w, pixelSize);
+    float t = clamp(roundedRectDistance(p, halfSize, radius) / blur, -1.0, 1.0);
+    color = quadColor * (1.0 - smoothstep(-1.0, 1.0, t));
+#elif defined(UI_QUAD_CONTENT)
+    int kind = int(quadParams.z + 0.5);
+    vec2 t = localPoint / max(quadSize, vec2(1e-4));
+    vec4 texel = texture(sampler2D(content, linearSampler), mix(quadUV.xy, quadUV.zw, t));
+    if (kind == UI_KIND_TEXTURE) color = texel * quadColor;
+    else if (kind == UI_KIND_COVERAGE) color = quadColor * texel.r;
+    else color = quadColor * texel.a;
 #else
-        color = vec4(0.0);
+    // Fills keep the points per target pixel in their margin.
+    float pixelSize = quadFlags.z;
+    color = quadColor;
+    float inside = edgeCoverage(roundedRectDistance(p, halfSize, radius), pixelSize);
+#if defined(UI_QUAD_BORDER)
+    float borderWidth = quadParams.y;
+    float innerDist = roundedRectDistance(p, halfSize - vec2(borderWidth), max(radius - borderWidth, 0.0));
+    float borderAmount = 1.0 - edgeCoverage(innerDist, pixelSize);
+    color = quadBorderColor * borderAmount + color * (1.0 - quadBorderColor.a * borderAmount);
 #endif
-    }
+    color *= inside;
+#endif
 
     int clipCount = int(quadFlags.x + 0.5);
     for (int i = 0; i < clipCount && i < UI_MAX_CLIPS; ++i) {

@@ -2,6 +2,6 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "platform/ui/shaders/ui_quad_common.glsl"
-// Every kind of quad, without a shape mask.
+// Images and glyphs.
 #define UI_QUAD_CONTENT
 #include "platform/ui/shaders/ui_quad_fragment_body.glsl"

@@ -2,6 +2,6 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "platform/ui/shaders/ui_quad_common.glsl"
-// Fills, borders and shadows under a shape mask.
-#define UI_QUAD_MASK
+// Fills with a border.
+#define UI_QUAD_BORDER
 #include "platform/ui/shaders/ui_quad_fragment_body.glsl"

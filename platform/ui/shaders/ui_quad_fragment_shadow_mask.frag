@@ -2,5 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "platform/ui/shaders/ui_quad_common.glsl"
-// Fills, borders and shadows without a shape mask.
+// Soft shadows under a shape mask.
+#define UI_QUAD_SHADOW
+#define UI_QUAD_MASK
 #include "platform/ui/shaders/ui_quad_fragment_body.glsl"

@@ -2,7 +2,7 @@
 #extension GL_GOOGLE_include_directive : require
 #include "platform/gpu/shaders/bindings.glsl"
 #include "platform/ui/shaders/ui_quad_common.glsl"
-// Every kind of quad, with a shape mask.
-#define UI_QUAD_CONTENT
+// Rounded fills without a border, under a shape mask.
+#define UI_QUAD_FILL
 #define UI_QUAD_MASK
 #include "platform/ui/shaders/ui_quad_fragment_body.glsl"

@@ -1,0 +1,7 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "platform/gpu/shaders/bindings.glsl"
+#include "platform/ui/shaders/ui_quad_common.glsl"
+// Rounded fills without a border.
+#define UI_QUAD_FILL
+#include "platform/ui/shaders/ui_quad_fragment_body.glsl"
