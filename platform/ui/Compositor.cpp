@@ -97,17 +97,19 @@ struct Compositor::Impl {
     std::uint64_t atlasGeneration = ~0ull;
     std::uint64_t frame = 0;
 
-    // Per frame.
+    // Per frame: quads grouped by what they are drawn with, each group one draw.
     double scale = 1;
-    std::vector<GpuQuad> quads;
     struct Batch {
         std::shared_ptr<gpu::Texture> content;
         std::shared_ptr<gpu::Texture> mask;
-        std::size_t first = 0;
-        std::size_t count = 0;
         bool plain = false;
+        std::vector<GpuQuad> quads;
+        std::vector<Rect> pixelBounds; // of each quad, in target pixels
+        Rect unionBounds;
+        std::size_t first = 0; // in the frame's quad buffer
     };
     std::vector<Batch> batches;
+    std::size_t quadCount = 0;
 
     std::shared_ptr<gpu::Texture> textureForImage(const std::shared_ptr<const graphics::Image>& image);
     std::shared_ptr<gpu::Texture> textureForMask(const View& view, double scale);
@@ -242,21 +244,67 @@ GpuQuad Compositor::Impl::makeQuad(const AffineTransform& toPixels, const Rect& 
     return q;
 }
 
+namespace {
+
+// The target pixels a quad may touch: its rectangle with the antialiasing margin, transformed, one pixel
+// wider all round.
+Rect pixelBoundsOf(const GpuQuad& q) {
+    const float margin = q.flags[2];
+    const float x0 = -margin, y0 = -margin, x1 = q.translation[2] + margin, y1 = q.translation[3] + margin;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+        const double px = q.xform[0] * x + q.xform[2] * y + q.translation[0];
+        const double py = q.xform[1] * x + q.xform[3] * y + q.translation[1];
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+    return {minX - 1, minY - 1, maxX - minX + 2, maxY - minY + 2};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+} // namespace
+
 void Compositor::Impl::emit(const GpuQuad& quad, const std::shared_ptr<gpu::Texture>& content,
                             const std::shared_ptr<gpu::Texture>& mask) {
     const bool fill = static_cast<int>(quad.params[2]) == kFill;
     const bool plain = fill && !content && !mask && quad.params[0] == 0 && quad.params[1] == 0 &&
                        quad.flags[0] == 0 && quad.flags[1] == 0;
-    if (batches.empty() || batches.back().content != content || batches.back().mask != mask ||
-        batches.back().plain != plain) {
-        // A fill does not sample its content texture, so it can join a batch of any content texture.
-        bool fillJoins =
-            !batches.empty() && !content && fill && !batches.back().plain && batches.back().mask == mask;
-        if (!fillJoins)
-            batches.push_back({content, mask, quads.size(), 0, plain});
+    const Rect bounds = pixelBoundsOf(quad);
+    auto sameKind = [&](const Batch& b) {
+        return b.content == content && b.mask == mask && b.plain == plain;
+    };
+    // A quad may join an earlier batch of its kind when nothing drawn after that batch touches its pixels:
+    // they still see the same blends in the same order, with fewer draws and switches between shaders.
+    Batch* target = nullptr;
+    constexpr std::size_t kMostQuadsChecked = 1024;
+    std::size_t checked = 0;
+    for (auto b = batches.rbegin(); b != batches.rend() && checked < kMostQuadsChecked; ++b) {
+        if (sameKind(*b)) {
+            target = &*b;
+            break;
+        }
+        if (!overlaps(b->unionBounds, bounds))
+            continue;
+        checked += b->pixelBounds.size();
+        if (std::any_of(b->pixelBounds.begin(), b->pixelBounds.end(),
+                        [&](const Rect& r) { return overlaps(r, bounds); }))
+            break;
     }
-    quads.push_back(quad);
-    ++batches.back().count;
+    // A fill does not sample its content texture, so it can join a batch of any content texture.
+    if (!target && !batches.empty() && !content && fill && !batches.back().plain &&
+        batches.back().mask == mask)
+        target = &batches.back();
+    if (!target) {
+        batches.push_back({content, mask, plain, {}, {}, bounds, 0});
+        target = &batches.back();
+    }
+    target->quads.push_back(quad);
+    target->pixelBounds.push_back(bounds);
+    target->unionBounds = target->unionBounds.unionWith(bounds);
+    ++quadCount;
 }
 
 void Compositor::Impl::drawView(const View& view, const AffineTransform& parentToPixels, double parentAlpha,
@@ -463,8 +511,8 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     Impl& s = *impl_;
     ++s.frame;
     s.scale = scale;
-    s.quads.clear();
     s.batches.clear();
+    s.quadCount = 0;
     std::vector<Clip> clips;
     // The root is drawn in its own bounds: its frame origin is the target's top-left corner.
     AffineTransform rootToPixels =
@@ -494,9 +542,15 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
     if (!encoder)
         return nullptr;
-    stats_ = {s.quads.size(), 0};
-    if (!s.quads.empty()) {
-        auto buffer = device_->makeBuffer(s.quads.data(), s.quads.size() * sizeof(GpuQuad));
+    stats_ = {s.quadCount, 0};
+    if (s.quadCount > 0) {
+        std::vector<GpuQuad> quads;
+        quads.reserve(s.quadCount);
+        for (auto& batch : s.batches) {
+            batch.first = quads.size();
+            quads.insert(quads.end(), batch.quads.begin(), batch.quads.end());
+        }
+        auto buffer = device_->makeBuffer(quads.data(), quads.size() * sizeof(GpuQuad));
         float targetSize[4] = {static_cast<float>(target->width()), static_cast<float>(target->height()), 0,
                                0};
         encoder->setVertexBuffer(buffer, 0, 0);
@@ -513,7 +567,7 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
             }
             encoder->setFragmentTexture(batch.content, 0);
             encoder->setFragmentTexture(batch.mask, 1);
-            encoder->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, 4, batch.count, batch.first);
+            encoder->drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, 4, batch.quads.size(), batch.first);
             ++stats_.drawCalls;
         }
     }

@@ -39,16 +39,18 @@ void main() {
     float borderWidth = quadParams.y;
     int kind = int(quadParams.z + 0.5);
 
+    // Shadows and fills share the distance to their rounded rectangle (a software rasteriser runs both).
+    float outerDistance = roundedRectDistance(p, halfSize, radius);
     vec4 color;
     if (kind == UI_KIND_SHADOW) {
         // A Gaussian-ish falloff of the rounded rectangle's distance over the blur radius.
         float blur = max(quadParams.w, pixelSize);
-        float t = clamp(roundedRectDistance(p, halfSize, radius) / blur, -1.0, 1.0);
+        float t = clamp(outerDistance / blur, -1.0, 1.0);
         color = quadColor * (1.0 - smoothstep(-1.0, 1.0, t));
     } else if (kind == UI_KIND_FILL) {
         color = quadColor;
         // Rectangles without rounding or border are inside everywhere but their outer pixel of slack.
-        float inside = edgeCoverage(roundedRectDistance(p, halfSize, radius), pixelSize);
+        float inside = edgeCoverage(outerDistance, pixelSize);
         if (borderWidth > 0.0) {
             float innerDist = roundedRectDistance(p, halfSize - vec2(borderWidth), max(radius - borderWidth, 0.0));
             float borderAmount = 1.0 - edgeCoverage(innerDist, pixelSize);
