@@ -242,6 +242,40 @@ TEST_F(UiSnapshotTest, OpaqueFillsOverTheWholeWindowHideWhatIsBelowOnly) {
     EXPECT_THAT(at(*covered, 110, 105), IsColour(0, 255, 0, 2));
 }
 
+// Quads are drawn in fewer batches than views, but what overlaps keeps its order: a rounded card over a
+// label hides the label's text, while a card beside it joins the earlier cards' batch.
+TEST_F(UiSnapshotTest, BatchingKeepsOverlappingViewsInTreeOrder) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white());
+    window_->addSubview(root);
+    auto under = std::make_shared<View>(Rect{10, 10, 60, 40});
+    under->setBackgroundColor(Color::red());
+    under->setCornerRadius(4);
+    root->addSubview(under);
+    auto label = std::make_shared<Label>(Rect{10, 10, 60, 40});
+    label->setText("MMMM");
+    label->setFont(Font::systemFont(20));
+    label->setTextColor(Color::black());
+    root->addSubview(label);
+    auto cover = std::make_shared<View>(Rect{10, 10, 60, 40});
+    cover->setBackgroundColor(Color::blue());
+    cover->setCornerRadius(4);
+    root->addSubview(cover);
+    auto beside = std::make_shared<View>(Rect{90, 10, 60, 40});
+    beside->setBackgroundColor(Color::green());
+    beside->setCornerRadius(4);
+    root->addSubview(beside);
+
+    auto snapshot = window_->snapshot();
+    ASSERT_TRUE(snapshot);
+    savePNG(*snapshot, "ui-snapshot-batch-order.png");
+    for (double x = 14; x < 66; x += 1)
+        for (double y = 14; y < 46; y += 1)
+            ASSERT_THAT(at(*snapshot, x, y), IsColour(0, 0, 255, 2))
+                << "text shows through at " << x << "," << y;
+    EXPECT_THAT(at(*snapshot, 120, 30), IsColour(0, 255, 0, 2));
+}
+
 TEST(UiPathRasterizer, CoverageFollowsTheShape) {
     auto coverage = Compositor::rasterizePath(BezierPath::rect({1, 1, 2, 2}), 4, 4, 1);
     EXPECT_EQ(coverage[0], 0);
