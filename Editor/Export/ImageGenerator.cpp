@@ -6,6 +6,8 @@
 #include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "QVMetalCanvas/RenderImage.h"
+#include "platform/gpu/BlitCommandEncoder.h"
+#include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
@@ -13,8 +15,11 @@
 #include "platform/gpu/SamplerState.h"
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/PixelBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace quorbel;
 
@@ -57,6 +62,11 @@ void ImageGenerator::makeTexture(double width, double height) {
     texture = context.device->makeTexture(descriptor);
     if (!texture)
         return;
+    const std::size_t frameBytes =
+        texture->width() * texture->height() * gpu::bytesPerPixel(texture->pixelFormat());
+    readbackBuffers.clear();
+    for (std::size_t i = 0; i < kFramesInFlight; ++i)
+        readbackBuffers.push_back(context.device->makeBuffer(frameBytes));
     makeBackdrop(context, float2{float(texture->width()), float(texture->height())});
     auto& attachment = passDescriptor->colorAttachments[0];
     const int sampleCount = context.options->sampleCount;
@@ -93,7 +103,8 @@ void ImageGenerator::setLayerPhases(KRCanvas& owner) const {
     }
 }
 
-std::shared_ptr<gpu::Texture> ImageGenerator::renderFrame(double width, double height) {
+std::shared_ptr<gpu::CommandBuffer>
+ImageGenerator::commitFrame(double width, double height, const std::shared_ptr<gpu::Buffer>& readback) {
     if (!texture)
         makeTexture(width, height);
     if (!texture || !commandQueue || !passDescriptor)
@@ -117,11 +128,75 @@ std::shared_ptr<gpu::Texture> ImageGenerator::renderFrame(double width, double h
         backdrop->render(*encoder);
     }
     encoder->endEncoding();
+    if (readback) {
+        auto blit = commands->makeBlitCommandEncoder();
+        if (!blit)
+            return nullptr;
+        const std::size_t rowBytes = texture->width() * gpu::bytesPerPixel(texture->pixelFormat());
+        blit->copyFromTexture(texture, 0, 0, gpu::Origin{}, gpu::Size{texture->width(), texture->height(), 1},
+                              readback, 0, rowBytes, rowBytes * texture->height());
+        blit->endEncoding();
+    }
     commands->commit();
-    commands->waitUntilCompleted();
     if (owner)
         owner->node->didRender();
     if (backdrop)
         backdrop->didRender();
+    return commands;
+}
+
+std::shared_ptr<gpu::Texture> ImageGenerator::renderFrame(double width, double height) {
+    auto commands = commitFrame(width, height, nullptr);
+    if (!commands)
+        return nullptr;
+    commands->waitUntilCompleted();
     return texture;
+}
+
+bool ImageGenerator::enqueueFrame(double width, double height) {
+    if (pending.size() >= kFramesInFlight)
+        return false;
+    if (!texture)
+        makeTexture(width, height);
+    PendingFrame frame;
+    if (readbackBuffers.size() == kFramesInFlight) {
+        frame.pixels = readbackBuffers[nextReadback];
+        nextReadback = (nextReadback + 1) % kFramesInFlight;
+    }
+    if (frame.pixels)
+        frame.commands = commitFrame(width, height, frame.pixels);
+    const bool drawn = frame.commands != nullptr;
+    pending.push_back(std::move(frame));
+    return drawn;
+}
+
+bool ImageGenerator::takeFrame(media::PixelBuffer& buffer) {
+    if (pending.empty())
+        return false;
+    const PendingFrame frame = std::move(pending.front());
+    pending.pop_front();
+    if (!frame.commands)
+        return false;
+    frame.commands->waitUntilCompleted();
+    if (frame.commands->status() != gpu::CommandBufferStatus::completed || !texture)
+        return false;
+    const std::size_t pixelBytes = gpu::bytesPerPixel(texture->pixelFormat());
+    const std::size_t sourceRowBytes = texture->width() * pixelBytes;
+    const std::size_t rowBytes =
+        std::min(std::size_t(std::max(buffer.width(), 0)) * pixelBytes, sourceRowBytes);
+    const std::size_t rows = std::min(std::size_t(std::max(buffer.height(), 0)), texture->height());
+    buffer.lockBaseAddress();
+    const auto* in = static_cast<const std::uint8_t*>(frame.pixels->contents());
+    std::uint8_t* out = buffer.baseAddress();
+    for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(out + row * buffer.bytesPerRow(), in + row * sourceRowBytes, rowBytes);
+    buffer.unlockBaseAddress();
+    return true;
+}
+
+void ImageGenerator::discardFrames() {
+    for (const auto& frame : pending)
+        if (frame.commands)
+            frame.commands->waitUntilCompleted();
+    pending.clear();
 }

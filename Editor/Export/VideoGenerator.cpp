@@ -1,11 +1,9 @@
 #include "Editor/Export/VideoGenerator.h"
 
-#include "Editor/Canvas/TextureReadback.h"
 #include "Editor/Export/ImageGenerator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UUID.h"
-#include "platform/gpu/Texture.h"
 #include "platform/media/AssetExportSession.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/AssetWriterInputMetadataAdaptor.h"
@@ -59,7 +57,8 @@ struct VideoGenerator::Run {
     std::shared_ptr<media::AssetWriterInput> input;
     std::shared_ptr<media::AssetWriterInputPixelBufferAdaptor> adaptor;
     std::shared_ptr<foundation::DispatchQueue> queue;
-    std::int64_t frameIndex = 0; // the writer's queue only
+    std::int64_t frameIndex = 0; // the frames appended; the writer's queue only
+    std::int64_t drawnCount = 0; // the frames handed to the image generator; the writer's queue only
     bool finishing = false;      // the writer's queue only
     std::atomic<bool> delivered{false};
     // Set on the main thread when the finish is handed over or the run is cancelled; nothing of the run
@@ -120,7 +119,8 @@ void VideoGenerator::cancelAll() {
 
 void VideoGenerator::cancel(Run& run) {
     run.writer->cancelWriting(); // also wakes a frame loop waiting for room in the encoder's queue
-    run.queue->sync([] {});      // the frame being drawn, if any; later calls see `ended` and return
+    // The frame being stored, if any, and those still drawing behind it; later calls see `ended` and return.
+    run.queue->sync([&run] { run.generator->imageGenerator->discardFrames(); });
     std::error_code ignored;
     std::filesystem::remove(movieURL(run.identifier), ignored);
     std::filesystem::remove(stillURL(run.identifier), ignored);
@@ -190,23 +190,27 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
 void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
     if (run->finishing || run->ended)
         return;
-    auto& generator = *run->generator;
+    auto& images = *run->generator->imageGenerator;
     while (run->frameIndex < run->frameCount && run->input->isReadyForMoreMediaData() && !run->ended) {
+        // The next frames are drawn on the GPU while this one is copied out and appended.
+        while (run->drawnCount < run->frameCount &&
+               images.pendingFrames() < ImageGenerator::kFramesInFlight) {
+            (void)images.enqueueFrame(run->width, run->height);
+            ++run->drawnCount;
+            ++images.frameCounter;
+        }
         auto buffer = media::PixelBuffer::create(run->settings.width, run->settings.height,
                                                  media::kCVPixelFormatType_32BGRA, {true, true});
         if (!buffer) {
             run->finishing = true;
+            images.discardFrames();
             run->input->markAsFinished();
             run->writer->cancelWriting();
             deliverFinish(run, media::MediaError{media::MediaError::Code::invalidMediaData,
                                                  "A frame buffer could not be created."});
             return;
         }
-        if (auto texture = generator.imageGenerator->renderFrame(run->width, run->height))
-            copyToPixelBuffer(
-                *texture, *buffer,
-                graphics::Rect{0, 0, double(run->settings.width), double(run->settings.height)});
-        else
+        if (!images.takeFrame(*buffer))
             fillOpaqueBlack(*buffer);
         const media::CMTime time =
             run->frameIndex == 0
@@ -214,7 +218,6 @@ void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
                 : media::CMTimeAdd(media::CMTimeMake(run->frameIndex - 1, run->fps), run->frameDuration);
         (void)run->adaptor->appendPixelBuffer(buffer, time);
         ++run->frameIndex;
-        ++generator.imageGenerator->frameCounter;
         const float progress = float(run->frameIndex) / float(run->frameCount);
         foundation::DispatchQueue::main()->async([run, progress] {
             if (auto target = run->generator->delegate.lock(); target && !run->ended)
@@ -229,6 +232,7 @@ void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
 
 void VideoGenerator::finish(const std::shared_ptr<Run>& run) {
     run->finishing = true;
+    run->generator->imageGenerator->discardFrames();
     run->input->markAsFinished();
     run->writer->finishWriting([run] {
         if (run->delivered.exchange(true))
