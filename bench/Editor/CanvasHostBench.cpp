@@ -65,10 +65,16 @@ void waitForQueue(KRContext& context) {
     commandBuffer->waitUntilCompleted();
 }
 
-// A headless window of the given size in points at scale 2, kept for the rest of the run.
+// A headless window of the given size in points at scale 2, one per size, kept for the rest of the run: every
+// window left alive would be composited beside the measured frames and slow them.
 std::shared_ptr<ui::Window> headlessWindow(ui::Size points) {
     static std::vector<std::shared_ptr<ui::Window>> windows;
     ui::Screen::main().configure(points, 2);
+    for (const auto& window : windows) {
+        if (window->bounds().size == points) {
+            return window;
+        }
+    }
     windows.push_back(ui::Window::make({.headless = true, .size = points, .scale = 2.0}));
     return windows.back();
 }
