@@ -383,12 +383,10 @@ void CropViewController::reportImage() {
 
 // Nothing is reported: a project without its picture is never made in place of the crop.
 void CropViewController::presentCropFailure() {
-    auto alert = ui::AlertController::make(
+    auto alert = ui::AlertController::makeNotice(
         foundation::localized("Cannot Crop", "title of the alert when the crop cannot be drawn"),
         foundation::localized("This part of the picture cannot be made at the chosen size. Choose another "
                               "ratio or template, or move the crop window.",
-                              "message of the alert when the crop cannot be drawn"),
-        ui::AlertControllerStyle::alert);
-    alert->addAction(ui::AlertAction::make(foundation::localized("OK", "OK"), ui::AlertActionStyle::cancel));
+                              "message of the alert when the crop cannot be drawn"));
     present(alert, true);
 }

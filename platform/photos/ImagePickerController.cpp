@@ -111,13 +111,11 @@ void ImagePickerController::pickOrExplain(const std::filesystem::path& file) {
     if (pick(file) || presentedViewController())
         return;
     // The picker stays: another photo can be chosen once the alert is closed.
-    auto alert = ui::AlertController::make(
+    auto alert = ui::AlertController::makeNotice(
         foundation::localized("Cannot Open Photo", "title of the alert for a photo that cannot be opened"),
         foundation::localized("The file is damaged, too large, or not a JPEG or PNG picture. Choose another "
                               "photo.",
-                              "message of the alert for a photo that cannot be opened"),
-        ui::AlertControllerStyle::alert);
-    alert->addAction(ui::AlertAction::make(foundation::localized("OK", "OK"), ui::AlertActionStyle::cancel));
+                              "message of the alert for a photo that cannot be opened"));
     present(alert, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -19,6 +20,12 @@ constexpr double kMargin = 16;
 std::shared_ptr<AlertAction> AlertAction::make(std::optional<std::string> title, AlertActionStyle style,
                                                Handler handler) {
     return std::make_shared<AlertAction>(std::move(title), style, std::move(handler));
+}
+
+std::shared_ptr<AlertController> AlertController::makeNotice(std::string title, std::string message) {
+    auto alert = make(std::move(title), std::move(message), AlertControllerStyle::alert);
+    alert->addAction(AlertAction::make(foundation::localized("OK", "OK"), AlertActionStyle::cancel));
+    return alert;
 }
 
 AlertController::AlertController(std::optional<std::string> titleText, std::optional<std::string> messageText,

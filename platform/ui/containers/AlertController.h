@@ -57,6 +57,8 @@ public:
                                                  AlertControllerStyle preferredStyle) {
         return std::make_shared<AlertController>(std::move(title), std::move(message), preferredStyle);
     }
+    // An alert that only tells something: `title`, `message` and one "OK" that closes it.
+    static std::shared_ptr<AlertController> makeNotice(std::string title, std::string message);
 
     std::optional<std::string> message;
     AlertControllerStyle preferredStyle() const { return style_; }
