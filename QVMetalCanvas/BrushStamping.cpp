@@ -7,6 +7,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +66,45 @@ void upload(BrushInstanceBuffers& buffers, std::vector<float3x3>& queue, std::sh
         }
     }
     queue.clear();
+}
+
+gpu::Region stampsRegion(const std::vector<float3x3>& transforms, float2 quadSize, float2 viewport,
+                         size_t width, size_t height) {
+    const auto whole = gpu::Region::make2D(0, 0, width, height);
+    if (transforms.empty()) {
+        return gpu::Region::make2D(0, 0, 0, 0);
+    }
+    const float scaleX = static_cast<float>(width) / viewport.x;
+    const float scaleY = static_cast<float>(height) / viewport.y;
+    float left = INFINITY;
+    float top = INFINITY;
+    float right = -INFINITY;
+    float bottom = -INFINITY;
+    for (const auto& m : transforms) {
+        for (const float2 corner : {float2{0, 0}, float2{quadSize.x, 0}, quadSize, float2{0, quadSize.y}}) {
+            const float3 p = m * float3{corner.x, corner.y, 1};
+            const float x = p.x * scaleX;
+            const float y = p.y * scaleY;
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                return whole;
+            }
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // Every pixel the quads overlap, so that no rasterisation rule can reach outside the region.
+    const auto clampedX = [&](float x) { return static_cast<size_t>(std::clamp(x, 0.0f, float(width))); };
+    const auto clampedY = [&](float y) { return static_cast<size_t>(std::clamp(y, 0.0f, float(height))); };
+    const size_t x0 = clampedX(std::floor(left));
+    const size_t x1 = clampedX(std::ceil(right));
+    const size_t y0 = clampedY(std::floor(top));
+    const size_t y1 = clampedY(std::ceil(bottom));
+    if (x1 <= x0 || y1 <= y0) {
+        return gpu::Region::make2D(0, 0, 0, 0);
+    }
+    return gpu::Region::make2D(x0, y0, x1 - x0, y1 - y0);
 }
 
 void drawStamps(KRContext& context, gpu::RenderCommandEncoder& encoder, int instanceCount) {

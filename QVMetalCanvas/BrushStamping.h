@@ -45,6 +45,13 @@ float3x3 stampTransform(float2 point, float2 quadSize);
 void upload(BrushInstanceBuffers& buffers, std::vector<float3x3>& queue,
             std::shared_ptr<quorbel::gpu::Buffer>& buffer, int& capacity, int& count);
 
+// The pixels of a `width` x `height` target that stamps of a quad of `quadSize` placed by `transforms` can
+// touch, drawn with the viewport `viewport` (the size sent to the vertex function, mapped onto the whole
+// target): the bounding box of every pixel a stamp's quad overlaps, clipped to the target. Zero-sized when
+// no stamp reaches the target; the whole target when a position is not finite.
+quorbel::gpu::Region stampsRegion(const std::vector<float3x3>& transforms, float2 quadSize, float2 viewport,
+                                  size_t width, size_t height);
+
 // One instanced draw of the shared quad indices.
 void drawStamps(KRContext& context, quorbel::gpu::RenderCommandEncoder& encoder, int instanceCount);
 

@@ -32,7 +32,8 @@ bool canServeAsBase(const gpu::Texture& image, const KRContext& context, float2 
 
 BrushStrokeGenerator::BrushStrokeGenerator(KRContext* context, std::shared_ptr<gpu::Texture> initialImage,
                                            bool useContextSampleCount, float2 size)
-    : context(context), size(size), instanceBuffers(*context->device), lanczosScale_(context) {
+    : context(context), size(size), instanceBuffers(*context->device), lanczosScale_(context),
+      regionMerge_(context) {
     mergeFilter = std::make_unique<MergeFilter>(context);
     fillFilter = std::make_unique<FillFilter>(context);
 
@@ -108,6 +109,9 @@ void BrushStrokeGenerator::willRender() {
     if (brushQuad) {
         brushQuad->update();
     }
+    stampsRegion_ = brushstamping::stampsRegion(toRenderTransforms, brushQuad ? brushQuad->size() : float2{},
+                                                size, strokeTexture ? strokeTexture->width() : 0,
+                                                strokeTexture ? strokeTexture->height() : 0);
     brushstamping::upload(instanceBuffers, toRenderTransforms, transformsBuffer, transformsBufferSize,
                           toRenderCount);
 }
@@ -121,15 +125,18 @@ void BrushStrokeGenerator::render() {
     if (!commandBuffer) {
         return;
     }
+    bool mergeWhole = state != State::ready || attachment.loadAction == gpu::LoadAction::clear ||
+                      wholeMerge_ != currentMergeInputs();
     if (inputTexture && tempTexture) {
         lanczosScale_.encode(*commandBuffer, inputTexture, tempTexture,
                              static_cast<double>(size.x) / static_cast<double>(inputTexture->width()),
                              static_cast<double>(size.y) / static_cast<double>(inputTexture->height()));
         inputTexture = nullptr;
+        mergeWhole = true;
     }
     bool drewStamps = false;
     encodeStrokePass(*commandBuffer, drewStamps);
-    encodeComputeSteps(*commandBuffer);
+    encodeComputeSteps(*commandBuffer, mergeWhole, drewStamps);
     if (drewStamps) {
         willCommitStamps(*commandBuffer);
     }
@@ -161,9 +168,15 @@ void BrushStrokeGenerator::encodeStrokePass(gpu::CommandBuffer& commandBuffer, b
     encoder->endEncoding();
 }
 
-void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer) {
+BrushStrokeGenerator::MergeInputs BrushStrokeGenerator::currentMergeInputs() const {
+    return {strokeTexture.get(), tempTexture.get(), output.get(), strokeAlpha};
+}
+
+void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer, bool mergeWhole,
+                                              bool drewStamps) {
     auto compute = commandBuffer.makeComputeCommandEncoder();
     if (!compute) {
+        wholeMerge_.reset();
         return;
     }
     if (state == State::initial) {
@@ -172,7 +185,12 @@ void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer)
         }
         state = State::ready;
     }
-    mergeFilter->merge(*compute, strokeTexture, tempTexture, output, strokeAlpha);
+    if (mergeWhole) {
+        const bool merged = mergeFilter->merge(*compute, strokeTexture, tempTexture, output, strokeAlpha);
+        wholeMerge_ = merged ? std::optional(currentMergeInputs()) : std::nullopt;
+    } else if (drewStamps) {
+        regionMerge_.encode(*compute, strokeTexture, tempTexture, output, strokeAlpha, stampsRegion_);
+    }
     compute->endEncoding();
     if (state == State::endStroke) {
         state = State::ready;

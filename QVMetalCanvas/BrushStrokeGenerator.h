@@ -2,6 +2,7 @@
 
 #include "QVMetalCanvas/BrushInstanceBuffers.h"
 #include "QVMetalCanvas/BrushLanczosScale.h"
+#include "QVMetalCanvas/BrushRegionMerge.h"
 #include "QVMetalCanvas/Filters.h"
 #include "QVMetalCanvas/KRMath.h"
 #include "QVMetalCanvas/KRTextureProvider.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorbel::gpu {
@@ -26,7 +28,9 @@ class RenderQuad;
 // Paints brush strokes live onto a base image and provides the result. The stamps of the current stroke
 // accumulate in strokeTexture; every frame that brings something new merges the stroke over the base
 // (tempTexture) into output with the weight strokeAlpha; ending the stroke copies output into the base, and
-// clear empties the stroke texture for the next stroke.
+// clear empties the stroke texture for the next stroke. A frame that only adds stamps merges just the pixels
+// they cover; the first frame, a clear, a scaled initial image, an end of stroke, a new strokeAlpha or
+// other textures merge the whole output.
 class BrushStrokeGenerator : public KRTextureProvider {
 public:
     enum class State : uint8_t { initial = 0, ready = 1, endStroke = 2 };
@@ -88,9 +92,24 @@ protected:
     BrushInstanceBuffers instanceBuffers;
 
 private:
+    // What a merge of the whole output used. While they stay the same, output outside the pixels of new
+    // stamps is still what that merge wrote.
+    struct MergeInputs {
+        const quorbel::gpu::Texture* stroke;
+        const quorbel::gpu::Texture* base;
+        const quorbel::gpu::Texture* output;
+        float alpha;
+        bool operator==(const MergeInputs&) const = default;
+    };
+
+    MergeInputs currentMergeInputs() const;
     void encodeStrokePass(quorbel::gpu::CommandBuffer& commandBuffer, bool& drewStamps);
-    void encodeComputeSteps(quorbel::gpu::CommandBuffer& commandBuffer);
+    void encodeComputeSteps(quorbel::gpu::CommandBuffer& commandBuffer, bool mergeWhole, bool drewStamps);
 
     std::shared_ptr<KRImage> brush_;
     BrushLanczosScale lanczosScale_;
+    BrushRegionMerge regionMerge_;
+    // The pixels the stamps uploaded for the next render cover.
+    quorbel::gpu::Region stampsRegion_;
+    std::optional<MergeInputs> wholeMerge_;
 };

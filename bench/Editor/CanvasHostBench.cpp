@@ -4,7 +4,15 @@
 // ratio holds under a varying load. The same three layers at the app's default window (goal: 60 frames per
 // second). And a 200-stamp displacement stroke segment through the tool (stamping on the processor, then the
 // generator's GPU draw), beside the engine's bare stamping of the same stamps in the same run (goal: within
-// twice), and the mask stroke of the same length.
+// twice), and the mask stroke of the same length. The stroke benchmarks report:
+//   x_stamping               the whole segment (the tool's stamping and the frame that draws and merges it)
+//                            over the bare stamping;
+//   frame_ms                 a plain frame of the same host without a stroke, the frame any canvas draws at
+//                            display rate anyway;
+//   stroke_ms                the segment minus that plain frame: what the stroke itself adds;
+//   x_stamping_beyond_frame  stroke_ms over the bare stamping, the stroke's own cost against the engine's.
+// The plain frame and the bare stamping run after each segment, outside its timing, in the same loop, so all
+// of them see the same machine load.
 #include <benchmark/benchmark.h>
 
 #include "Editor/Canvas/BrushDisplaceGenerator.h"
@@ -261,8 +269,9 @@ private:
 };
 
 // One 200-stamp stroke segment: the tool's stamping, then the frame that draws and merges it. After each
-// segment (outside the timing) the engine stamps the same stamps bare; "x_stamping" is the segment's time
-// over theirs.
+// segment (outside the timing) the host draws a plain frame without a stroke and the engine stamps the same
+// stamps bare; "x_stamping" is the segment's time over the bare stamping, "stroke_ms" the segment's time
+// beyond the plain frame and "x_stamping_beyond_frame" that over the bare stamping.
 template <class Tool> void strokeSegment(benchmark::State& state) {
     auto host = makeHost(1);
     host->canvas->setIsPaused(true);
@@ -278,6 +287,7 @@ template <class Tool> void strokeSegment(benchmark::State& state) {
     const float scale = brushtip::kGeneratorScale;
     BareStamping bare(*host->context, *tool, {from.x * scale, from.y * scale}, {to.x * scale, to.y * scale});
     Cost segment;
+    Cost plainFrame;
     Cost stamping;
     for (auto _ : state) {
         segment += Cost::of([&] {
@@ -287,11 +297,17 @@ template <class Tool> void strokeSegment(benchmark::State& state) {
             frame(*host);
         });
         state.PauseTiming();
+        plainFrame += Cost::of([&] { frame(*host); });
         stamping += Cost::of([&] { bare.draw(); });
         state.ResumeTiming();
     }
-    state.counters["stamping_ms"] = stamping.wallMs / static_cast<double>(state.iterations());
+    const auto segments = static_cast<double>(state.iterations());
+    const double strokeMs = (segment.wallMs - plainFrame.wallMs) / segments;
+    state.counters["stamping_ms"] = stamping.wallMs / segments;
     state.counters["x_stamping"] = segment.wallMs / stamping.wallMs;
+    state.counters["frame_ms"] = plainFrame.wallMs / segments;
+    state.counters["stroke_ms"] = strokeMs;
+    state.counters["x_stamping_beyond_frame"] = strokeMs / (stamping.wallMs / segments);
 }
 
 void BM_DisplaceStrokeSegment(benchmark::State& state) {

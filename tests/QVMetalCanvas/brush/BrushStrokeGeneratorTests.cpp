@@ -1,10 +1,13 @@
 #include "BrushTestSupport.h"
 
+#include "QVMetalCanvas/BrushStamping.h"
 #include "QVMetalCanvas/BrushStrokeGenerator.h"
 #include "platform/gpu/GPU.h"
 #include "platform/graphics/Resample.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace gpu = quorbel::gpu;
 using brushtest::at;
@@ -116,6 +119,96 @@ TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, StampsAccumulateOverFramesInFlight
             ASSERT_EQ(at(pixels, 24, x, y), stamped ? kBlack : kWhite) << "pixel " << x << ", " << y;
         }
     }
+}
+
+// The region a frame's stamps can change holds every pixel their quads overlap, and no more, within the
+// target; a position that is not finite gives the whole target.
+TEST(QVMetalCanvasBrushStampsRegionTest, CoversEveryPixelTheQuadsOverlap) {
+    struct Case {
+        const char* name;
+        std::vector<float2> translations;
+        float2 viewport;
+        gpu::Region region;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases{
+        {"fractional", {{10.3f, 5.7f}}, {32, 32}, gpu::Region::make2D(10, 5, 5, 5)},
+        {"whole pixels", {{10, 5}}, {32, 32}, gpu::Region::make2D(10, 5, 4, 4)},
+        {"two stamps", {{2, 2}, {20.5f, 7}}, {32, 32}, gpu::Region::make2D(2, 2, 23, 9)},
+        {"clipped at the edges", {{-2.5f, 30}}, {32, 32}, gpu::Region::make2D(0, 30, 2, 2)},
+        {"outside", {{40, 40}}, {32, 32}, gpu::Region::make2D(0, 0, 0, 0)},
+        {"viewport twice the target", {{10, 10.5f}}, {64, 64}, gpu::Region::make2D(5, 5, 2, 3)},
+        {"not finite", {{nan, 3}}, {32, 32}, gpu::Region::make2D(0, 0, 32, 32)},
+        {"no stamps", {}, {32, 32}, gpu::Region::make2D(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        std::vector<float3x3> transforms;
+        for (const auto& t : c.translations) {
+            transforms.push_back(float3x3Translation(t.x, t.y));
+        }
+        const auto region = brushstamping::stampsRegion(transforms, {4, 4}, c.viewport, 32, 32);
+        EXPECT_EQ(std::tie(region.origin.x, region.origin.y, region.size.width, region.size.height),
+                  std::tie(c.region.origin.x, c.region.origin.y, c.region.size.width, c.region.size.height))
+            << c.name;
+    }
+}
+
+// Frames that only add stamps merge the pixels those stamps cover, so the output must still equal the whole
+// stroke over the base: with stamps whose quads end at fractions of a pixel on every side, several stamps
+// apart in one frame, stamps cut by the edge, and a new strokeAlpha that reweighs the whole stroke. A change
+// of the stroke texture away from the stamps is left for the end of the stroke.
+TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, FramesOfStampsKeepTheWholeOutputMerged) {
+    constexpr size_t kSide = 24;
+    const auto basePixels = picture(kSide, kSide);
+    BrushStrokeGenerator generator(context.get(), maskTexture(kSide, kSide, basePixels), false,
+                                   {float(kSide), float(kSide)});
+    brushtest::frame(generator);
+    generator.setBrush(brushtest::solidBrush(*context, 3, 3, {40, 0, 160, 200}));
+    generator.strokeAlpha = 0.6f;
+    generator.clear();
+    brushtest::frame(generator);
+
+    const auto expectMerged = [&](const char* step) {
+        const auto stroke = brushtest::pixelsOf(*context, *generator.strokeTexture);
+        const auto output = outputPixels(generator);
+        const float alpha = generator.strokeAlpha;
+        for (size_t i = 0; i < stroke.size(); ++i) {
+            const float coverage = stroke[i][3] / 255.0f * alpha;
+            Bgra expected;
+            for (size_t c = 0; c < 4; ++c) {
+                expected[c] = uint8_t(std::lround(stroke[i][c] * alpha + basePixels[i][c] * (1 - coverage)));
+            }
+            ASSERT_LE(brushtest::difference(output[i], expected), 1)
+                << step << ": pixel " << i % kSide << ", " << i / kSide;
+        }
+    };
+    const std::vector<std::vector<float2>> frames{
+        {{4.7f, 4.7f}},                  // quads from 3.2: the first column and row are covered
+        {{15.2f, 12.2f}},                // quads to 16.7: the last column and row are covered
+        {{23.2f, 1.2f}},                 // cut by the right and top edges
+        {{4.7f, 18.7f}, {12.2f, 20.2f}}, // two stamps with untouched pixels between them
+    };
+    for (const auto& stamps : frames) {
+        for (const auto& p : stamps) {
+            generator.addStamp(p);
+        }
+        brushtest::frame(generator);
+        expectMerged("stamps");
+    }
+    generator.strokeAlpha = 1.0f;
+    generator.addStamp({19.5f, 7.5f});
+    brushtest::frame(generator);
+    expectMerged("new alpha");
+
+    const Bgra red{0, 0, 255, 255};
+    generator.strokeTexture->replace(gpu::Region::make2D(0, kSide - 1, 1, 1), 0, &red, 4);
+    generator.addStamp({12, 12});
+    brushtest::frame(generator);
+    EXPECT_EQ(at(outputPixels(generator), kSide, 0, kSide - 1), basePixels[(kSide - 1) * kSide])
+        << "a frame of stamps merges no pixel away from them";
+    generator.endStroke();
+    brushtest::frame(generator);
+    EXPECT_EQ(at(outputPixels(generator), kSide, 0, kSide - 1), red);
 }
 
 // An initial image of the generator's pixel size and format becomes the base itself; any other is scaled
