@@ -40,7 +40,7 @@ bool BrushRegionMerge::encode(gpu::ComputeCommandEncoder& encoder,
     const size_t width = std::min(region.size.width, stroke->width() - x0);
     const size_t height = std::min(region.size.height, stroke->height() - y0);
     if (width == 0 || height == 0) {
-        return false;
+        return true;
     }
     auto pipeline = context_->pipelineStates->computePipelineState({kKernel});
     if (!pipeline) {

@@ -18,8 +18,9 @@ class BrushRegionMerge {
 public:
     explicit BrushRegionMerge(KRContext* context);
 
-    // Records the merge of `region` (clipped to the stroke texture) into the caller's encoder. False, with
-    // nothing recorded, when a texture is missing, the region is empty or the kernel cannot be made.
+    // Records the merge of `region` (clipped to the stroke texture) into the caller's encoder; an empty
+    // region needs nothing. False, with nothing recorded, when a texture is missing or the kernel cannot be
+    // made.
     bool encode(quorbel::gpu::ComputeCommandEncoder& encoder,
                 const std::shared_ptr<quorbel::gpu::Texture>& stroke,
                 const std::shared_ptr<quorbel::gpu::Texture>& base,

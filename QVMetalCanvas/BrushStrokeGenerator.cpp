@@ -125,18 +125,21 @@ void BrushStrokeGenerator::render() {
     if (!commandBuffer) {
         return;
     }
-    bool mergeWhole = state != State::ready || attachment.loadAction == gpu::LoadAction::clear ||
-                      wholeMerge_ != currentMergeInputs();
-    if (inputTexture && tempTexture) {
+    const bool clearing = attachment.loadAction == gpu::LoadAction::clear;
+    const bool scaling = inputTexture && tempTexture;
+    auto merge = mergeFor(clearing, scaling);
+    if (scaling) {
         lanczosScale_.encode(*commandBuffer, inputTexture, tempTexture,
                              static_cast<double>(size.x) / static_cast<double>(inputTexture->width()),
                              static_cast<double>(size.y) / static_cast<double>(inputTexture->height()));
         inputTexture = nullptr;
-        mergeWhole = true;
     }
     bool drewStamps = false;
     encodeStrokePass(*commandBuffer, drewStamps);
-    encodeComputeSteps(*commandBuffer, mergeWhole, drewStamps);
+    if (merge == Merge::stamps && !drewStamps) {
+        merge = Merge::none;
+    }
+    encodeComputeSteps(*commandBuffer, merge, clearing);
     if (drewStamps) {
         willCommitStamps(*commandBuffer);
     }
@@ -172,8 +175,20 @@ BrushStrokeGenerator::MergeInputs BrushStrokeGenerator::currentMergeInputs() con
     return {strokeTexture.get(), tempTexture.get(), output.get(), strokeAlpha};
 }
 
-void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer, bool mergeWhole,
-                                              bool drewStamps) {
+BrushStrokeGenerator::Merge BrushStrokeGenerator::mergeFor(bool clearing, bool scaling) const {
+    if (state != State::ready || scaling || !wholeMerge_) {
+        return Merge::whole;
+    }
+    auto current = currentMergeInputs();
+    if (clearing && outputIsBase_) {
+        // An empty stroke over the base is the base whatever its weight.
+        current.alpha = wholeMerge_->alpha;
+        return *wholeMerge_ == current ? Merge::none : Merge::whole;
+    }
+    return !clearing && *wholeMerge_ == current ? Merge::stamps : Merge::whole;
+}
+
+void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer, Merge merge, bool clearing) {
     auto compute = commandBuffer.makeComputeCommandEncoder();
     if (!compute) {
         wholeMerge_.reset();
@@ -185,11 +200,18 @@ void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer,
         }
         state = State::ready;
     }
-    if (mergeWhole) {
+    if (merge == Merge::whole) {
         const bool merged = mergeFilter->merge(*compute, strokeTexture, tempTexture, output, strokeAlpha);
         wholeMerge_ = merged ? std::optional(currentMergeInputs()) : std::nullopt;
-    } else if (drewStamps) {
-        regionMerge_.encode(*compute, strokeTexture, tempTexture, output, strokeAlpha, stampsRegion_);
+        // The stroke pass before the merge emptied the stroke texture.
+        outputIsBase_ = merged && clearing;
+    } else if (merge == Merge::stamps) {
+        if (!regionMerge_.encode(*compute, strokeTexture, tempTexture, output, strokeAlpha, stampsRegion_)) {
+            wholeMerge_.reset();
+        }
+        outputIsBase_ = false;
+    } else if (wholeMerge_) {
+        wholeMerge_->alpha = strokeAlpha;
     }
     compute->endEncoding();
     if (state == State::endStroke) {
@@ -197,6 +219,7 @@ void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer,
         if (auto blit = commandBuffer.makeBlitCommandEncoder()) {
             blit->copyFromTexture(output, tempTexture);
             blit->endEncoding();
+            outputIsBase_ = true;
         }
     }
 }

@@ -30,7 +30,8 @@ class RenderQuad;
 // (tempTexture) into output with the weight strokeAlpha; ending the stroke copies output into the base, and
 // clear empties the stroke texture for the next stroke. A frame that only adds stamps merges just the pixels
 // they cover; the first frame, a clear, a scaled initial image, an end of stroke, a new strokeAlpha or
-// other textures merge the whole output.
+// other textures merge the whole output, except a clear while the output is still the base (right after an
+// end of stroke), which needs no merge at all.
 class BrushStrokeGenerator : public KRTextureProvider {
 public:
     enum class State : uint8_t { initial = 0, ready = 1, endStroke = 2 };
@@ -101,10 +102,13 @@ private:
         float alpha;
         bool operator==(const MergeInputs&) const = default;
     };
+    enum class Merge { none, stamps, whole };
 
     MergeInputs currentMergeInputs() const;
+    // The merge this render needs, given whether it clears the stroke texture and scales the initial image.
+    Merge mergeFor(bool clearing, bool scaling) const;
     void encodeStrokePass(quorbel::gpu::CommandBuffer& commandBuffer, bool& drewStamps);
-    void encodeComputeSteps(quorbel::gpu::CommandBuffer& commandBuffer, bool mergeWhole, bool drewStamps);
+    void encodeComputeSteps(quorbel::gpu::CommandBuffer& commandBuffer, Merge merge, bool clearing);
 
     std::shared_ptr<KRImage> brush_;
     BrushLanczosScale lanczosScale_;
@@ -112,4 +116,7 @@ private:
     // The pixels the stamps uploaded for the next render cover.
     quorbel::gpu::Region stampsRegion_;
     std::optional<MergeInputs> wholeMerge_;
+    // Output holds the base as it is: the end of a stroke was copied into the base, or an empty stroke was
+    // merged, and no stamp has been merged since.
+    bool outputIsBase_ = false;
 };

@@ -211,6 +211,56 @@ TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, FramesOfStampsKeepTheWholeOutputMe
     EXPECT_EQ(at(outputPixels(generator), kSide, 0, kSide - 1), red);
 }
 
+// A clear takes an unfinished stroke out of the output, back to the base. Right after an end of stroke the
+// output already is the base, so that clear merges nothing (a change of the base behind the generator's back
+// stays unseen), and neither does the next stroke's first frame of stamps at another weight, beyond them.
+TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, ClearsMergeOnlyWhenTheOutputIsNotTheBase) {
+    constexpr size_t kSide = 16;
+    auto base = maskTexture(kSide, kSide, picture(kSide, kSide));
+    BrushStrokeGenerator generator(context.get(), base, false, {float(kSide), float(kSide)});
+    generator.setBrush(brushtest::solidBrush(*context, 2, 2, {0, 0, 0, 255}));
+    generator.clear();
+    brushtest::frame(generator);
+    const auto expectBase = [&](const char* step) {
+        EXPECT_EQ(outputPixels(generator), brushtest::pixelsOf(*context, *base)) << step;
+    };
+    expectBase("first frame");
+
+    generator.addStamp({4, 4});
+    brushtest::frame(generator);
+    EXPECT_EQ(at(outputPixels(generator), kSide, 4, 4), kBlack);
+    generator.clear();
+    brushtest::frame(generator);
+    expectBase("a stroke cleared before its end");
+
+    generator.addStamp({10, 10});
+    brushtest::frame(generator);
+    generator.endStroke();
+    brushtest::frame(generator);
+    EXPECT_EQ(at(brushtest::pixelsOf(*context, *base), kSide, 10, 10), kBlack) << "the end is in the base";
+
+    const Bgra red{0, 0, 255, 255};
+    const auto before = at(outputPixels(generator), kSide, 0, 0);
+    base->replace(gpu::Region::make2D(0, 0, 1, 1), 0, &red, 4);
+    generator.strokeAlpha = 0.5f;
+    generator.clear();
+    brushtest::frame(generator);
+    EXPECT_EQ(at(outputPixels(generator), kSide, 0, 0), before) << "the clear after an end merged";
+    generator.addStamp({4, 12});
+    brushtest::frame(generator);
+    auto pixels = outputPixels(generator);
+    const auto under = at(brushtest::pixelsOf(*context, *base), kSide, 4, 12);
+    const Bgra halfBlack{uint8_t(std::lround(under[0] / 2.0)), uint8_t(std::lround(under[1] / 2.0)),
+                         uint8_t(std::lround(under[2] / 2.0)), 255};
+    EXPECT_LE(brushtest::difference(at(pixels, kSide, 4, 12), halfBlack), 1) << "the stamp at half weight";
+    EXPECT_EQ(at(pixels, kSide, 0, 0), before) << "stamps after that clear merged more than their pixels";
+    EXPECT_EQ(at(pixels, kSide, 10, 10), kBlack);
+
+    generator.clear();
+    brushtest::frame(generator);
+    expectBase("a clear after stamps");
+}
+
 // An initial image of the generator's pixel size and format becomes the base itself; any other is scaled
 // into a base of its own, so the end-of-stroke copy never meets mismatched sizes.
 TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, InitialImageIsAdoptedOnlyWhenItsSizeMatches) {
