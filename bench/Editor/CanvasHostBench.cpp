@@ -10,7 +10,8 @@
 //   frame_ms                 a plain frame of the same host without a stroke, the frame any canvas draws at
 //                            display rate anyway;
 //   stroke_ms                the segment minus that plain frame: what the stroke itself adds;
-//   x_stamping_beyond_frame  stroke_ms over the bare stamping, the stroke's own cost against the engine's.
+//   x_stamping_beyond_frame  stroke_ms over the bare stamping, the stroke's own cost against the engine's
+//                            (goal: within twice, also on a busy machine).
 // The plain frame and the bare stamping run after each segment, outside its timing, in the same loop, so all
 // of them see the same machine load.
 #include <benchmark/benchmark.h>
