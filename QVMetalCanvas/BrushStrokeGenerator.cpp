@@ -171,21 +171,24 @@ void BrushStrokeGenerator::encodeStrokePass(gpu::CommandBuffer& commandBuffer, b
     encoder->endEncoding();
 }
 
-BrushStrokeGenerator::MergeInputs BrushStrokeGenerator::currentMergeInputs() const {
-    return {strokeTexture.get(), tempTexture.get(), output.get(), strokeAlpha};
+bool BrushStrokeGenerator::wholeMergeIsCurrent(bool anyAlpha) const {
+    // Expired references never match, so a new texture at a freed one's address is not taken for it.
+    const auto same = [](const std::weak_ptr<gpu::Texture>& used, const std::shared_ptr<gpu::Texture>& now) {
+        return now && used.lock() == now;
+    };
+    return wholeMerge_ && same(wholeMerge_->stroke, strokeTexture) && same(wholeMerge_->base, tempTexture) &&
+           same(wholeMerge_->output, output) && (anyAlpha || wholeMerge_->alpha == strokeAlpha);
 }
 
 BrushStrokeGenerator::Merge BrushStrokeGenerator::mergeFor(bool clearing, bool scaling) const {
-    if (state != State::ready || scaling || !wholeMerge_) {
+    if (state != State::ready || scaling) {
         return Merge::whole;
     }
-    auto current = currentMergeInputs();
-    if (clearing && outputIsBase_) {
+    if (clearing) {
         // An empty stroke over the base is the base whatever its weight.
-        current.alpha = wholeMerge_->alpha;
-        return *wholeMerge_ == current ? Merge::none : Merge::whole;
+        return outputIsBase_ && wholeMergeIsCurrent(true) ? Merge::none : Merge::whole;
     }
-    return !clearing && *wholeMerge_ == current ? Merge::stamps : Merge::whole;
+    return wholeMergeIsCurrent(false) ? Merge::stamps : Merge::whole;
 }
 
 void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer, Merge merge, bool clearing) {
@@ -202,7 +205,8 @@ void BrushStrokeGenerator::encodeComputeSteps(gpu::CommandBuffer& commandBuffer,
     }
     if (merge == Merge::whole) {
         const bool merged = mergeFilter->merge(*compute, strokeTexture, tempTexture, output, strokeAlpha);
-        wholeMerge_ = merged ? std::optional(currentMergeInputs()) : std::nullopt;
+        wholeMerge_ = merged ? std::optional(MergeInputs{strokeTexture, tempTexture, output, strokeAlpha})
+                             : std::nullopt;
         // The stroke pass before the merge emptied the stroke texture.
         outputIsBase_ = merged && clearing;
     } else if (merge == Merge::stamps) {

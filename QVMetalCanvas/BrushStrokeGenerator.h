@@ -93,18 +93,19 @@ protected:
     BrushInstanceBuffers instanceBuffers;
 
 private:
-    // What a merge of the whole output used. While they stay the same, output outside the pixels of new
-    // stamps is still what that merge wrote.
+    // What a merge of the whole output used. While the generator's textures and strokeAlpha are still
+    // these, output outside the pixels of new stamps is what that merge wrote.
     struct MergeInputs {
-        const quorbel::gpu::Texture* stroke;
-        const quorbel::gpu::Texture* base;
-        const quorbel::gpu::Texture* output;
-        float alpha;
-        bool operator==(const MergeInputs&) const = default;
+        std::weak_ptr<quorbel::gpu::Texture> stroke;
+        std::weak_ptr<quorbel::gpu::Texture> base;
+        std::weak_ptr<quorbel::gpu::Texture> output;
+        float alpha = 1.0f;
     };
     enum class Merge { none, stamps, whole };
 
-    MergeInputs currentMergeInputs() const;
+    // Whether the last merge of the whole output used the current textures (and strokeAlpha, unless
+    // `anyAlpha`).
+    bool wholeMergeIsCurrent(bool anyAlpha) const;
     // The merge this render needs, given whether it clears the stroke texture and scales the initial image.
     Merge mergeFor(bool clearing, bool scaling) const;
     void encodeStrokePass(quorbel::gpu::CommandBuffer& commandBuffer, bool& drewStamps);

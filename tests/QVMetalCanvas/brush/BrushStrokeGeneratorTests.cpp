@@ -155,8 +155,8 @@ TEST(QVMetalCanvasBrushStampsRegionTest, CoversEveryPixelTheQuadsOverlap) {
 
 // Frames that only add stamps merge the pixels those stamps cover, so the output must still equal the whole
 // stroke over the base: with stamps whose quads end at fractions of a pixel on every side, several stamps
-// apart in one frame, stamps cut by the edge, and a new strokeAlpha that reweighs the whole stroke. A change
-// of the stroke texture away from the stamps is left for the end of the stroke.
+// apart in one frame, stamps cut by the edge, a new strokeAlpha that reweighs the whole stroke and a new
+// output texture. A change of the stroke texture away from the stamps is left for the end of the stroke.
 TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, FramesOfStampsKeepTheWholeOutputMerged) {
     constexpr size_t kSide = 24;
     const auto basePixels = picture(kSide, kSide);
@@ -199,6 +199,12 @@ TEST_F(QVMetalCanvasBrushStrokeGeneratorTest, FramesOfStampsKeepTheWholeOutputMe
     generator.addStamp({19.5f, 7.5f});
     brushtest::frame(generator);
     expectMerged("new alpha");
+    generator.output = brushstamping::makeTexture(
+        *context, generator.size, gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite,
+        gpu::StorageMode::shared);
+    generator.addStamp({8, 8});
+    brushtest::frame(generator);
+    expectMerged("new output texture");
 
     const Bgra red{0, 0, 255, 255};
     generator.strokeTexture->replace(gpu::Region::make2D(0, kSide - 1, 1, 1), 0, &red, 4);
