@@ -13,7 +13,8 @@
 //   x_stamping_beyond_frame  stroke_ms over the bare stamping, the stroke's own cost against the engine's
 //                            (goal: within twice, also on a busy machine).
 // The plain frame and the bare stamping run after each segment, outside its timing, in the same loop, so all
-// of them see the same machine load.
+// of them see the same machine load. stroke_ms is the difference of two frame-sized times: on a busy machine
+// read it over repetitions (its median), not from one run.
 #include <benchmark/benchmark.h>
 
 #include "Editor/Canvas/BrushDisplaceGenerator.h"
