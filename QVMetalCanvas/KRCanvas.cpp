@@ -25,7 +25,7 @@ std::shared_ptr<KRCanvas> KRCanvas::make(KRContext* context, const std::shared_p
 
 KRCanvas::KRCanvas(KRContext* context, const std::shared_ptr<ui::View>& view,
                    std::optional<ui::Size> preferredSize)
-    : context(context), containerView(view) {
+    : context(context), containerView(view), backdrop_(context) {
     const auto& options = *context->options;
     metalView = std::make_shared<ui::MetalView>(ui::Rect{0, 0, 10, 10}, context->device);
     metalView->setPreferredFramesPerSecond(options.preferredFPS);
@@ -107,6 +107,21 @@ void KRCanvas::markDrawsBehind(RenderNode* subtree) {
     }
 }
 
+bool KRCanvas::compositesNormally(const RenderNode& subtree) {
+    if (const auto* quad = dynamic_cast<const RenderQuad*>(&subtree)) {
+        if (quad->drawsBehind ||
+            quad->uploadedFragmentBlending().blendingMode != rawValue(KRBlendingMode::normal)) {
+            return false;
+        }
+    }
+    for (const auto& child : subtree.children()) {
+        if (!compositesNormally(*child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void KRCanvas::removeNode(const RenderNode* child) {
     node->removeChild(child);
 }
@@ -165,8 +180,10 @@ void KRCanvas::drawFrame() {
         lastFramebuffer = drawable->texture();
     }
     encoder->setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
+    const bool backgroundFirst = backgroundNode && backgroundNode->isVisible && compositesNormally(*node) &&
+                                 backdrop_.draw(*backgroundNode, *encoder);
     node->render(*encoder);
-    if (backgroundNode && backgroundNode->isVisible) {
+    if (backgroundNode && backgroundNode->isVisible && !backgroundFirst) {
         // Each background child goes under everything drawn before it, so the top-most one comes first.
         const auto& children = backgroundNode->children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {

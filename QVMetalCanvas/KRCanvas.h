@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVMetalCanvas/CanvasBackdrop.h"
 #include "QVMetalCanvas/KRCanvasDelegates.h"
 #include "QVMetalCanvas/KRMath.h"
 #include "QVMetalCanvas/KRObject.h"
@@ -89,6 +90,8 @@ protected:
 private:
     void propagateViewport();
     static void markDrawsBehind(RenderNode* subtree);
+    // Whether every quad of the subtree composites with the normal mode, so the background may go first.
+    static bool compositesNormally(const RenderNode& subtree);
     float3 viewportPoint(quorbel::ui::Point location) const;
     static void frameCompleted(const std::weak_ptr<TrippleBuffer>& buffers,
                                const std::weak_ptr<KRCanvas>& canvas);
@@ -96,6 +99,7 @@ private:
     std::optional<quorbel::ui::Size> prefferedSize_;
     float2 viewportPixelSize_{0, 0};
     bool isPaused_ = false;
+    CanvasBackdrop backdrop_;
 };
 
 // The point in the node's own coordinate space (inverse of its world matrix); unchanged without a node.

@@ -73,6 +73,8 @@ public:
     // of each that the quad covers. Plain quads keep hard edges: the rim the smoothing adds would stretch
     // their corner colours.
     virtual bool smoothsEdges() const { return false; }
+    // Whether the quad's pixels change from frame to frame by themselves, so a copy of them is stale at once.
+    virtual bool animates() const { return false; }
 
     // The blending record as last uploaded by update(): what this frame's draws use.
     const FragmentBlending& uploadedFragmentBlending() const { return uploadedBlending_; }

@@ -1,0 +1,88 @@
+#include "QVMetalCanvas/CanvasBackdrop.h"
+
+#include "QVMetalCanvas/KRContext.h"
+#include "QVMetalCanvas/RenderImage.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
+
+#include <cstring>
+
+namespace gpu = quorbel::gpu;
+
+CanvasBackdrop::CanvasBackdrop(KRContext* context)
+    : context_(context), texture_(context->options->colorPixelFormat) {}
+
+bool CanvasBackdrop::collect(RenderNode& subtree, gpu::RenderCommandEncoder& encoder, Key& key) const {
+    if (!subtree.isVisible) {
+        return true;
+    }
+    if (auto* quad = dynamic_cast<RenderQuad*>(&subtree)) {
+        if (quad->animates()) {
+            return false;
+        }
+        QuadKey entry;
+        entry.node = quad;
+        entry.world = quad->anchoredTransform();
+        entry.viewport = quad->viewportPixelSize;
+        static_assert(sizeof(entry.vertices) == sizeof(quad->vertices));
+        std::memcpy(entry.vertices.data(), quad->vertices.data(), sizeof(entry.vertices));
+        const auto& blending = quad->uploadedFragmentBlending();
+        entry.alpha = blending.alpha;
+        entry.blendingMode = blending.blendingMode;
+        entry.premultipliedAlpha = blending.premultipliedAlpha;
+        if (auto* image = dynamic_cast<RenderImage*>(quad)) {
+            // What the providers hand out this frame: the draw takes the same.
+            image->takeProvidedTextures();
+            image->setPipelineDescriptor();
+            entry.texture = image->texture;
+            entry.textureGeneration = image->texture ? image->texture->contentGeneration() : 0;
+            entry.mask = image->maskTexture;
+            entry.maskGeneration = image->maskTexture ? image->maskTexture->contentGeneration() : 0;
+            entry.textureSampler = quad->samplerFor(image->texture.get(), encoder).get();
+            entry.maskSampler = quad->samplerFor(image->maskTexture.get(), encoder).get();
+        }
+        entry.function = quad->drawingDescriptor().fragmentFunction;
+        key.quads.push_back(std::move(entry));
+    }
+    for (const auto& child : subtree.children()) {
+        if (!collect(*child, encoder, key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CanvasBackdrop::draw(RenderNode& background, gpu::RenderCommandEncoder& encoder) {
+    auto& states = *context_->pipelineStates;
+    if (encoder.targetSampleCount() != 1 || context_->options->sampleCount != 1) {
+        texture_.forget();
+        return false;
+    }
+    Key key;
+    key.width = encoder.targetWidth();
+    key.height = encoder.targetHeight();
+    if (!collect(background, encoder, key)) {
+        texture_.forget();
+        return false;
+    }
+    auto drawBackground = [&](gpu::RenderCommandEncoder& target) {
+        target.setFragmentSamplerState(states.defaultSampler(), 0);
+        // Each child goes under what is already there, so the top-most one comes first (as on the canvas).
+        const auto& children = background.children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            (*child)->render(target);
+        }
+        return true;
+    };
+    auto copy = texture_.texture(*context_, key, key.width, key.height, drawBackground);
+    auto state = copy ? states.renderPipelineStateStoring({"vertex_full_target", "fragment_texture_copy", 1},
+                                                          context_->options->colorPixelFormat)
+                      : nullptr;
+    if (!state) {
+        return false;
+    }
+    encoder.setRenderPipelineState(state);
+    encoder.setFragmentTexture(copy, 0);
+    encoder.drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
+    return true;
+}
