@@ -180,10 +180,10 @@ void KRCanvas::drawFrame() {
         lastFramebuffer = drawable->texture();
     }
     encoder->setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
-    const bool backgroundFirst = backgroundNode && backgroundNode->isVisible && compositesNormally(*node) &&
-                                 backdrop_.draw(*backgroundNode, *encoder);
+    drewKeptBackground_ = backgroundNode && backgroundNode->isVisible && compositesNormally(*node) &&
+                          backdrop_.draw(*backgroundNode, *encoder);
     node->render(*encoder);
-    if (backgroundNode && backgroundNode->isVisible && !backgroundFirst) {
+    if (backgroundNode && backgroundNode->isVisible && !drewKeptBackground_) {
         // Each background child goes under everything drawn before it, so the top-most one comes first.
         const auto& children = backgroundNode->children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {

@@ -63,6 +63,9 @@ public:
 
     // The view's per-refresh call: one frame.
     void drawFrame();
+    // Whether the last frame put down a kept copy of the background before the layers, instead of drawing
+    // the background behind them.
+    bool drewKeptBackground() const { return drewKeptBackground_; }
     // The view's size report.
     void drawableSizeChanged(quorbel::ui::Size size);
 
@@ -100,6 +103,7 @@ private:
     float2 viewportPixelSize_{0, 0};
     bool isPaused_ = false;
     CanvasBackdrop backdrop_;
+    bool drewKeptBackground_ = false;
 };
 
 // The point in the node's own coordinate space (inverse of its world matrix); unchanged without a node.
