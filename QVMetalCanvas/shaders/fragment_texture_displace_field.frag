@@ -16,6 +16,6 @@ layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out uint outField;
 
 void main() {
-    vec2 flow = qvFlow(textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb);
-    outField = qvEncodeDisplaceField(flow, qvEdgeCoverage(edgeDistances));
+    vec3 map = textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb;
+    outField = qvEncodeDisplaceField(map, qvEdgeCoverage(edgeDistances));
 }

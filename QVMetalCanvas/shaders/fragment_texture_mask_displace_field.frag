@@ -18,7 +18,7 @@ layout(location = 2) in vec4 edgeDistances;
 layout(location = 0) out uint outField;
 
 void main() {
-    vec2 flow = qvFlow(textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb);
+    vec3 map = textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb;
     vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
-    outField = qvEncodeDisplaceField(flow, qvMaskCoverage(m) * qvEdgeCoverage(edgeDistances));
+    outField = qvEncodeDisplaceField(map, qvMaskCoverage(m) * qvEdgeCoverage(edgeDistances));
 }
