@@ -43,11 +43,13 @@ public:
         }
         const bool held = previous_ && *previous_ == key;
         previous_ = key;
-        if (!held) {
+        if (!held || (refused_ && *refused_ == key)) {
             return nullptr;
         }
         drawn_.reset();
         if (!keyedtarget::render(context, texture_, format_, width, height, draw)) {
+            // Not tried again for the same key: a device that cannot draw it would refuse every frame.
+            refused_ = key;
             return nullptr;
         }
         drawn_ = key;
@@ -58,6 +60,7 @@ public:
     void forget() {
         drawn_.reset();
         previous_.reset();
+        refused_.reset();
     }
 
 private:
@@ -65,4 +68,5 @@ private:
     std::shared_ptr<quorbel::gpu::Texture> texture_;
     std::optional<Key> drawn_;
     std::optional<Key> previous_;
+    std::optional<Key> refused_;
 };
