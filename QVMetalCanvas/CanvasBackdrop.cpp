@@ -12,7 +12,7 @@ namespace gpu = quorbel::gpu;
 CanvasBackdrop::CanvasBackdrop(KRContext* context)
     : context_(context), texture_(context->options->colorPixelFormat) {}
 
-bool CanvasBackdrop::collect(RenderNode& subtree, gpu::RenderCommandEncoder& encoder, Key& key) const {
+bool CanvasBackdrop::collect(RenderNode& subtree, float2 target, Key& key) const {
     if (!subtree.isVisible) {
         return true;
     }
@@ -38,51 +38,54 @@ bool CanvasBackdrop::collect(RenderNode& subtree, gpu::RenderCommandEncoder& enc
             entry.textureGeneration = image->texture ? image->texture->contentGeneration() : 0;
             entry.mask = image->maskTexture;
             entry.maskGeneration = image->maskTexture ? image->maskTexture->contentGeneration() : 0;
-            entry.textureSampler = quad->samplerFor(image->texture.get(), encoder).get();
-            entry.maskSampler = quad->samplerFor(image->maskTexture.get(), encoder).get();
+            entry.textureSampler = quad->samplerFor(image->texture.get(), target).get();
+            entry.maskSampler = quad->samplerFor(image->maskTexture.get(), target).get();
         }
         entry.function = quad->drawingDescriptor().fragmentFunction;
         key.quads.push_back(std::move(entry));
     }
     for (const auto& child : subtree.children()) {
-        if (!collect(*child, encoder, key)) {
+        if (!collect(*child, target, key)) {
             return false;
         }
     }
     return true;
 }
 
-bool CanvasBackdrop::draw(RenderNode& background, gpu::RenderCommandEncoder& encoder) {
+bool CanvasBackdrop::prepare(RenderNode& background, const gpu::Texture& target) {
     auto& states = *context_->pipelineStates;
-    if (encoder.targetSampleCount() != 1 || context_->options->sampleCount != 1) {
+    copy_ = nullptr;
+    if (target.sampleCount() != 1 || context_->options->sampleCount != 1) {
         texture_.forget();
         return false;
     }
     Key key;
-    key.width = encoder.targetWidth();
-    key.height = encoder.targetHeight();
-    if (!collect(background, encoder, key)) {
+    key.width = target.width();
+    key.height = target.height();
+    if (!collect(background, {static_cast<float>(key.width), static_cast<float>(key.height)}, key)) {
         texture_.forget();
         return false;
     }
-    auto drawBackground = [&](gpu::RenderCommandEncoder& target) {
-        target.setFragmentSamplerState(states.defaultSampler(), 0);
+    auto drawBackground = [&](gpu::RenderCommandEncoder& encoder) {
+        encoder.setFragmentSamplerState(states.defaultSampler(), 0);
         // Each child goes under what is already there, so the top-most one comes first (as on the canvas).
         const auto& children = background.children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            (*child)->render(target);
+            (*child)->render(encoder);
         }
         return true;
     };
-    auto copy = texture_.texture(*context_, key, key.width, key.height, drawBackground);
-    auto state = copy ? states.renderPipelineStateStoring({"vertex_full_target", "fragment_texture_copy", 1},
-                                                          context_->options->colorPixelFormat)
-                      : nullptr;
-    if (!state) {
-        return false;
+    copyState_ = states.renderPipelineStateStoring({"vertex_full_target", "fragment_texture_copy", 1},
+                                                   context_->options->colorPixelFormat);
+    copy_ = copyState_ ? texture_.texture(*context_, key, key.width, key.height, drawBackground) : nullptr;
+    return copy_ != nullptr;
+}
+
+void CanvasBackdrop::put(gpu::RenderCommandEncoder& encoder) const {
+    if (!copy_) {
+        return;
     }
-    encoder.setRenderPipelineState(state);
-    encoder.setFragmentTexture(copy, 0);
+    encoder.setRenderPipelineState(copyState_);
+    encoder.setFragmentTexture(copy_, 0);
     encoder.drawPrimitives(gpu::PrimitiveType::triangle, 0, 3);
-    return true;
 }

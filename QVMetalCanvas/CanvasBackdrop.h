@@ -11,6 +11,7 @@
 
 namespace quorbel::gpu {
 class RenderCommandEncoder;
+class RenderPipelineState;
 class Texture;
 } // namespace quorbel::gpu
 
@@ -25,10 +26,13 @@ class CanvasBackdrop {
 public:
     explicit CanvasBackdrop(KRContext* context);
 
-    // Copies the background into the encoder's target; false when it cannot stand in for the background
-    // this frame (a multisampled target, a quad that animates, a key that only just changed, no pipeline),
-    // and then the caller draws the background itself.
-    [[nodiscard]] bool draw(RenderNode& background, quorbel::gpu::RenderCommandEncoder& encoder);
+    // Readies the copy of the background for a frame drawn into `target`; false when it cannot stand in for
+    // the background this frame (a multisampled target, a quad that animates, a key that only just changed,
+    // no pipeline), and then the caller draws the background itself. After true, the frame's pass need not
+    // clear: put() writes every pixel.
+    [[nodiscard]] bool prepare(RenderNode& background, const quorbel::gpu::Texture& target);
+    // Copies the readied background into the encoder's target, as its first draw.
+    void put(quorbel::gpu::RenderCommandEncoder& encoder) const;
 
 private:
     // What one background quad draws, as far as its pixels go.
@@ -57,8 +61,10 @@ private:
     };
 
     // False when a quad of the subtree cannot be kept.
-    bool collect(RenderNode& subtree, quorbel::gpu::RenderCommandEncoder& encoder, Key& key) const;
+    bool collect(RenderNode& subtree, float2 target, Key& key) const;
 
     KRContext* context_;
     KeyedTargetTexture<Key> texture_;
+    std::shared_ptr<quorbel::gpu::Texture> copy_;
+    std::shared_ptr<quorbel::gpu::RenderPipelineState> copyState_;
 };

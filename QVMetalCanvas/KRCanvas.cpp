@@ -168,6 +168,13 @@ void KRCanvas::drawFrame() {
 
     auto drawable = metalView->currentDrawable();
     auto pass = drawable ? metalView->currentRenderPassDescriptor() : std::nullopt;
+    // With every layer in the normal mode a kept copy of the background goes down first, over every pixel.
+    const bool keepsBackground = pass && backgroundNode && backgroundNode->isVisible &&
+                                 compositesNormally(*node) &&
+                                 backdrop_.prepare(*backgroundNode, *pass->colorAttachments[0].texture);
+    if (keepsBackground) {
+        pass->colorAttachments[0].loadAction = gpu::LoadAction::dontCare;
+    }
     auto commandBuffer = pass ? context->makeCommandBuffer() : nullptr;
     auto encoder = commandBuffer ? commandBuffer->makeRenderCommandEncoder(*pass) : nullptr;
     if (!encoder) {
@@ -180,8 +187,10 @@ void KRCanvas::drawFrame() {
         lastFramebuffer = drawable->texture();
     }
     encoder->setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
-    drewKeptBackground_ = backgroundNode && backgroundNode->isVisible && compositesNormally(*node) &&
-                          backdrop_.draw(*backgroundNode, *encoder);
+    drewKeptBackground_ = keepsBackground;
+    if (keepsBackground) {
+        backdrop_.put(*encoder);
+    }
     node->render(*encoder);
     if (backgroundNode && backgroundNode->isVisible && !drewKeptBackground_) {
         // Each background child goes under everything drawn before it, so the top-most one comes first.
