@@ -5,8 +5,6 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
 
-#include <cstring>
-
 namespace gpu = quorbel::gpu;
 
 CanvasBackdrop::CanvasBackdrop(KRContext* context)
@@ -22,10 +20,7 @@ bool CanvasBackdrop::collect(RenderNode& subtree, float2 target, Key& key) const
         }
         QuadKey entry;
         entry.node = quad;
-        entry.world = quad->anchoredTransform();
-        entry.viewport = quad->viewportPixelSize;
-        static_assert(sizeof(entry.vertices) == sizeof(quad->vertices));
-        std::memcpy(entry.vertices.data(), quad->vertices.data(), sizeof(entry.vertices));
+        entry.placement = QuadPlacement::of(*quad, target);
         const auto& blending = quad->uploadedFragmentBlending();
         entry.alpha = blending.alpha;
         entry.blendingMode = blending.blendingMode;
@@ -34,10 +29,8 @@ bool CanvasBackdrop::collect(RenderNode& subtree, float2 target, Key& key) const
             // What the providers hand out this frame: the draw takes the same.
             image->takeProvidedTextures();
             image->setPipelineDescriptor();
-            entry.texture = image->texture;
-            entry.textureGeneration = image->texture ? image->texture->contentGeneration() : 0;
-            entry.mask = image->maskTexture;
-            entry.maskGeneration = image->maskTexture ? image->maskTexture->contentGeneration() : 0;
+            entry.texture = TextureContents::of(image->texture);
+            entry.mask = TextureContents::of(image->maskTexture);
             entry.textureSampler = quad->samplerFor(image->texture.get(), target).get();
             entry.maskSampler = quad->samplerFor(image->maskTexture.get(), target).get();
         }

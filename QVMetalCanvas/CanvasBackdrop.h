@@ -2,6 +2,8 @@
 
 #include "QVMetalCanvas/KRMath.h"
 #include "QVMetalCanvas/KeyedTargetTexture.h"
+#include "QVMetalCanvas/QuadPlacement.h"
+#include "QVMetalCanvas/TextureContents.h"
 
 #include <array>
 #include <cstdint>
@@ -39,16 +41,12 @@ private:
     struct QuadKey {
         const RenderNode* node = nullptr;
         std::string function;
-        float3x3 world;
-        float2 viewport;
-        std::array<float, 32> vertices{};
+        QuadPlacement placement;
         float alpha = 0;
         int blendingMode = 0;
         bool premultipliedAlpha = false;
-        std::shared_ptr<quorbel::gpu::Texture> texture;
-        uint64_t textureGeneration = 0;
-        std::shared_ptr<quorbel::gpu::Texture> mask;
-        uint64_t maskGeneration = 0;
+        TextureContents texture;
+        TextureContents mask;
         const void* textureSampler = nullptr;
         const void* maskSampler = nullptr;
         bool operator==(const QuadKey&) const = default;

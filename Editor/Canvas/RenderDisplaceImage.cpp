@@ -109,23 +109,13 @@ std::shared_ptr<gpu::Texture> RenderDisplaceImage::fieldFor(gpu::RenderCommandEn
         fieldCache_.forget();
         return nullptr;
     }
-    FieldKey key;
-    key.map = displaceTexture;
-    key.mapGeneration = displaceTexture->contentGeneration();
-    key.mask = maskTexture;
-    key.maskGeneration = maskTexture ? maskTexture->contentGeneration() : 0;
-    key.mapSampler = samplerFor(displaceTexture.get(), encoder).get();
-    key.maskSampler = samplerFor(maskTexture.get(), encoder).get();
-    key.targetWidth = encoder.targetWidth();
-    key.targetHeight = encoder.targetHeight();
-    key.viewport = viewportPixelSize;
-    key.world = anchoredTransform();
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        key.positions[i] = vertices[i].position;
-        key.texturePositions[i] = vertices[i].texturePosition;
-    }
+    const float2 target{static_cast<float>(encoder.targetWidth()),
+                        static_cast<float>(encoder.targetHeight())};
+    FieldKey key{TextureContents::of(displaceTexture), TextureContents::of(maskTexture),
+                 samplerFor(displaceTexture.get(), target).get(), samplerFor(maskTexture.get(), target).get(),
+                 QuadPlacement::of(*this, target)};
     return fieldCache_.texture(
-        *context, key, key.targetWidth, key.targetHeight,
+        *context, key, encoder.targetWidth(), encoder.targetHeight(),
         [this](gpu::RenderCommandEncoder& fieldEncoder) { return drawField(fieldEncoder); });
 }
 

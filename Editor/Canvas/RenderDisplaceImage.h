@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QVMetalCanvas/KeyedTargetTexture.h"
+#include "QVMetalCanvas/QuadPlacement.h"
 #include "QVMetalCanvas/RenderImage.h"
+#include "QVMetalCanvas/TextureContents.h"
 
 #include <array>
 #include <cstdint>
@@ -67,18 +69,11 @@ protected:
 private:
     // Everything the stored field is worked out from.
     struct FieldKey {
-        std::shared_ptr<quorbel::gpu::Texture> map;
-        uint64_t mapGeneration = 0;
-        std::shared_ptr<quorbel::gpu::Texture> mask;
-        uint64_t maskGeneration = 0;
+        TextureContents map;
+        TextureContents mask;
         const void* mapSampler = nullptr;
         const void* maskSampler = nullptr;
-        size_t targetWidth = 0;
-        size_t targetHeight = 0;
-        float2 viewport;
-        float3x3 world;
-        std::array<float2, 4> positions;
-        std::array<float2, 4> texturePositions;
+        QuadPlacement placement;
         bool operator==(const FieldKey&) const = default;
     };
 
