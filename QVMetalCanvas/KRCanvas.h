@@ -24,7 +24,8 @@ class TrippleBuffer;
 // Puts a node tree on screen: a Metal view filling the container draws the root subtree over a transparent
 // target and then the background subtree behind it every refresh (so blending modes act on the layers
 // below, never on the background), with at most three frames in flight, and tells its delegate before and
-// after each frame. Touches over the container's superview reach the gesture delegate in viewport pixels.
+// after each frame. While every layer composites with the normal mode, which gives the same picture over
+// the background as behind it, a kept copy of the background goes down first instead (CanvasBackdrop). Touches over the container's superview reach the gesture delegate in viewport pixels.
 class KRCanvas : public KRObject,
                  public quorbel::ui::MetalViewDelegate,
                  public quorbel::ui::GestureRecognizerDelegate {
