@@ -25,7 +25,7 @@ std::shared_ptr<KRCanvas> KRCanvas::make(KRContext* context, const std::shared_p
 
 KRCanvas::KRCanvas(KRContext* context, const std::shared_ptr<ui::View>& view,
                    std::optional<ui::Size> preferredSize)
-    : context(context), containerView(view) {
+    : context(context), containerView(view), backdrop_(context) {
     const auto& options = *context->options;
     metalView = std::make_shared<ui::MetalView>(ui::Rect{0, 0, 10, 10}, context->device);
     metalView->setPreferredFramesPerSecond(options.preferredFPS);
@@ -107,6 +107,21 @@ void KRCanvas::markDrawsBehind(RenderNode* subtree) {
     }
 }
 
+bool KRCanvas::compositesNormally(const RenderNode& subtree) {
+    if (const auto* quad = dynamic_cast<const RenderQuad*>(&subtree)) {
+        if (quad->drawsBehind ||
+            quad->uploadedFragmentBlending().blendingMode != rawValue(KRBlendingMode::normal)) {
+            return false;
+        }
+    }
+    for (const auto& child : subtree.children()) {
+        if (!compositesNormally(*child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void KRCanvas::removeNode(const RenderNode* child) {
     node->removeChild(child);
 }
@@ -153,6 +168,13 @@ void KRCanvas::drawFrame() {
 
     auto drawable = metalView->currentDrawable();
     auto pass = drawable ? metalView->currentRenderPassDescriptor() : std::nullopt;
+    // With every layer in the normal mode a kept copy of the background goes down first, over every pixel.
+    const bool keepsBackground = pass && backgroundNode && backgroundNode->isVisible &&
+                                 compositesNormally(*node) &&
+                                 backdrop_.prepare(*backgroundNode, *pass->colorAttachments[0].texture);
+    if (keepsBackground) {
+        pass->colorAttachments[0].loadAction = gpu::LoadAction::dontCare;
+    }
     auto commandBuffer = pass ? context->makeCommandBuffer() : nullptr;
     auto encoder = commandBuffer ? commandBuffer->makeRenderCommandEncoder(*pass) : nullptr;
     if (!encoder) {
@@ -165,8 +187,12 @@ void KRCanvas::drawFrame() {
         lastFramebuffer = drawable->texture();
     }
     encoder->setFragmentSamplerState(context->pipelineStates->defaultSampler(), 0);
+    drewKeptBackground_ = keepsBackground;
+    if (keepsBackground) {
+        backdrop_.put(*encoder);
+    }
     node->render(*encoder);
-    if (backgroundNode && backgroundNode->isVisible) {
+    if (backgroundNode && backgroundNode->isVisible && !drewKeptBackground_) {
         // Each background child goes under everything drawn before it, so the top-most one comes first.
         const auto& children = backgroundNode->children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {

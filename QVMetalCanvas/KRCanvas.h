@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVMetalCanvas/CanvasBackdrop.h"
 #include "QVMetalCanvas/KRCanvasDelegates.h"
 #include "QVMetalCanvas/KRMath.h"
 #include "QVMetalCanvas/KRObject.h"
@@ -23,7 +24,8 @@ class TrippleBuffer;
 // Puts a node tree on screen: a Metal view filling the container draws the root subtree over a transparent
 // target and then the background subtree behind it every refresh (so blending modes act on the layers
 // below, never on the background), with at most three frames in flight, and tells its delegate before and
-// after each frame. Touches over the container's superview reach the gesture delegate in viewport pixels.
+// after each frame. While every layer composites with the normal mode, which gives the same picture over
+// the background as behind it, a kept copy of the background goes down first instead (CanvasBackdrop). Touches over the container's superview reach the gesture delegate in viewport pixels.
 class KRCanvas : public KRObject,
                  public quorbel::ui::MetalViewDelegate,
                  public quorbel::ui::GestureRecognizerDelegate {
@@ -62,6 +64,9 @@ public:
 
     // The view's per-refresh call: one frame.
     void drawFrame();
+    // Whether the last frame put down a kept copy of the background before the layers, instead of drawing
+    // the background behind them.
+    bool drewKeptBackground() const { return drewKeptBackground_; }
     // The view's size report.
     void drawableSizeChanged(quorbel::ui::Size size);
 
@@ -89,6 +94,8 @@ protected:
 private:
     void propagateViewport();
     static void markDrawsBehind(RenderNode* subtree);
+    // Whether every quad of the subtree composites with the normal mode, so the background may go first.
+    static bool compositesNormally(const RenderNode& subtree);
     float3 viewportPoint(quorbel::ui::Point location) const;
     static void frameCompleted(const std::weak_ptr<TrippleBuffer>& buffers,
                                const std::weak_ptr<KRCanvas>& canvas);
@@ -96,6 +103,8 @@ private:
     std::optional<quorbel::ui::Size> prefferedSize_;
     float2 viewportPixelSize_{0, 0};
     bool isPaused_ = false;
+    CanvasBackdrop backdrop_;
+    bool drewKeptBackground_ = false;
 };
 
 // The point in the node's own coordinate space (inverse of its world matrix); unchanged without a node.

@@ -37,22 +37,28 @@ PipelineStates::PipelineStates(gpu::Device& device, Library& library,
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::renderPipelineState(const RenderDescriptor& descriptor) {
-    return cachedRenderState(renderStates_, descriptor, Compositing::over);
+    return cachedRenderState(renderStates_, descriptor, Compositing::over, options_->colorPixelFormat);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::renderPipelineStateReadingDestination(const RenderDescriptor& descriptor) {
-    return cachedRenderState(destinationReadingStates_, descriptor, Compositing::readingDestination);
+    return cachedRenderState(destinationReadingStates_, descriptor, Compositing::readingDestination,
+                             options_->colorPixelFormat);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::renderPipelineStateBehind(const RenderDescriptor& descriptor) {
-    return cachedRenderState(behindStates_, descriptor, Compositing::behind);
+    return cachedRenderState(behindStates_, descriptor, Compositing::behind, options_->colorPixelFormat);
+}
+
+std::shared_ptr<gpu::RenderPipelineState>
+PipelineStates::renderPipelineStateStoring(const RenderDescriptor& descriptor, gpu::PixelFormat format) {
+    return cachedRenderState(storingStates_[format], descriptor, Compositing::storing, format);
 }
 
 std::shared_ptr<gpu::RenderPipelineState>
 PipelineStates::cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor,
-                                  Compositing compositing) {
+                                  Compositing compositing, gpu::PixelFormat format) {
     if (auto it = cache.find(descriptor); it != cache.end()) {
         return it->second;
     }
@@ -63,8 +69,8 @@ PipelineStates::cachedRenderState(RenderCache& cache, const RenderDescriptor& de
     const bool readsDestination = compositing == Compositing::readingDestination;
     const bool behind = compositing == Compositing::behind;
     auto& color = pipeline.colorAttachments[0];
-    color.pixelFormat = options_->colorPixelFormat;
-    color.isBlendingEnabled = !readsDestination;
+    color.pixelFormat = format;
+    color.isBlendingEnabled = !readsDestination && compositing != Compositing::storing;
     color.rgbBlendOperation = gpu::BlendOperation::add;
     color.alphaBlendOperation = gpu::BlendOperation::add;
     const auto sourceFactor = behind ? gpu::BlendFactor::oneMinusDestinationAlpha : gpu::BlendFactor::one;

@@ -2,6 +2,7 @@
 
 #include "QVMetalCanvas/KRContextOptions.h"
 #include "QVMetalCanvas/KRObject.h"
+#include "platform/gpu/Types.h"
 
 #include <cstddef>
 #include <functional>
@@ -67,6 +68,10 @@ public:
     // for a backdrop drawn after the layers, so that their blending modes never see it.
     std::shared_ptr<quorbel::gpu::RenderPipelineState>
     renderPipelineStateBehind(const RenderDescriptor& descriptor);
+    // The same functions writing their output as it is, without blending, into a target of `format`: for
+    // data a later draw reads rather than for colours.
+    std::shared_ptr<quorbel::gpu::RenderPipelineState>
+    renderPipelineStateStoring(const RenderDescriptor& descriptor, quorbel::gpu::PixelFormat format);
     std::shared_ptr<quorbel::gpu::ComputePipelineState>
     computePipelineState(const ComputeDescriptor& descriptor);
 
@@ -75,12 +80,14 @@ public:
     size_t computePipelineBuildCount() const { return computeBuilds_; }
 
 private:
-    enum class Compositing { over, readingDestination, behind };
+    enum class Compositing { over, readingDestination, behind, storing };
     using RenderCache =
         std::unordered_map<RenderDescriptor, std::shared_ptr<quorbel::gpu::RenderPipelineState>,
                            RenderDescriptorHash>;
-    std::shared_ptr<quorbel::gpu::RenderPipelineState>
-    cachedRenderState(RenderCache& cache, const RenderDescriptor& descriptor, Compositing compositing);
+    std::shared_ptr<quorbel::gpu::RenderPipelineState> cachedRenderState(RenderCache& cache,
+                                                                         const RenderDescriptor& descriptor,
+                                                                         Compositing compositing,
+                                                                         quorbel::gpu::PixelFormat format);
 
     quorbel::gpu::Device* device_;
     Library* library_;
@@ -88,6 +95,7 @@ private:
     RenderCache renderStates_;
     RenderCache destinationReadingStates_;
     RenderCache behindStates_;
+    std::unordered_map<quorbel::gpu::PixelFormat, RenderCache> storingStates_;
     std::unordered_map<ComputeDescriptor, std::shared_ptr<quorbel::gpu::ComputePipelineState>,
                        ComputeDescriptorHash>
         computeStates_;

@@ -33,6 +33,11 @@ void RenderImage::render(gpu::RenderCommandEncoder& encoder) {
     if (!isVisible) {
         return;
     }
+    takeProvidedTextures();
+    RenderQuad::render(encoder);
+}
+
+void RenderImage::takeProvidedTextures() {
     if (textureProvider) {
         textureProvider->render();
     }
@@ -49,7 +54,6 @@ void RenderImage::render(gpu::RenderCommandEncoder& encoder) {
             maskTexture = provided;
         }
     }
-    RenderQuad::render(encoder);
 }
 
 void RenderImage::setPipelineDescriptor() {

@@ -21,6 +21,8 @@ public:
     std::shared_ptr<quorbel::gpu::Texture> maskTexture;
 
     void update() override;
+    // Asks the providers to render and takes the textures they hand out, as every draw does first.
+    void takeProvidedTextures();
     void render(quorbel::gpu::RenderCommandEncoder& encoder) override;
     void didRender() override;
     void setPipelineDescriptor() override;

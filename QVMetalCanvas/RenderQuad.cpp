@@ -167,6 +167,11 @@ void RenderQuad::setSamplerState(gpu::RenderCommandEncoder& encoder) {
 
 std::shared_ptr<gpu::SamplerState> RenderQuad::samplerFor(const gpu::Texture* texture,
                                                           const gpu::RenderCommandEncoder& encoder) const {
+    return samplerFor(texture, float2{static_cast<float>(encoder.targetWidth()),
+                                      static_cast<float>(encoder.targetHeight())});
+}
+
+std::shared_ptr<gpu::SamplerState> RenderQuad::samplerFor(const gpu::Texture* texture, float2 target) const {
     const auto& states = *context->pipelineStates;
     if (!texture) {
         return states.defaultSampler();
@@ -183,8 +188,6 @@ std::shared_ptr<gpu::SamplerState> RenderQuad::samplerFor(const gpu::Texture* te
                                          (opposite.texturePosition.x - first.texturePosition.x) / spanX,
                                      static_cast<float>(texture->height()) *
                                          (opposite.texturePosition.y - first.texturePosition.y) / spanY};
-    const float2 target{static_cast<float>(encoder.targetWidth()),
-                        static_cast<float>(encoder.targetHeight())};
     return states.defaultSampler(
         textureMinifies(anchoredTransform(), texelsPerLocalPixel, viewportPixelSize, target));
 }

@@ -68,11 +68,16 @@ public:
     // encoder's target; the default sampler itself without a texture.
     std::shared_ptr<quorbel::gpu::SamplerState>
     samplerFor(const quorbel::gpu::Texture* texture, const quorbel::gpu::RenderCommandEncoder& encoder) const;
+    // The same for a target of `targetSize` pixels.
+    std::shared_ptr<quorbel::gpu::SamplerState> samplerFor(const quorbel::gpu::Texture* texture,
+                                                           float2 targetSize) const;
 
     // Whether the shaders fade the pixels the quad's edges cross on a single-sampled target, by the share
     // of each that the quad covers. Plain quads keep hard edges: the rim the smoothing adds would stretch
     // their corner colours.
     virtual bool smoothsEdges() const { return false; }
+    // Whether the quad's pixels change from frame to frame by themselves, so a copy of them is stale at once.
+    virtual bool animates() const { return false; }
 
     // The blending record as last uploaded by update(): what this frame's draws use.
     const FragmentBlending& uploadedFragmentBlending() const { return uploadedBlending_; }

@@ -4,13 +4,18 @@
 #include "Model/MenuViewModel.h"
 #include "QVMetalCanvas/Filters.h"
 #include "QVMetalCanvas/KRBlendingMode.h"
+#include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
 #include "platform/graphics/Image.h"
 
 namespace gpu = quorbel::gpu;
 
 namespace {
+
+// Packed as displace_field.glsl describes.
+constexpr auto kFieldFormat = gpu::PixelFormat::r32Uint;
 
 constexpr auto kMapUsage =
     gpu::TextureUsage::shaderRead | gpu::TextureUsage::shaderWrite | gpu::TextureUsage::renderTarget;
@@ -38,7 +43,8 @@ std::shared_ptr<RenderDisplaceImage> RenderDisplaceImage::make(const std::shared
     return std::make_shared<Enabler>(image);
 }
 
-RenderDisplaceImage::RenderDisplaceImage(const std::shared_ptr<KRImage>& image) : RenderImage(image) {
+RenderDisplaceImage::RenderDisplaceImage(const std::shared_ptr<KRImage>& image)
+    : RenderImage(image), fieldCache_(kFieldFormat) {
     pipelineDescriptor.fragmentFunction = "fragment_texture_displace";
 }
 
@@ -72,13 +78,61 @@ void RenderDisplaceImage::setPipelineDescriptor() {
     }
 }
 
+bool RenderDisplaceImage::displaces() const {
+    return displaceTexture && animateBy != 0 && displaceTexture.get() != stillMap_;
+}
+
 PipelineStates::RenderDescriptor RenderDisplaceImage::drawingDescriptor() const {
     auto descriptor = pipelineDescriptor;
-    const bool still = animateBy == 0 || (displaceTexture && displaceTexture.get() == stillMap_);
-    if (still && displaceTexture) {
+    if (!displaceTexture) {
+        return descriptor;
+    }
+    if (!displaces()) {
         descriptor.fragmentFunction = maskTexture ? "fragment_texture_mask" : "fragment_texture";
+    } else if (field_) {
+        descriptor.fragmentFunction = "fragment_texture_field_displace";
     }
     return descriptor;
+}
+
+void RenderDisplaceImage::setupRender(gpu::RenderCommandEncoder& encoder) {
+    setPipelineDescriptor();
+    field_ = nullptr;
+    field_ = fieldFor(encoder);
+    RenderImage::setupRender(encoder);
+}
+
+std::shared_ptr<gpu::Texture> RenderDisplaceImage::fieldFor(gpu::RenderCommandEncoder& encoder) {
+    // Providers paint the map and the mask while a tool works: then every frame reads them afresh. A
+    // multisampled target covers each sample on its own, which one value per pixel cannot stand for.
+    if (!displaces() || displaceTextureProvider || maskTextureProvider || encoder.targetSampleCount() != 1) {
+        fieldCache_.forget();
+        return nullptr;
+    }
+    const float2 target{static_cast<float>(encoder.targetWidth()),
+                        static_cast<float>(encoder.targetHeight())};
+    FieldKey key{TextureContents::of(displaceTexture), TextureContents::of(maskTexture),
+                 samplerFor(displaceTexture.get(), target).get(), samplerFor(maskTexture.get(), target).get(),
+                 QuadPlacement::of(*this, target)};
+    return fieldCache_.texture(
+        *context, key, encoder.targetWidth(), encoder.targetHeight(),
+        [this](gpu::RenderCommandEncoder& fieldEncoder) { return drawField(fieldEncoder); });
+}
+
+bool RenderDisplaceImage::drawField(gpu::RenderCommandEncoder& encoder) {
+    const PipelineStates::RenderDescriptor descriptor{
+        "vertex_default",
+        maskTexture ? "fragment_texture_mask_displace_field" : "fragment_texture_displace_field", 1};
+    auto state = context->pipelineStates->renderPipelineStateStoring(descriptor, kFieldFormat);
+    if (!state) {
+        return false;
+    }
+    encoder.setRenderPipelineState(state);
+    setVertexResources(encoder);
+    setSamplerState(encoder);
+    setFragmentResources(encoder);
+    drawPrimitives(encoder);
+    return true;
 }
 
 void RenderDisplaceImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
@@ -88,7 +142,7 @@ void RenderDisplaceImage::setSamplerState(gpu::RenderCommandEncoder& encoder) {
 
 void RenderDisplaceImage::setFragmentResources(gpu::RenderCommandEncoder& encoder) {
     RenderImage::setFragmentResources(encoder);
-    encoder.setFragmentTexture(displaceTexture, 2);
+    encoder.setFragmentTexture(field_ ? field_ : displaceTexture, 2);
     encoder.setFragmentBytes(&animateBy, sizeof(float), 1);
 }
 

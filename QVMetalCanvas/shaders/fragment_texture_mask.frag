@@ -20,6 +20,5 @@ layout(location = 0) out vec4 outColor;
 void main() {
     vec4 texel = textureLod(sampler2D(image, imageSampler), texturePosition, 0.0);
     vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
-    float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgeDistances)));
+    outColor = qvComposite(qvSourceColor(texel) * (qvMaskCoverage(m) * qvEdgeCoverage(edgeDistances)));
 }

@@ -24,6 +24,5 @@ void main() {
     vec2 flow = qvFlow(textureLod(sampler2D(displacement, displacementSampler), texturePosition, 0.0).rgb);
     vec4 texel = qvDisplacedColor(image, imageSampler, texturePosition, flow, phase.animateBy);
     vec3 m = textureLod(sampler2D(mask, maskSampler), texturePosition, 0.0).rgb;
-    float coverage = clamp(dot(m, vec3(1.0 / 3.0)), 0.0, 1.0);
-    outColor = qvComposite(qvSourceColor(texel) * (coverage * qvEdgeCoverage(edgeDistances)));
+    outColor = qvComposite(qvSourceColor(texel) * (qvMaskCoverage(m) * qvEdgeCoverage(edgeDistances)));
 }

@@ -69,6 +69,7 @@ void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source,
         return;
     impl_->commands->retain(source);
     impl_->commands->retain(destination);
+    impl_->commands->wrote(destination->impl().image);
     std::vector<VkImageCopy> regions;
     for (uint32_t level = 0; level < std::min(from.levels, to.levels); ++level) {
         VkImageCopy region{};
@@ -98,6 +99,7 @@ void BlitCommandEncoder::copyFromTexture(const std::shared_ptr<Texture>& source,
         return;
     impl_->commands->retain(source);
     impl_->commands->retain(destination);
+    impl_->commands->wrote(destination->impl().image);
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(sourceLevel), 0, 1};
     region.srcOffset = {int32_t(sourceOrigin.x), int32_t(sourceOrigin.y), 0};
@@ -140,6 +142,7 @@ void BlitCommandEncoder::copyFromBuffer(const std::shared_ptr<Buffer>& source, s
         return;
     impl_->commands->retain(source);
     impl_->commands->retain(destination);
+    impl_->commands->wrote(destination->impl().image);
     vkCmdCopyBufferToImage(impl_->vk, source->impl().resource->buffer, destination->impl().image->image,
                            VK_IMAGE_LAYOUT_GENERAL, 1, &*region);
     fullBarrier(impl_->vk);

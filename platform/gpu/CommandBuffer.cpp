@@ -79,6 +79,9 @@ void CommandBuffer::commit() {
     if (impl_->encoderOpen && impl_->endOpenEncoder)
         impl_->endOpenEncoder();
     impl_->recording = false;
+    for (const auto& image : impl_->written)
+        image->markWritten();
+    impl_->written.clear();
     auto& context = *impl_->context;
     vkEndCommandBuffer(impl_->lease.commandBuffer);
     {

@@ -63,6 +63,8 @@ void ComputeCommandEncoder::Impl::dispatch(const Size& groups, const Size& threa
     vkCmdPushConstants(vk, context->computePipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(gridSize),
                        gridSize);
     vkCmdDispatch(vk, uint32_t(groups.width), uint32_t(groups.height), uint32_t(groups.depth));
+    for (const auto& texture : textures)
+        commands->wrote(texture);
     // Dispatches are serial: the next one sees this one's writes.
     fullBarrier(vk);
 }

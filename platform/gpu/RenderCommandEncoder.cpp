@@ -180,8 +180,10 @@ std::shared_ptr<RenderCommandEncoder> makeRenderEncoder(std::shared_ptr<CommandB
         impl->resolve = true;
         views.push_back(resolveImage->view);
         commands.retain(attachment.resolveTexture);
+        commands.wrote(resolveImage);
     }
     commands.retain(attachment.texture);
+    commands.wrote(target);
 
     const bool clear = attachment.loadAction == LoadAction::clear;
     VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};

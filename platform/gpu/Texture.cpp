@@ -89,11 +89,16 @@ StorageMode Texture::storageMode() const {
     return impl_->descriptor.storageMode;
 }
 
+uint64_t Texture::contentGeneration() const {
+    return impl_->image->contentGeneration.load(std::memory_order_relaxed);
+}
+
 void Texture::replace(const Region& region, size_t mipmapLevel, const void* bytes, size_t bytesPerRow) {
     auto image = impl_->image;
     const auto [staging, rowBytes] = makeStaging(*this, bytes, bytesPerRow, region, mipmapLevel);
     if (!staging)
         return;
+    image->markWritten();
     auto& context = *image->context;
     auto* out = static_cast<uint8_t*>(staging->mapped);
     const auto* in = static_cast<const uint8_t*>(bytes);

@@ -54,6 +54,11 @@ public:
     // Copies a region of a level out to memory once all previously committed GPU work has finished.
     // Not from a completion handler (it would wait for itself): nothing is copied there.
     void getBytes(void* bytes, size_t bytesPerRow, const Region& region, size_t mipmapLevel) const;
+    // Grows with every write recorded into the texture: as a render pass attachment or resolve target, a
+    // blit destination, a texture bound to a compute dispatch (kernels may write any of them), replace().
+    // Recording counts at once and again when the command buffer is committed. An unchanged value means
+    // unchanged contents, so content derived from the texture can be kept while it stays the same.
+    uint64_t contentGeneration() const;
 
     std::string label;
 

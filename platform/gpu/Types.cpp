@@ -7,6 +7,7 @@ std::optional<PixelFormat> pixelFormatFromRaw(uint32_t raw) {
     case PixelFormat::invalid:
     case PixelFormat::r8Unorm:
     case PixelFormat::rg8Unorm:
+    case PixelFormat::r32Uint:
     case PixelFormat::r32Float:
     case PixelFormat::rgba8Unorm:
     case PixelFormat::rgba8Unorm_srgb:
@@ -27,6 +28,7 @@ uint32_t bytesPerPixel(PixelFormat format) {
         return 1;
     case PixelFormat::rg8Unorm:
         return 2;
+    case PixelFormat::r32Uint:
     case PixelFormat::r32Float:
     case PixelFormat::rgba8Unorm:
     case PixelFormat::rgba8Unorm_srgb:

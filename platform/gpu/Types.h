@@ -12,6 +12,7 @@ enum class PixelFormat : uint32_t {
     invalid = 0,
     r8Unorm = 10,
     rg8Unorm = 30,
+    r32Uint = 53,
     r32Float = 55,
     rgba8Unorm = 70,
     rgba8Unorm_srgb = 71,

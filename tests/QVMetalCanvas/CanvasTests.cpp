@@ -338,3 +338,141 @@ TEST_F(QVMetalCanvasCanvasTest, PausedCanvasDrawsNothingButFinishesFramesInFligh
 }
 
 } // namespace
+
+namespace {
+
+// A 4 x 4 checkerboard-like backdrop of three colours, stretched over the canvas with linear filtering, and
+// two translucent layers; the layers' blending mode is given.
+struct BackdropScene {
+    std::shared_ptr<gpu::Texture> backdrop;
+    std::shared_ptr<RenderImage> background;
+    std::shared_ptr<RenderQuad> lower;
+    std::shared_ptr<RenderQuad> upper;
+};
+
+BackdropScene backdropScene(KRContext& context, const std::shared_ptr<gpu::Texture>& backdrop,
+                            KRBlendingMode upperMode, float2 canvasSize) {
+    BackdropScene scene{backdrop, nullptr, nullptr, nullptr};
+    auto image = KRImage::make(&context, enginetest::makeImage(1, 1, {{0, 0, 0, 255}}),
+                               gpu::TextureUsage::unknown, true);
+    scene.background = std::make_shared<RenderImage>(image);
+    scene.background->textureProvider = nullptr;
+    scene.background->texture = backdrop;
+    scene.background->setSize({4, 4});
+    scene.background->aspectFill(canvasSize);
+    auto paint = [](RenderQuad& q, float4 c) {
+        for (auto& v : q.vertices) {
+            v.color = c;
+        }
+        std::memcpy(q.vertexBuffer->contents(), q.vertices.data(), sizeof(q.vertices));
+    };
+    scene.lower = std::make_shared<RenderQuad>(&context, float2{20, 14});
+    scene.lower->setTransform(float3x3Translation(3, 2));
+    scene.lower->setPremultipliedAlpha(true);
+    paint(*scene.lower, {0.1f, 0.5f, 0.2f, 0.6f});
+    scene.upper = std::make_shared<RenderQuad>(&context, float2{18, 16});
+    scene.upper->setTransform(float3x3Translation(12, 6));
+    scene.upper->setAlpha(0.7f);
+    scene.upper->setBlendingMode(upperMode);
+    paint(*scene.upper, {0.9f, 0.3f, 0.6f, 1});
+    return scene;
+}
+
+} // namespace
+
+// With every layer in the normal mode the canvas keeps its background as a copy put down before the layers;
+// the picture stays the one of the background drawn behind them (a fresh canvas's first frame), also after
+// the background's texture is painted and after the drawable resizes. Another mode keeps drawing behind.
+TEST_F(QVMetalCanvasCanvasTest, KeptBackgroundShowsWhatTheBackgroundBehindShows) {
+    std::vector<Bgra> checks;
+    for (int i = 0; i < 16; ++i) {
+        checks.push_back((i + i / 4) % 3 == 0
+                             ? Bgra{240, 240, 240, 255}
+                             : ((i % 3) == 1 ? Bgra{200, 120, 40, 255} : Bgra{90, 90, 90, 255}));
+    }
+    auto backdrop = enginetest::makeTexture(*context, 4, 4, checks);
+    const auto frameSize = [&](float width, float height) {
+        host->setFrame({0, 0, width, height});
+        container->setFrame({0, 0, width, height});
+        container->layoutIfNeeded();
+    };
+    struct Canvas {
+        std::shared_ptr<KRCanvas> canvas;
+        BackdropScene scene;
+    };
+    float2 canvasSize{32, 24};
+    auto makeScene = [&](KRBlendingMode mode) {
+        auto canvas = makeCanvas();
+        auto scene = backdropScene(*context, backdrop, mode, canvasSize);
+        canvas->addBackgroundNode(scene.background);
+        canvas->addNode(scene.lower);
+        canvas->addNode(scene.upper);
+        return Canvas{canvas, scene};
+    };
+    auto draw = [&](KRCanvas& canvas) {
+        canvas.metalView->draw();
+        enginetest::finishQueue(*context);
+        return enginetest::readPixels(*canvas.lastFramebuffer);
+    };
+    // The picture of a new canvas with the same scene: its first frame always draws the background behind.
+    auto reference = [&](KRBlendingMode mode) {
+        auto fresh = makeScene(mode);
+        auto pixels = draw(*fresh.canvas);
+        EXPECT_FALSE(fresh.canvas->drewKeptBackground());
+        return pixels;
+    };
+    auto expectNear = [](const std::vector<Bgra>& got, const std::vector<Bgra>& expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        int mismatches = 0;
+        for (size_t i = 0; i < got.size() && mismatches < 5; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                if (std::abs(got[i][c] - expected[i][c]) > 2) {
+                    ADD_FAILURE() << "pixel " << i << " channel " << c << ": " << int(got[i][c])
+                                  << " expected " << int(expected[i][c]);
+                    ++mismatches;
+                }
+            }
+        }
+    };
+
+    frameSize(32, 24);
+    auto live = makeScene(KRBlendingMode::normal);
+    const auto expected = reference(KRBlendingMode::normal);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        expectNear(draw(*live.canvas), expected);
+        EXPECT_EQ(live.canvas->drewKeptBackground(), frame > 0);
+    }
+    enginetest::saveSnapshot("canvas_kept_background", *live.canvas->lastFramebuffer);
+
+    // Painted in place: the kept copy is drawn again.
+    std::vector<Bgra> painted(16, Bgra{30, 160, 220, 255});
+    backdrop->replace(quorbel::gpu::Region::make2D(0, 0, 4, 2), 0, painted.data(), 16);
+    const auto repainted = reference(KRBlendingMode::normal);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        expectNear(draw(*live.canvas), repainted);
+    }
+    EXPECT_TRUE(live.canvas->drewKeptBackground());
+
+    // A larger drawable.
+    canvasSize = {40, 30};
+    frameSize(40, 30);
+    live.canvas->metalView->setFrame({0, 0, 40, 30});
+    live.scene.background->aspectFill(canvasSize);
+    const auto larger = reference(KRBlendingMode::normal);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        expectNear(draw(*live.canvas), larger);
+    }
+    EXPECT_TRUE(live.canvas->drewKeptBackground());
+
+    // A multiplied layer combines with the layers only, never with the background.
+    live.scene.upper->setBlendingMode(KRBlendingMode::multiply);
+    const auto multiplied = reference(KRBlendingMode::multiply);
+    for (int frame = 0; frame < 2; ++frame) {
+        expectNear(draw(*live.canvas), multiplied);
+        EXPECT_FALSE(live.canvas->drewKeptBackground());
+    }
+    EXPECT_NE(multiplied[10 * 40 + 16], larger[10 * 40 + 16]);
+}

@@ -6,12 +6,20 @@
 
 // The longest flow over one loop, in texture coordinates.
 const float kQvMaxFlow = 0.08;
+// Flow components are whole numbers of steps of kQvMaxFlow / kQvFlowSteps (about a 25th of a pixel across
+// 1080 texels), so that a stored displacement field holds them exactly (see displace_field.glsl).
+const float kQvFlowSteps = 2047.0;
 
-vec2 qvFlow(vec3 map) {
+// The flow of a map colour in steps, each component a whole number in [-kQvFlowSteps, kQvFlowSteps].
+vec2 qvFlowSteps(vec3 map) {
     vec2 direction = map.rg * 2.0 - 1.0;
     float strength = clamp(1.0 - map.b, 0.0, 1.0);
-    return direction * strength * kQvMaxFlow;
+    return round(clamp(direction * strength, -1.0, 1.0) * kQvFlowSteps);
 }
+
+vec2 qvFlowOfSteps(vec2 steps) { return steps * (kQvMaxFlow / kQvFlowSteps); }
+
+vec2 qvFlow(vec3 map) { return qvFlowOfSteps(qvFlowSteps(map)); }
 
 // Two copies of the picture flow along the map half a loop apart and cross-fade, each fading out while it
 // jumps back, so the motion loops without a seam. At phase 0 the visible copy is undisplaced.

@@ -34,6 +34,9 @@ layout(QV_FRAGMENT_BUFFER(0), std430) readonly buffer FragmentBlending {
 int qvBlendingMode() { return bitfieldExtract(int(fragmentBlending.packedModeAndFlag), 0, 16); }
 bool qvPremultipliedAlpha() { return ((fragmentBlending.packedModeAndFlag >> 16) & 0xFFu) != 0u; }
 
+// Masks are stored without alpha: white shows, black hides, so the coverage comes from the colour channels.
+float qvMaskCoverage(vec3 mask) { return clamp(dot(mask, vec3(1.0 / 3.0)), 0.0, 1.0); }
+
 // Applies the premultiplied flag and the opacity to a sampled or interpolated colour.
 vec4 qvSourceColor(vec4 color) {
     if (!qvPremultipliedAlpha()) {

@@ -10,6 +10,8 @@ VkFormat toVkFormat(PixelFormat format) {
         return VK_FORMAT_R8_UNORM;
     case PixelFormat::rg8Unorm:
         return VK_FORMAT_R8G8_UNORM;
+    case PixelFormat::r32Uint:
+        return VK_FORMAT_R32_UINT;
     case PixelFormat::r32Float:
         return VK_FORMAT_R32_SFLOAT;
     case PixelFormat::rgba8Unorm:

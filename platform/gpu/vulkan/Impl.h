@@ -117,6 +117,14 @@ struct CommandBuffer::Impl {
         if (object)
             retained.push_back(std::move(object));
     }
+    // Marks an image written now and again at commit, so a reader that looked in between sees a change.
+    void wrote(const std::shared_ptr<ImageResource>& image) {
+        if (!image)
+            return;
+        image->markWritten();
+        written.push_back(image);
+    }
+    std::vector<std::shared_ptr<ImageResource>> written;
     ~Impl();
 };
 

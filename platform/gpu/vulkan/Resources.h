@@ -2,6 +2,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,10 @@ struct ImageResource {
     uint32_t height = 0;
     uint32_t levels = 1;
     VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+    // Bumped by every write path (see Texture::contentGeneration).
+    std::atomic<uint64_t> contentGeneration{0};
+
+    void markWritten() { contentGeneration.fetch_add(1, std::memory_order_relaxed); }
 
     ImageResource() = default;
     ImageResource(const ImageResource&) = delete;

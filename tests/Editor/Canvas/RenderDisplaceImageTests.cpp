@@ -219,3 +219,159 @@ TEST_F(EditorCanvasDisplaceNodeTest, AdjustmentSettingsKeepOneFilterWithTheLastV
 }
 
 } // namespace
+
+namespace {
+
+// A 48 x 32 layer with a varied picture, a half-size map whose flow turns across it and a half-size mask
+// that fades from hidden to shown, drawn at a moving phase. The node under test keeps a stored field while
+// only the phase changes; every frame must show what a new node with the same state draws directly.
+class EditorCanvasDisplaceFieldTest : public EditorCanvasDisplaceNodeTest {
+protected:
+    static constexpr int kWidth = 48;
+    static constexpr int kHeight = 32;
+
+    void SetUp() override {
+        EditorCanvasDisplaceNodeTest::SetUp();
+        std::vector<std::array<uint8_t, 4>> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels.push_back({static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 8),
+                                  static_cast<uint8_t>((x / 4 + y / 4) % 2 ? 230 : 20), 255});
+            }
+        }
+        picture = KRImage::make(context.get(), enginetest::makeImage(kWidth, kHeight, pixels),
+                                gpu::TextureUsage::unknown, true);
+        std::vector<Bgra> flows;
+        std::vector<Bgra> coverage;
+        for (int y = 0; y < kHeight / 2; ++y) {
+            for (int x = 0; x < kWidth / 2; ++x) {
+                // BGRA: stillness, then y and x of the direction.
+                flows.push_back({static_cast<uint8_t>(x * 4), static_cast<uint8_t>(40 + y * 10),
+                                 static_cast<uint8_t>(250 - x * 6), 255});
+                const auto shown = static_cast<uint8_t>(std::min(255, std::max(0, (x - 4) * 20)));
+                coverage.push_back({shown, shown, shown, 255});
+            }
+        }
+        map = enginetest::makeTexture(*context, kWidth / 2, kHeight / 2, flows,
+                                      gpu::TextureUsage::shaderRead | gpu::TextureUsage::renderTarget);
+        mask = enginetest::makeTexture(*context, kWidth / 2, kHeight / 2, coverage);
+        node = layer();
+    }
+
+    std::shared_ptr<RenderDisplaceImage> layer() {
+        auto made = RenderDisplaceImage::make(picture);
+        made->viewportPixelSize = viewport;
+        made->updateViewport();
+        return made;
+    }
+
+    // The pixels `drawn` shows at the phase in a target of `size`, with the state of the test's node.
+    std::vector<Bgra> frame(RenderDisplaceImage& drawn, float phase) {
+        drawn.displaceTexture = map;
+        drawn.maskTexture = mask;
+        drawn.animateBy = phase;
+        drawn.setTransform(transform);
+        drawn.viewportPixelSize = viewport;
+        drawn.updateViewport();
+        auto target = enginetest::makeTarget(*context, targetSize.first, targetSize.second);
+        enginetest::renderFrame(*context, drawn, target, {0, 0, 0, 1});
+        return enginetest::readPixels(*target);
+    }
+
+    // Draws the node twice at each of two phases; the field must serve from the second draw of a state on.
+    void expectFramesMatchDirectDrawing(const char* what) {
+        SCOPED_TRACE(what);
+        for (float phase : {0.3f, 0.3f, 0.65f}) {
+            auto reference = layer();
+            const auto expected = frame(*reference, phase);
+            ASSERT_FALSE(reference->drewFromField());
+            const auto got = frame(*node, phase);
+            ASSERT_EQ(got.size(), expected.size());
+            int mismatches = 0;
+            for (size_t i = 0; i < got.size() && mismatches < 5; ++i) {
+                for (int c = 0; c < 4; ++c) {
+                    if (std::abs(got[i][c] - expected[i][c]) > 1) {
+                        ADD_FAILURE() << "phase " << phase << " pixel " << i << " channel " << c << ": "
+                                      << int(got[i][c]) << " expected " << int(expected[i][c]);
+                        ++mismatches;
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(node->drewFromField());
+    }
+
+    std::shared_ptr<KRImage> picture;
+    std::shared_ptr<gpu::Texture> map;
+    std::shared_ptr<gpu::Texture> mask;
+    std::shared_ptr<RenderDisplaceImage> node;
+    float3x3 transform = float3x3Identity();
+    float2 viewport{kWidth, kHeight};
+    std::pair<size_t, size_t> targetSize{kWidth, kHeight};
+};
+
+TEST_F(EditorCanvasDisplaceFieldTest, StoredFieldFollowsEveryChangeOfMapMaskPlaceAndTarget) {
+    expectFramesMatchDirectDrawing("first frames");
+
+    // The map painted in place, as a brush does: a pass over it with another flow.
+    {
+        auto commandBuffer = context->commandQueue->makeCommandBuffer();
+        gpu::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = map;
+        pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+        pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+        pass.colorAttachments[0].clearColor = {0.1, 0.9, 0.2, 1};
+        commandBuffer->makeRenderCommandEncoder(pass)->endEncoding();
+        commandBuffer->commit();
+    }
+    expectFramesMatchDirectDrawing("map painted");
+
+    // The mask's pixels put back in place, as undo does.
+    std::vector<Bgra> restored(static_cast<size_t>(kWidth / 2 * kHeight / 2), Bgra{0, 0, 0, 255});
+    for (size_t i = 0; i < restored.size(); i += 3) {
+        restored[i] = {255, 255, 255, 255};
+    }
+    mask->replace(gpu::Region::make2D(0, 0, kWidth / 2, kHeight / 2), 0, restored.data(), kWidth / 2 * 4);
+    expectFramesMatchDirectDrawing("mask restored");
+
+    // Another mask texture, as loading does.
+    mask = enginetest::makeTexture(*context, 2, 1, {Bgra{255, 255, 255, 255}, Bgra{60, 60, 60, 255}});
+    expectFramesMatchDirectDrawing("mask replaced");
+
+    // Moved, turned and scaled.
+    transform = float3x3Translation(30, 4) * float3x3RotationDegrees(25) * float3x3Scale(0.8f, 0.8f);
+    expectFramesMatchDirectDrawing("layer moved");
+
+    // A larger target with the viewport scaled to it.
+    targetSize = {72, 48};
+    expectFramesMatchDirectDrawing("target resized");
+    viewport = {60, 40};
+    expectFramesMatchDirectDrawing("viewport changed");
+}
+
+// While a provider may paint the map or the mask the node reads them afresh, and at phase 0 it reads no map.
+TEST_F(EditorCanvasDisplaceFieldTest, ProvidersAndPhaseZeroReadTheMapAndMaskAfresh) {
+    frame(*node, 0.3f);
+    frame(*node, 0.3f);
+    ASSERT_TRUE(node->drewFromField());
+    auto provider = std::make_shared<CountingProvider>();
+    provider->texture = map;
+    node->displaceTextureProvider = provider;
+    frame(*node, 0.3f);
+    frame(*node, 0.3f);
+    EXPECT_FALSE(node->drewFromField());
+    node->displaceTextureProvider = nullptr;
+    node->maskTextureProvider = provider;
+    frame(*node, 0.3f);
+    frame(*node, 0.3f);
+    EXPECT_FALSE(node->drewFromField());
+    node->maskTextureProvider = nullptr;
+    frame(*node, 0.3f);
+    frame(*node, 0.3f);
+    EXPECT_TRUE(node->drewFromField());
+    // Phase 0 draws the picture where it lies, without the map.
+    frame(*node, 0);
+    EXPECT_FALSE(node->drewFromField());
+}
+
+} // namespace
