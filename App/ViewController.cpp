@@ -61,6 +61,9 @@ void ViewController::embed(const std::shared_ptr<ui::ViewController>& child) {
     child->willMove(self);
     addChild(child);
     child->view()->setFrame(view()->bounds());
+    // The screen fills the root and follows it when the window is resized.
+    child->view()->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth |
+                                       ui::AutoresizingMask::flexibleHeight);
     view()->addSubview(child->view());
     child->didMove(self);
 }

@@ -14,6 +14,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gpu/CapabilityProbe.h"
 #include "platform/ui/AnimationSystem.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowResizing.h"
 #include "platform/ui/containers/AlertController.h"
 #include "tests/Model/ModelTestSupport.h"
 
@@ -28,6 +30,7 @@ public:
         return std::shared_ptr<RecordingRoot>(new RecordingRoot());
     }
     void reopenProject(const std::shared_ptr<ProjectМО>& project) override { reopened.push_back(project); }
+    using ViewController::openEditor;
     std::vector<std::shared_ptr<ProjectМО>> reopened;
 };
 
@@ -116,6 +119,24 @@ TEST_F(RootControllerTest, CreatingWithoutACropEntryIsIgnored) {
     root->createProject(*browser, nullptr, std::nullopt, 100, 100);
     EXPECT_TRUE(showsBrowser());
     EXPECT_FALSE(delegate->persistentContainer()->viewContext()->hasChanges());
+}
+
+// The embedded browser and editor fill the window again after each resize, so what is drawn and what is
+// touched stay on the window.
+TEST_F(RootControllerTest, EmbeddedScreensFollowAResizedWindow) {
+    launch();
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    ui::transitionWindowToSize(*window, {500, 900});
+    window->layoutIfNeeded();
+    ASSERT_TRUE(showsBrowser());
+    EXPECT_EQ(root->children().front()->view()->frame(), (ui::Rect{0, 0, 500, 900}));
+
+    auto editor =
+        root->openEditor(std::make_shared<ProjectModel>(delegate->persistentContainer(), storedProject()));
+    ui::transitionWindowToSize(*window, {320, 600});
+    window->layoutIfNeeded();
+    EXPECT_EQ(editor->view()->frame(), (ui::Rect{0, 0, 320, 600}));
 }
 
 } // namespace
