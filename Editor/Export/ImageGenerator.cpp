@@ -6,6 +6,7 @@
 #include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "QVMetalCanvas/RenderImage.h"
+#include "QVMetalCanvas/RenderQuad.h"
 #include "platform/gpu/BlitCommandEncoder.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -40,8 +41,6 @@ ImageGenerator::ImageGenerator(const std::shared_ptr<KRCanvas>& canvas) : canvas
     samplerSatate = context.device->makeSamplerState(sampler);
     passDescriptor = std::make_shared<gpu::RenderPassDescriptor>();
     auto& attachment = passDescriptor->colorAttachments[0];
-    // The layers composite over nothing, as on the live canvas; the black backdrop then goes under them.
-    attachment.clearColor = {0, 0, 0, 0};
     attachment.loadAction = gpu::LoadAction::clear;
     attachment.storeAction = gpu::StoreAction::store;
 }
@@ -95,6 +94,16 @@ void ImageGenerator::makeBackdrop(KRContext& context, float2 size) {
     backdrop->aspectFill(size);
 }
 
+bool ImageGenerator::compositesOverBlack(const RenderNode& node) {
+    if (const auto* quad = dynamic_cast<const RenderQuad*>(&node)) {
+        if (quad->drawsBehind ||
+            quad->uploadedFragmentBlending().blendingMode != rawValue(KRBlendingMode::normal))
+            return false;
+    }
+    return std::ranges::all_of(node.children(),
+                               [](const auto& child) { return compositesOverBlack(*child); });
+}
+
 void ImageGenerator::setLayerPhases(KRCanvas& owner) const {
     const float time = frameTime(frameCounter);
     for (const auto& child : owner.node->children()) {
@@ -112,18 +121,25 @@ ImageGenerator::commitFrame(double width, double height, const std::shared_ptr<g
     auto commands = commandQueue->makeCommandBuffer();
     if (!commands)
         return nullptr;
+    auto owner = canvas.lock();
+    if (owner) {
+        setLayerPhases(*owner);
+        owner->node->update();
+    }
+    // Source-over is associative, so layers that all composite that way give the same picture over a
+    // target cleared to opaque black as over nothing with the black put behind, without the extra
+    // full-frame pass. The other modes read the target, and must find it transparent where nothing lies.
+    const bool overBlack = !owner || compositesOverBlack(*owner->node);
+    const bool drawsBackdrop = !overBlack && backdrop;
+    passDescriptor->colorAttachments[0].clearColor =
+        overBlack ? gpu::ClearColor{0, 0, 0, 1} : gpu::ClearColor{0, 0, 0, 0};
     auto encoder = commands->makeRenderCommandEncoder(*passDescriptor);
     if (!encoder)
         return nullptr;
-    auto owner = canvas.lock();
-    if (owner)
-        setLayerPhases(*owner);
     encoder->setFragmentSamplerState(samplerSatate, 0);
-    if (owner) {
-        owner->node->update();
+    if (owner)
         owner->node->render(*encoder);
-    }
-    if (backdrop) {
+    if (drawsBackdrop) {
         backdrop->update();
         backdrop->render(*encoder);
     }
@@ -140,7 +156,7 @@ ImageGenerator::commitFrame(double width, double height, const std::shared_ptr<g
     commands->commit();
     if (owner)
         owner->node->didRender();
-    if (backdrop)
+    if (drawsBackdrop)
         backdrop->didRender();
     return commands;
 }

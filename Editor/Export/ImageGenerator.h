@@ -22,6 +22,7 @@ class PixelBuffer;
 class KRCanvas;
 class KRContext;
 class RenderImage;
+class RenderNode;
 
 // Draws the canvas's layer scene (the root subtree, not the checkered background) offscreen, one frame per
 // call, at the phase of frame `frameCounter`: t = frameCounter × 1/30 s, whatever the device's speed. The
@@ -47,7 +48,9 @@ public:
     std::shared_ptr<quorbel::gpu::SamplerState> samplerSatate;
     std::shared_ptr<quorbel::gpu::Texture> texture;
     std::int64_t frameCounter = 0;
-    // Opaque black drawn behind the layers: what no layer covers stays black, as the movie shows it.
+    // What no layer covers is opaque black, as the movie shows it: the target is cleared to it when every
+    // layer composites with the normal blending mode; otherwise the layers composite over nothing and this
+    // backdrop is drawn behind them.
     std::shared_ptr<RenderImage> backdrop;
 
     // Makes the output texture (and its multisample partner) and binds them to the pass.
@@ -69,6 +72,11 @@ public:
     std::size_t pendingFrames() const { return pending.size(); }
     // Waits until the GPU is done with every queued frame and empties the queue.
     void discardFrames();
+
+    // Whether every quad of the subtree composites with the normal blending mode (as last updated) and
+    // none draws behind: then drawing it over opaque black gives the picture drawn over nothing with the
+    // black put behind.
+    static bool compositesOverBlack(const RenderNode& node);
 
     // The time of a frame: frameCounter × 0.033333335 (1/30 in single precision).
     static float frameTime(std::int64_t frameCounter);

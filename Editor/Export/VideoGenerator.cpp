@@ -58,8 +58,9 @@ struct VideoGenerator::Run {
     std::shared_ptr<media::AssetWriterInputPixelBufferAdaptor> adaptor;
     std::shared_ptr<foundation::DispatchQueue> queue;
     std::int64_t frameIndex = 0; // the frames appended; the writer's queue only
-    std::int64_t drawnCount = 0; // the frames handed to the image generator; the writer's queue only
-    bool finishing = false;      // the writer's queue only
+    // The frames handed to the image generator; the main thread's until the writer's queue starts.
+    std::int64_t drawnCount = 0;
+    bool finishing = false; // the writer's queue only
     std::atomic<bool> delivered{false};
     // Set on the main thread when the finish is handed over or the run is cancelled; nothing of the run
     // reaches the delegate after that, and the frame loop stops.
@@ -167,7 +168,10 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
         run->writer->addInput(metadataInput);
     }
 
+    // The first frames draw on the renderer's threads while the encoder opens.
+    drawAhead(*run);
     if (!run->writer->startWriting()) {
+        imageGenerator->discardFrames();
         deliverFinish(run, runError(run->writer, media::MediaError::Code::cannotCreateFile,
                                     "The movie file could not be created."));
         return;
@@ -187,18 +191,22 @@ void VideoGenerator::generate(std::int64_t frameCount, std::int32_t fps, const s
     run->input->requestMediaDataWhenReady(run->queue, [run] { writeFrames(run); });
 }
 
+void VideoGenerator::drawAhead(Run& run) {
+    auto& images = *run.generator->imageGenerator;
+    while (run.drawnCount < run.frameCount && images.pendingFrames() < ImageGenerator::kFramesInFlight) {
+        (void)images.enqueueFrame(run.width, run.height);
+        ++run.drawnCount;
+        ++images.frameCounter;
+    }
+}
+
 void VideoGenerator::writeFrames(const std::shared_ptr<Run>& run) {
     if (run->finishing || run->ended)
         return;
     auto& images = *run->generator->imageGenerator;
     while (run->frameIndex < run->frameCount && run->input->isReadyForMoreMediaData() && !run->ended) {
         // The next frames are drawn on the GPU while this one is copied out and appended.
-        while (run->drawnCount < run->frameCount &&
-               images.pendingFrames() < ImageGenerator::kFramesInFlight) {
-            (void)images.enqueueFrame(run->width, run->height);
-            ++run->drawnCount;
-            ++images.frameCounter;
-        }
+        drawAhead(*run);
         auto buffer = media::PixelBuffer::create(run->settings.width, run->settings.height,
                                                  media::kCVPixelFormatType_32BGRA, {true, true});
         if (!buffer) {

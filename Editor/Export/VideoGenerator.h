@@ -14,8 +14,9 @@ class ImageGenerator;
 // temporary folder: H.264 at the canvas size, frame n at n/fps s; for a live photo with the content
 // identifier in the movie's metadata and a still-image-time track pointing at frame 0.
 //
-// generate sets the writer up on the main thread and returns; frames are rendered and appended on the
-// serial queue "mediaInputQueue" while the writer encodes on its own thread. Every run ends with exactly one
+// generate sets the writer up on the main thread, starts drawing the first frames while the encoder opens,
+// and returns; frames are rendered and appended on the serial queue "mediaInputQueue" while the writer
+// encodes on its own thread. Every run ends with exactly one
 // videoGeneratorDidFinish on the main queue, after all progress calls: with no error when the movie is
 // complete, with the error when the writer could not be made, started, fed or finished (the partial file is
 // removed). A frame that could not be rendered is written opaque black. The run keeps the generator alive
@@ -48,6 +49,8 @@ private:
     // The runs started on the main thread and not yet cancelled (main thread only).
     static std::vector<std::weak_ptr<Run>>& runs();
     explicit VideoGenerator(std::shared_ptr<ImageGenerator> imageGenerator);
+    // Starts drawing the next frames until the image generator's queue is full or all are drawn.
+    static void drawAhead(Run& run);
     static void writeFrames(const std::shared_ptr<Run>& run);
     static void finish(const std::shared_ptr<Run>& run);
     static void cancel(Run& run);

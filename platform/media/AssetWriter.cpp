@@ -16,6 +16,8 @@ namespace {
 
 // Frames appended but not yet converted; enough to overlap drawing with converting and encoding.
 constexpr int kQueuedFrameCapacity = 3;
+// Frames converted but not yet encoded: the next picture is ready when the encoder takes one.
+constexpr int kConvertedFrameCapacity = 2;
 // Conversion threads: one per core.
 constexpr int kConversionThreads = 0;
 constexpr int kMaxVideoSide = 8192;
@@ -186,6 +188,7 @@ bool AssetWriter::startWriting() {
 
     status_ = Status::writing;
     workerRunning_ = true;
+    converterThread_ = std::thread(&AssetWriter::runConverter, this);
     std::thread(&AssetWriter::runWorker, shared_from_this()).detach();
     lock.unlock();
     notifyInputs();
@@ -217,6 +220,8 @@ bool AssetWriter::failLocked(MediaError error, std::unique_lock<std::mutex>&) {
         error_ = std::move(error);
         jobs_.clear();
         queuedFrames_ = 0;
+        converted_.clear();
+        convertedFrames_ = 0;
         changed_.notify_all();
     }
     return false;
@@ -262,7 +267,7 @@ bool AssetWriter::appendPixelBuffer(AssetWriterInput& input, std::shared_ptr<con
                                     "Video frames must come in order of their presentation times."),
                           lock);
     input.lastTime_ = *relative;
-    enqueue(Job{Job::Kind::videoFrame, input.track_, std::move(buffer), {}, *relative, 0}, lock);
+    enqueue(Job{Job::Kind::videoFrame, input.track_, std::move(buffer), {}, *relative, 0, nullptr}, lock);
     return true;
 }
 
@@ -305,7 +310,7 @@ bool AssetWriter::appendTimedMetadataGroup(AssetWriterInput& input, const TimedM
         sample.end();
     }
     input.lastTime_ = *start + duration;
-    Job job{Job::Kind::metadataSample, input.track_, nullptr, sample.bytes(), *start, duration};
+    Job job{Job::Kind::metadataSample, input.track_, nullptr, sample.bytes(), *start, duration, nullptr};
     enqueue(std::move(job), lock);
     return true;
 }
@@ -324,7 +329,7 @@ void AssetWriter::finishWriting(std::function<void()> completion) {
             if (!finishRequested_) {
                 finishRequested_ = true;
                 toFinish = inputs_;
-                enqueue(Job{Job::Kind::finish, -1, nullptr, {}, 0, 0}, lock);
+                enqueue(Job{Job::Kind::finish, -1, nullptr, {}, 0, 0, nullptr}, lock);
             }
         } else if (!workerRunning_) {
             lock.unlock();
@@ -346,6 +351,8 @@ void AssetWriter::cancelWriting() {
     status_ = Status::cancelled;
     jobs_.clear();
     queuedFrames_ = 0;
+    converted_.clear();
+    convertedFrames_ = 0;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !workerRunning_; });
 }
@@ -354,21 +361,22 @@ void AssetWriter::runWorker(std::shared_ptr<AssetWriter> self) {
     for (;;) {
         std::unique_lock lock(self->mutex_);
         const bool woken = self->changed_.wait_for(
-            lock, kIdleCheck, [&] { return !self->jobs_.empty() || self->status_ != Status::writing; });
+            lock, kIdleCheck, [&] { return !self->converted_.empty() || self->status_ != Status::writing; });
         if (!woken) {
             // Nobody else holds the writer: no frame and no finish can come any more.
             if (self.use_count() == 1) {
                 self->status_ = Status::cancelled;
+                self->changed_.notify_all();
                 break;
             }
             continue;
         }
         if (self->status_ != Status::writing)
             break;
-        Job job = std::move(self->jobs_.front());
-        self->jobs_.pop_front();
+        Job job = std::move(self->converted_.front());
+        self->converted_.pop_front();
         if (job.kind == Job::Kind::videoFrame)
-            --self->queuedFrames_;
+            --self->convertedFrames_;
         self->changed_.notify_all();
         lock.unlock();
 
@@ -376,11 +384,53 @@ void AssetWriter::runWorker(std::shared_ptr<AssetWriter> self) {
             self->finishOnWorker();
             break;
         }
-        if (job.kind == Job::Kind::videoFrame)
-            self->notifyInputs();
         self->process(job);
     }
     self->tearDown();
+}
+
+void AssetWriter::runConverter() {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return status_ != Status::writing ||
+                   (!jobs_.empty() && convertedFrames_ < kConvertedFrameCapacity);
+        });
+        if (status_ != Status::writing)
+            return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        const bool frame = job.kind == Job::Kind::videoFrame;
+        if (frame)
+            --queuedFrames_;
+        changed_.notify_all();
+        lock.unlock();
+
+        if (frame) {
+            notifyInputs();
+            if (!convert(job))
+                return;
+        }
+        lock.lock();
+        if (status_ != Status::writing)
+            return;
+        if (frame)
+            ++convertedFrames_;
+        const bool last = job.kind == Job::Kind::finish;
+        converted_.push_back(std::move(job));
+        changed_.notify_all();
+        if (last)
+            return;
+    }
+}
+
+bool AssetWriter::convert(Job& job) {
+    const YuvFrame* converted = converter_->convert(job.frame->baseAddress(), job.frame->bytesPerRow());
+    job.frame.reset(); // the appender's buffer is free again
+    job.picture = converted ? converted->share() : nullptr;
+    if (!job.picture)
+        return fail(makeError(MediaError::Code::encoderFailed, "A video frame could not be converted."));
+    return true;
 }
 
 bool AssetWriter::process(Job& job) {
@@ -394,11 +444,9 @@ bool AssetWriter::process(Job& job) {
     const auto sink = [this, track](EncodedFrame&& encoded) {
         return muxer_->writeVideoSample(track, encoded.data, encoded.time, encoded.isKeyFrame);
     };
-    const YuvFrame* frame = converter_->convert(job.frame->baseAddress(), job.frame->bytesPerRow());
-    job.frame.reset(); // the appender's buffer is free again
-    if (!frame)
-        return fail(makeError(MediaError::Code::encoderFailed, "A video frame could not be converted."));
-    if (!encoder_->encode(*frame, job.time, sink, &error)) {
+    const bool encoded = encoder_->encode(*job.picture, job.time, sink, &error);
+    job.picture.reset(); // the converter may reuse the picture's storage
+    if (!encoded) {
         if (!muxer_->error().empty())
             return fail(makeError(MediaError::Code::writeFailed, muxer_->error()));
         return fail(makeError(MediaError::Code::encoderFailed, error));
@@ -442,6 +490,9 @@ bool AssetWriter::finishOnWorker() {
 }
 
 void AssetWriter::tearDown() {
+    // Writing has stopped or the finish has gone past the converter, so it returns.
+    if (converterThread_.joinable())
+        converterThread_.join();
     encoder_.reset();
     converter_.reset();
     muxer_.reset();

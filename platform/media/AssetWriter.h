@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quorbel::media {
@@ -21,15 +22,17 @@ namespace quorbel::media {
 class BgraToYuvConverter;
 class H264Encoder;
 class PixelBuffer;
+class YuvFrame;
 
 inline constexpr const char* AVFileTypeQuickTimeMovie = "com.apple.quicktime-movie";
 
 // Writes a QuickTime movie from its inputs: H.264 video (libx264, no B-frames, BT.709), timed metadata
 // ('mebx' tracks) and movie-level metadata items ('mdta' keys).
 //
-// Appending only queues a frame (the writer keeps the pixel buffer until it is converted): the writer's own
-// thread converts it, on every core, and hands it to the encoder, whose own threads compress it while the
-// next frames are drawn and converted. Nothing runs on the main thread. Every failure (the file cannot be
+// Appending only queues a frame (the writer keeps the pixel buffer until it is converted): the writer's
+// conversion thread converts it, on every core, while the writer's own thread hands the frame before it to
+// the encoder, whose own threads compress it while the next frames are drawn and converted. Nothing runs on
+// the main thread. Every failure (the file cannot be
 // created, the disk refuses data, the encoder fails, data appended out of order or after finishing) ends in
 // status `failed` with an error, removes the incomplete file, wakes blocked appenders and calls pending
 // finish completions: nothing waits forever. The output file must not exist yet.
@@ -78,10 +81,11 @@ private:
     struct Job {
         enum class Kind { videoFrame, metadataSample, finish } kind;
         int track = -1;
-        std::shared_ptr<const PixelBuffer> frame; // video
+        std::shared_ptr<const PixelBuffer> frame; // video, until converted
         std::vector<std::uint8_t> bytes;
         std::int64_t time = 0;
         std::int64_t duration = 0;
+        std::unique_ptr<YuvFrame> picture; // video, once converted
     };
 
     AssetWriter(std::filesystem::path outputURL);
@@ -95,6 +99,10 @@ private:
     bool fail(MediaError error);
     void enqueue(Job job, std::unique_lock<std::mutex>& lock);
     static void runWorker(std::shared_ptr<AssetWriter> self);
+    // Takes the appended jobs in order, converts the video frames and passes every job on to the writer's
+    // thread; ends after passing the finish on, or when writing stops. The writer's thread joins it.
+    void runConverter();
+    bool convert(Job& job); // false: the writer failed
     bool process(Job& job); // false: the writer failed
     bool finishOnWorker();
     void tearDown();
@@ -110,8 +118,10 @@ private:
     std::vector<MetadataItem> metadata_;
     std::optional<CMTime> sessionStart_;
     std::optional<CMTime> sessionEnd_;
-    std::deque<Job> jobs_;
-    int queuedFrames_ = 0;
+    std::deque<Job> jobs_;      // appended, not yet converted
+    int queuedFrames_ = 0;      // the video frames in jobs_
+    std::deque<Job> converted_; // converted, waiting for the encoder
+    int convertedFrames_ = 0;   // the video frames in converted_
     bool workerRunning_ = false;
     bool fileCreated_ = false;
     bool finishRequested_ = false;
@@ -121,7 +131,8 @@ private:
     // Owned by the writer's thread once writing has started.
     std::unique_ptr<QuickTimeMuxer> muxer_;
     std::unique_ptr<H264Encoder> encoder_;
-    std::unique_ptr<BgraToYuvConverter> converter_;
+    std::unique_ptr<BgraToYuvConverter> converter_; // the conversion thread's
+    std::thread converterThread_;
     int defaultFrameDuration_ = 20;
 };
 

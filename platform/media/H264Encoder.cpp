@@ -36,8 +36,16 @@ YuvFrame::~YuvFrame() {
     av_frame_free(&frame_);
 }
 
+std::unique_ptr<YuvFrame> YuvFrame::share() const {
+    AVFrame* shared = av_frame_clone(frame_);
+    return shared ? std::make_unique<YuvFrame>(shared) : nullptr;
+}
+
+// Enough frames for the pictures a pipelined writer holds at once (converted, waiting, being encoded).
+constexpr std::size_t kReusedFrames = 4;
+
 BgraToYuvConverter::BgraToYuvConverter(int width, int height, SwsContext* context)
-    : width_(width), height_(height), context_(context), frame_(av_frame_alloc()) {}
+    : width_(width), height_(height), context_(context) {}
 
 BgraToYuvConverter::~BgraToYuvConverter() {
     sws_freeContext(context_);
@@ -66,28 +74,38 @@ std::unique_ptr<BgraToYuvConverter> BgraToYuvConverter::make(int width, int heig
     // Full-range RGB in, BT.709 limited-range YUV out (the default matrix would be BT.601).
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(context, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    std::unique_ptr<BgraToYuvConverter> converter(new BgraToYuvConverter(width, height, context));
-    if (!converter->frame_.get())
-        return nullptr;
-    return converter;
+    return std::unique_ptr<BgraToYuvConverter>(new BgraToYuvConverter(width, height, context));
 }
 
-// The reused frame, given fresh storage only when the encoder still holds the previous picture's.
-bool BgraToYuvConverter::prepareFrame() {
-    AVFrame* frame = frame_.get();
-    if (frame->buf[0] && av_frame_is_writable(frame))
-        return true;
+// A frame whose storage only the converter references; failing that a new frame, or, once there are
+// enough, one given fresh storage (the old picture stays with whoever references it).
+YuvFrame* BgraToYuvConverter::prepareFrame() {
+    for (const auto& reused : frames_)
+        if (reused->get()->buf[0] && av_frame_is_writable(reused->get()))
+            return reused.get();
+    YuvFrame* prepared = nullptr;
+    if (frames_.size() < kReusedFrames) {
+        auto added = std::make_unique<YuvFrame>(av_frame_alloc());
+        if (!added->get())
+            return nullptr;
+        prepared = frames_.emplace_back(std::move(added)).get();
+    } else {
+        prepared = frames_[nextReplaced_].get();
+        nextReplaced_ = (nextReplaced_ + 1) % frames_.size();
+    }
+    AVFrame* frame = prepared->get();
     av_frame_unref(frame);
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = evenCeil(width_);
     frame->height = evenCeil(height_);
-    return av_frame_get_buffer(frame, 0) >= 0;
+    return av_frame_get_buffer(frame, 0) >= 0 ? prepared : nullptr;
 }
 
 const YuvFrame* BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
-    if (!bgra || !prepareFrame())
+    YuvFrame* prepared = bgra ? prepareFrame() : nullptr;
+    if (!prepared)
         return nullptr;
-    AVFrame* frame = frame_.get();
+    AVFrame* frame = prepared->get();
     const std::uint8_t* source = bgra;
     std::size_t sourceStride = bytesPerRow;
     if (frame->width != width_ || frame->height != height_) {
@@ -119,7 +137,7 @@ const YuvFrame* BgraToYuvConverter::convert(const std::uint8_t* bgra, std::size_
     input->height = frame->height;
     const bool converted = input->buf[0] && sws_scale_frame(context_, frame, input) >= 0;
     av_frame_free(&input);
-    return converted ? &frame_ : nullptr;
+    return converted ? prepared : nullptr;
 }
 
 H264Encoder::H264Encoder(AVCodecContext* context) : context_(context), packet_(av_packet_alloc()) {}

@@ -42,6 +42,9 @@ public:
     YuvFrame(const YuvFrame&) = delete;
     YuvFrame& operator=(const YuvFrame&) = delete;
     AVFrame* get() const { return frame_; }
+    // Another reference to the same picture, which keeps it from being overwritten while it lives; nil
+    // when out of memory.
+    std::unique_ptr<YuvFrame> share() const;
 
 private:
     AVFrame* frame_;
@@ -57,17 +60,20 @@ public:
     BgraToYuvConverter(const BgraToYuvConverter&) = delete;
     BgraToYuvConverter& operator=(const BgraToYuvConverter&) = delete;
 
-    // The converted picture in a frame the converter reuses: valid until the next call, which must not
-    // overlap this one. Nil when the conversion failed.
+    // The converted picture in one of a few frames the converter reuses: valid until the next call unless
+    // the caller keeps a reference to it (av_frame_clone), which keeps that picture from being overwritten.
+    // Calls must not overlap. Nil when the conversion failed.
     const YuvFrame* convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
 
 private:
     BgraToYuvConverter(int width, int height, SwsContext* context);
-    bool prepareFrame();
+    // A frame nobody else references, with storage; nil when none could be made.
+    YuvFrame* prepareFrame();
     int width_;
     int height_;
     SwsContext* context_;
-    YuvFrame frame_;
+    std::vector<std::unique_ptr<YuvFrame>> frames_;
+    std::size_t nextReplaced_ = 0; // the frame given fresh storage when every frame is referenced elsewhere
     std::vector<std::uint8_t> padded_;
 };
 

@@ -104,5 +104,33 @@ TEST(YuvConversion, ThreadsAndReuseNeverChangeThePicture) {
     }
 }
 
+// A picture someone still references (a writer holds converted frames until the encoder takes them) is
+// never overwritten by the next conversions, however many; the others' storage is reused.
+TEST(YuvConversion, PicturesStillReferencedKeepTheirPixels) {
+    constexpr int width = 64;
+    constexpr int height = 48;
+    auto reference = BgraToYuvConverter::make(width, height, 1);
+    auto converter = BgraToYuvConverter::make(width, height, 1);
+    ASSERT_TRUE(reference && converter);
+    std::vector<Picture> pictures;
+    std::vector<std::vector<std::vector<std::uint8_t>>> expected;
+    for (unsigned seed = 0; seed < 7; ++seed) {
+        pictures.push_back(noise(width, height, seed + 10));
+        expected.push_back(planes(*reference->convert(pictures.back().bgra.data(), width * 4)));
+    }
+    std::vector<std::unique_ptr<YuvFrame>> held;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const YuvFrame* frame = converter->convert(pictures[i].bgra.data(), width * 4);
+        ASSERT_TRUE(frame);
+        if (i % 2 == 0)
+            held.push_back(frame->share()); // every other picture stays referenced
+    }
+    ASSERT_EQ(held.size(), 4u);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        ASSERT_TRUE(held[i]);
+        EXPECT_EQ(planes(*held[i]), expected[2 * i]) << "picture " << 2 * i;
+    }
+}
+
 } // namespace
 } // namespace quorbel::media

@@ -120,5 +120,21 @@ TEST_F(ExportFailures, FramesThatCannotBeRenderedAreWrittenBlack) {
     std::filesystem::remove(movie);
 }
 
+// The first frames start drawing before the writer starts; a writer that cannot start (its file is taken)
+// leaves none of them queued, so the next movie from the same frames starts clean.
+TEST_F(ExportFailures, AWriterThatCannotStartLeavesNoFrameDrawing) {
+    auto generator = ImageGenerator::make(editor_->host->canvas);
+    auto writer = VideoGenerator::make(generator);
+    auto delegate = std::make_shared<WriterDelegate>();
+    writer->delegate = delegate;
+    const auto taken = VideoGenerator::movieURL("taken");
+    std::ofstream(taken) << "not a movie";
+    writer->generate(30, 30, "taken", false, 32, 48);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delegate->finishes > 0; }, 60.0));
+    EXPECT_TRUE(delegate->error);
+    EXPECT_EQ(generator->pendingFrames(), 0u);
+    std::filesystem::remove(taken);
+}
+
 } // namespace
 } // namespace exporttest
