@@ -25,7 +25,8 @@ class TrippleBuffer;
 // target and then the background subtree behind it every refresh (so blending modes act on the layers
 // below, never on the background), with at most three frames in flight, and tells its delegate before and
 // after each frame. While every layer composites with the normal mode, which gives the same picture over
-// the background as behind it, a kept copy of the background goes down first instead (CanvasBackdrop). Touches over the container's superview reach the gesture delegate in viewport pixels.
+// the background as behind it, a kept copy of the background goes down first instead (CanvasBackdrop).
+// Touches over the container's superview reach the gesture delegate in viewport pixels.
 class KRCanvas : public KRObject,
                  public quorbel::ui::MetalViewDelegate,
                  public quorbel::ui::GestureRecognizerDelegate {
@@ -83,6 +84,11 @@ public:
     std::vector<std::shared_ptr<RenderQuad>> hitTest(float3 point) const;
     float3 convertPoint(const RenderNode* target, float3 point) const;
 
+    // Whether every quad of the subtree composites with the normal mode (as last updated) and none draws
+    // behind: then drawing it straight over an opaque background gives the picture drawn over nothing with
+    // the background put behind, so the background may go first.
+    static bool compositesNormally(const RenderNode& subtree);
+
     // The Metal view's calls.
     void draw(quorbel::ui::MetalView& view) override;
     void drawableSizeWillChange(quorbel::ui::MetalView& view, quorbel::ui::Size size) override;
@@ -94,8 +100,6 @@ protected:
 private:
     void propagateViewport();
     static void markDrawsBehind(RenderNode* subtree);
-    // Whether every quad of the subtree composites with the normal mode, so the background may go first.
-    static bool compositesNormally(const RenderNode& subtree);
     float3 viewportPoint(quorbel::ui::Point location) const;
     static void frameCompleted(const std::weak_ptr<TrippleBuffer>& buffers,
                                const std::weak_ptr<KRCanvas>& canvas);

@@ -6,7 +6,6 @@
 #include "QVMetalCanvas/KRContext.h"
 #include "QVMetalCanvas/KRImage.h"
 #include "QVMetalCanvas/RenderImage.h"
-#include "QVMetalCanvas/RenderQuad.h"
 #include "platform/gpu/BlitCommandEncoder.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -94,16 +93,6 @@ void ImageGenerator::makeBackdrop(KRContext& context, float2 size) {
     backdrop->aspectFill(size);
 }
 
-bool ImageGenerator::compositesOverBlack(const RenderNode& node) {
-    if (const auto* quad = dynamic_cast<const RenderQuad*>(&node)) {
-        if (quad->drawsBehind ||
-            quad->uploadedFragmentBlending().blendingMode != rawValue(KRBlendingMode::normal))
-            return false;
-    }
-    return std::ranges::all_of(node.children(),
-                               [](const auto& child) { return compositesOverBlack(*child); });
-}
-
 void ImageGenerator::setLayerPhases(KRCanvas& owner) const {
     const float time = frameTime(frameCounter);
     for (const auto& child : owner.node->children()) {
@@ -129,7 +118,7 @@ ImageGenerator::commitFrame(double width, double height, const std::shared_ptr<g
     // Source-over is associative, so layers that all composite that way give the same picture over a
     // target cleared to opaque black as over nothing with the black put behind, without the extra
     // full-frame pass. The other modes read the target, and must find it transparent where nothing lies.
-    const bool overBlack = !owner || compositesOverBlack(*owner->node);
+    const bool overBlack = !owner || KRCanvas::compositesNormally(*owner->node);
     const bool drawsBackdrop = !overBlack && backdrop;
     passDescriptor->colorAttachments[0].clearColor =
         overBlack ? gpu::ClearColor{0, 0, 0, 1} : gpu::ClearColor{0, 0, 0, 0};

@@ -73,11 +73,6 @@ public:
     // Waits until the GPU is done with every queued frame and empties the queue.
     void discardFrames();
 
-    // Whether every quad of the subtree composites with the normal blending mode (as last updated) and
-    // none draws behind: then drawing it over opaque black gives the picture drawn over nothing with the
-    // black put behind.
-    static bool compositesOverBlack(const RenderNode& node);
-
     // The time of a frame: frameCounter × 0.033333335 (1/30 in single precision).
     static float frameTime(std::int64_t frameCounter);
 
