@@ -97,7 +97,7 @@ PipelineStates::RenderDescriptor RenderDisplaceImage::drawingDescriptor() const 
 
 void RenderDisplaceImage::setupRender(gpu::RenderCommandEncoder& encoder) {
     setPipelineDescriptor();
-    field_ = nullptr;
+    field_ = nullptr; // drawing the field itself binds the map, not an old field
     field_ = fieldFor(encoder);
     RenderImage::setupRender(encoder);
 }

@@ -5,8 +5,6 @@
 #include "QVMetalCanvas/RenderImage.h"
 #include "QVMetalCanvas/TextureContents.h"
 
-#include <array>
-#include <cstdint>
 #include <memory>
 
 class AdjustmentSettingsМО;

@@ -16,12 +16,11 @@ class ImageGenerator;
 //
 // generate sets the writer up on the main thread, starts drawing the first frames while the encoder opens,
 // and returns; frames are rendered and appended on the serial queue "mediaInputQueue" while the writer
-// encodes on its own thread. Every run ends with exactly one
-// videoGeneratorDidFinish on the main queue, after all progress calls: with no error when the movie is
-// complete, with the error when the writer could not be made, started, fed or finished (the partial file is
-// removed). A frame that could not be rendered is written opaque black. The run keeps the generator alive
-// until it has finished; a released delegate only misses the calls. A cancelled run (cancelAll) ends
-// without a finish call.
+// encodes on its own thread. Every run ends with exactly one videoGeneratorDidFinish on the main queue, after
+// all progress calls: with no error when the movie is complete, with the error when the writer could not be
+// made, started, fed or finished (the partial file is removed). A frame that could not be rendered is written
+// opaque black. The run keeps the generator alive until it has finished; a released delegate only misses the
+// calls. A cancelled run (cancelAll) ends without a finish call.
 class VideoGenerator : public std::enable_shared_from_this<VideoGenerator> {
 public:
     static std::shared_ptr<VideoGenerator> make(std::shared_ptr<ImageGenerator> imageGenerator);
