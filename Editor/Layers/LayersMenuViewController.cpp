@@ -279,6 +279,10 @@ void LayersMenuViewController::reloadData() {
     if (!cv)
         return;
     View::performWithoutAnimation([&] { cv->reloadData(); });
+    // A reload forgets the collection view's selection, and the cells it then lays out would drop the
+    // selected layer's frame: select that layer's item again.
+    if (auto item = itemOf(viewModel ? viewModel->selectedLayerID : std::nullopt))
+        cv->selectItem(IndexPath(*item, 0), false, CollectionViewScrollPosition::none);
     // Read the new counts now: a delete or move later in this turn is then checked against them.
     (void)cv->numberOfItems(0);
 }

@@ -244,6 +244,22 @@ bool TouchDispatcher::sharesTouches(const GestureRecognizer& a, const GestureRec
     return false;
 }
 
+bool TouchDispatcher::givesWayToControl(const GestureRecognizer& r) const {
+    const auto* tap = dynamic_cast<const TapGestureRecognizer*>(&r);
+    if (!tap || tap->numberOfTapsRequired != 1 || tap->numberOfTouchesRequired != 1)
+        return false;
+    auto owner = r.view();
+    for (const auto& t : r.touches_) {
+        // Between the view the finger is on and the recogniser's own view (a control's own recognisers
+        // are left alone).
+        for (auto v = t->view(); v && v != owner; v = v->superview()) {
+            if (v->ownsSingleTap())
+                return true;
+        }
+    }
+    return false;
+}
+
 bool TouchDispatcher::waitsForFailure(const GestureRecognizer& recognizer) const {
     for (const auto& w : recognizer.requiredToFail_) {
         auto other = w.lock();
@@ -258,6 +274,10 @@ void TouchDispatcher::requestState(GestureRecognizer& r, State state) {
     bool starting = current == State::possible && (state == State::began || state == State::ended);
     if (starting) {
         if (auto d = r.delegate(); d && !d->gestureRecognizerShouldBegin(r)) {
+            apply(r, State::failed);
+            return;
+        }
+        if (givesWayToControl(r)) {
             apply(r, State::failed);
             return;
         }

@@ -37,6 +37,8 @@ private:
     void apply(GestureRecognizer& recognizer, GestureRecognizerState state);
     bool canRecognizeSimultaneously(GestureRecognizer& a, GestureRecognizer& b) const;
     bool sharesTouches(const GestureRecognizer& a, const GestureRecognizer& b) const;
+    // A single tap that lands on a control whose own action is a tap belongs to the control.
+    bool givesWayToControl(const GestureRecognizer& recognizer) const;
     bool waitsForFailure(const GestureRecognizer& recognizer) const;
     void didFail(GestureRecognizer& recognizer);
     void didRecognize(GestureRecognizer& recognizer);

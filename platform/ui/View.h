@@ -139,6 +139,9 @@ public:
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // Whether a single one-finger tap on this view is its own action (an enabled button's), so that a
+    // single-tap recogniser of an ancestor view gives way and one tap never does both.
+    virtual bool ownsSingleTap() const { return false; }
 
     // Coordinate conversion through every transform on the way. A null view means the window's coordinates.
     Point convert(Point point, const View* to) const;

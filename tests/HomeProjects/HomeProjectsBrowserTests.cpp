@@ -155,6 +155,33 @@ TEST_F(BrowserTest, DeletingTheMiddleProjectKeepsTheOtherTwo) {
     EXPECT_EQ(storedIds(), (std::set<std::string>{newest->id()->uuidString(), older->id()->uuidString()}));
 }
 
+TEST_F(BrowserTest, TheOptionsButtonShowsOnlyTheSheetAndItsDeleteButtonRemovesTheProject) {
+    auto older = addProject(1000, 1);
+    addProject(2000, 2);
+    host->saveContext();
+    showBrowser();
+    auto grid = browser->collectionView.lock();
+
+    auto sheet = optionsSheet(0);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title, "Project options");
+    EXPECT_TRUE(delegate->opened.empty()) << "the tap on the options button opened the project too";
+
+    tap(sheet->buttonForAction(sheet->actions()[0]));
+    settle(1);
+    EXPECT_EQ(browser->presentedViewController(), nullptr);
+    ASSERT_EQ(browser->projects.size(), 1u);
+    EXPECT_EQ(browser->projects[0]->id(), older->id());
+    EXPECT_EQ(grid->numberOfItems(0), 1);
+    EXPECT_EQ(storedIds(), std::set<std::string>{older->id()->uuidString()});
+    EXPECT_TRUE(delegate->opened.empty());
+
+    // Anywhere else on the tile still opens it.
+    tap(grid->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_EQ(delegate->opened.size(), 1u);
+    EXPECT_EQ(delegate->opened[0]->id(), older->id());
+}
+
 TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTile) {
     showBrowser();
     auto firstTile = browser->newView.lock();

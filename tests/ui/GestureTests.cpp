@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/MouseFingers.h"
 #include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Switch.h"
 
 namespace quorbel::ui {
 namespace {
@@ -258,6 +261,92 @@ TEST_F(UiGestureTest, DelegateCanRefuseToBeginAndToReceiveTouches) {
     touch(1, TouchPhase::ended, {100, 20});
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(view_->log.back(), "ended");
+}
+
+TEST_F(UiGestureTest, AnEnabledControlsOwnTapWinsOverAnAncestorsSingleTap) {
+    struct Case {
+        std::string name;
+        // Adds the touched view under `view_` at (10, 10, 60, 40); the control's action counts in `acted`.
+        std::function<void(View& parent, int& acted)> place;
+        bool controlActs;
+    };
+    auto button = [](bool enabled) {
+        return [enabled](View& parent, int& acted) {
+            auto b = Button::make();
+            b->setFrame({10, 10, 60, 40});
+            b->setEnabled(enabled);
+            b->addTarget([&acted](Control&) { ++acted; }, ControlEvent::touchUpInside);
+            parent.addSubview(b);
+        };
+    };
+    auto control = [](unsigned events) {
+        return [events](View& parent, int& acted) {
+            auto c = std::make_shared<Control>(Rect{10, 10, 60, 40});
+            c->addTarget([&acted](Control&) { ++acted; }, events);
+            parent.addSubview(c);
+        };
+    };
+    const std::vector<Case> cases{
+        {"button", button(true), true},
+        {"disabled button", button(false), false},
+        {"view inside a button",
+         [](View& parent, int& acted) {
+             auto b = Button::make();
+             b->setFrame({10, 10, 60, 40});
+             b->addTarget([&acted](Control&) { ++acted; }, ControlEvent::touchUpInside);
+             b->addSubview(std::make_shared<View>(Rect{0, 0, 60, 40}));
+             parent.addSubview(b);
+         },
+         true},
+        {"switch",
+         [](View& parent, int& acted) {
+             auto s = std::make_shared<Switch>(Rect{10, 10, 60, 40});
+             s->addTarget([&acted](Control&) { ++acted; }, ControlEvent::valueChanged);
+             parent.addSubview(s);
+         },
+         true},
+        {"control acting on a tap", control(ControlEvent::touchUpInside), true},
+        {"control acting only on value changes", control(ControlEvent::valueChanged), false},
+        {"plain view",
+         [](View& parent, int&) {
+             parent.addSubview(std::make_shared<View>(Rect{10, 10, 60, 40}));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& child : std::vector<std::shared_ptr<View>>(view_->subviews()))
+            child->removeFromSuperview();
+        for (const auto& r : std::vector<std::shared_ptr<GestureRecognizer>>(view_->gestureRecognizers()))
+            view_->removeGestureRecognizer(r);
+        std::vector<int> states;
+        auto tap = add<TapGestureRecognizer>(&states);
+        tap->setCancelsTouchesInView(false);
+        int acted = 0;
+        c.place(*view_, acted);
+        touch(1, TouchPhase::began, {30, 30});
+        touch(1, TouchPhase::ended, {30, 30});
+        EXPECT_EQ(acted, c.controlActs ? 1 : 0) << c.name;
+        EXPECT_EQ(states.empty(), c.controlActs) << c.name << ": one tap does one thing";
+    }
+}
+
+TEST_F(UiGestureTest, ATouchFindsTheViewWhereAPendingLayoutPutsIt) {
+    // Places its child at `x` when it lays out.
+    struct SlidingLayout : View {
+        using View::View;
+        double x = 0;
+        std::shared_ptr<TouchLogView> child = std::make_shared<TouchLogView>(Rect{0, 0, 50, 50});
+        void layoutSubviews() override { child->setFrame({x, 0, 50, 50}); }
+    };
+    auto parent = std::make_shared<SlidingLayout>(Rect{0, 0, 200, 300});
+    parent->addSubview(parent->child);
+    view_->addSubview(parent);
+    window_->layoutIfNeeded();
+    parent->x = 100;
+    parent->setNeedsLayout();
+    touch(1, TouchPhase::began, {120, 20});
+    touch(1, TouchPhase::ended, {120, 20});
+    EXPECT_EQ(parent->child->log, (std::vector<std::string>{"began", "ended"}));
 }
 
 TEST_F(UiGestureTest, AnimatingViewsIgnoreTouchesUnlessAllowed) {

@@ -93,5 +93,50 @@ TEST_F(PresentedFrameTest, SlowFramesEndOnWhereASheetSlideLeftThePanel) {
     testing::expectPresentedFrameIsCurrent(*window_, "slow-frames-sheet-down");
 }
 
+TEST_F(PresentedFrameTest, NoFrameAfterAnAnimationsEndIsDrawnBeforeItsCompletion) {
+    window_->afterFrameForTesting = nullptr;
+    auto box = std::make_shared<View>(Rect{0, 0, 100, 100});
+    box->setBackgroundColor(Color::red());
+    root_->view()->addSubview(box);
+    advance(0.1);
+
+    // Started from a frame, so the animations' clock ticks in step with the window's frames.
+    bool started = false, completed = false;
+    double end = 0;
+    int framesBeforeCompletion = 0;
+    window_->afterFrameForTesting = [&] {
+        if (!started) {
+            started = true;
+            end = now() + 0.3;
+            View::animate(
+                0.3, [&] { box->setAlpha(0.5); },
+                [&](bool) {
+                    completed = true;
+                    box->setBackgroundColor(Color::green());
+                });
+        } else if (now() >= end && !completed) {
+            ++framesBeforeCompletion;
+        }
+    };
+    window_->setNeedsRedraw();
+    advance(0.6);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(framesBeforeCompletion, 0) << "a frame after the end still showed the animation's state";
+}
+
+TEST_F(PresentedFrameTest, RemovingAllAnimationsDrawsTheViewWhereItsModelIs) {
+    window_->afterFrameForTesting = nullptr;
+    auto box = std::make_shared<View>(Rect{0, 0, 50, 50});
+    box->setBackgroundColor(Color::red());
+    root_->view()->addSubview(box);
+    advance(0.1);
+    View::animate(10, [&] { box->setFrame({150, 0, 50, 50}); });
+    advance(1);
+    box->removeAllAnimations();
+    advance(0.1);
+    expectShownColour(175, 25, {255, 0, 0, 255});
+    testing::expectPresentedFrameIsCurrent(*window_, "animations-removed");
+}
+
 } // namespace
 } // namespace quorbel::ui

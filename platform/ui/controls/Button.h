@@ -41,6 +41,7 @@ public:
     }
 
     ButtonType buttonType() const { return type_; }
+    bool ownsSingleTap() const override { return isEnabled(); }
 
     void setTitle(std::optional<std::string> title, unsigned state = ControlState::normal);
     std::optional<std::string> title(unsigned state) const;

@@ -23,6 +23,12 @@ unsigned Control::allControlEvents() const {
     return all;
 }
 
+bool Control::ownsSingleTap() const {
+    constexpr unsigned tapEvents =
+        ControlEvent::touchDown | ControlEvent::touchUpInside | ControlEvent::primaryActionTriggered;
+    return enabled_ && (allControlEvents() & tapEvents) != 0;
+}
+
 void Control::sendActions(unsigned events) {
     // An action may remove targets or release the control: work on a copy and keep the control alive.
     auto keep = weak_from_this().lock();

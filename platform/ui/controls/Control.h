@@ -81,6 +81,10 @@ public:
     virtual void setHighlighted(bool highlighted);
     unsigned state() const;
 
+    // An enabled control with a target for a tap takes single taps from its ancestors' recognisers; the
+    // controls whose own action is a tap take them whenever they are enabled.
+    bool ownsSingleTap() const override;
+
     bool isTracking() const { return tracking_; }
     bool isTouchInside() const { return touchInside_; }
 

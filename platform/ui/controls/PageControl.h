@@ -26,6 +26,7 @@ public:
     Size sizeForNumberOfPages(int pages) const;
     Size intrinsicContentSize() const override { return sizeForNumberOfPages(numberOfPages_); }
     void endTracking(const Touch* touch, const Event* event) override;
+    bool ownsSingleTap() const override { return isEnabled(); }
 
 protected:
     void drawContent(Canvas& canvas) const override;

@@ -14,6 +14,7 @@ public:
 
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false);
+    bool ownsSingleTap() const override { return isEnabled(); }
     std::optional<Color> onTintColor;
     std::optional<Color> thumbTintColor;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Editor/Layers/LayersExtendedMenuViewController.h"
+#include "Editor/Layers/LayersExtendedOption.h"
 #include "HostFakes.h"
 #include "LayersTestSupport.h"
 #include "Model/ImageCache.h"
@@ -78,6 +80,40 @@ protected:
         return ids;
     }
 
+    // The layers whose cells show the selection frame.
+    std::vector<UUID> framedLayers() {
+        window_->layoutIfNeeded();
+        auto strip = editor().layersMenu;
+        auto cv = strip->collectionView.lock();
+        auto layers = strip->sortedLayers();
+        std::vector<UUID> framed;
+        for (int i = 0; i < cv->numberOfItems(0); ++i) {
+            auto cell = std::dynamic_pointer_cast<LayerCollectionViewCell>(cv->cellForItem({i, 0}));
+            if (cell && !cell->imageViewSelectView()->isHidden())
+                framed.push_back(layers[static_cast<std::size_t>(i)]->id);
+        }
+        return framed;
+    }
+    // A tap on the selected layer's cell opens its menu; then a tap on the row titled `title`.
+    void chooseFromLayerMenu(const std::string& title) {
+        auto strip = editor().layersMenu;
+        auto cv = strip->collectionView.lock();
+        auto item = strip->selectedIndexPath;
+        ASSERT_TRUE(item);
+        tap(centreOf(cv->cellForItem(*item)));
+        auto menu =
+            std::dynamic_pointer_cast<LayersExtendedMenuViewController>(editor_->presentedViewController());
+        ASSERT_TRUE(menu) << title;
+        for (const auto& v : menu->stackView.lock()->arrangedSubviews()) {
+            auto option = std::dynamic_pointer_cast<LayersExtendedOption>(v);
+            if (option && option->titleView()->text() == title) {
+                tap(centreOf(option));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << title;
+    }
+
     modeltest::TempHome home_;
     std::shared_ptr<quorbel::store::PersistentContainer> container_ =
         modeltest::projectsContainer(home_.path());
@@ -107,6 +143,29 @@ TEST_F(StripControllerTest, DraggingTheBottomLayerToTheTopReordersStoreCanvasAnd
     EXPECT_EQ(storedOrder(), before);
     EXPECT_EQ(editor().canvas->stack, before);
     EXPECT_EQ(stripTopFirst(), (std::vector<UUID>{before[2], before[1], before[0]}));
+}
+
+TEST_F(StripControllerTest, TheSelectedLayerKeepsItsFrameThroughEveryLayerAction) {
+    tap(centreOf(editor().menu->layersButton.lock()));
+    auto strip = editor().layersMenu;
+    ASSERT_TRUE(strip);
+    auto cv = strip->collectionView.lock();
+    tap(centreOf(cv->cellForItem({1, 0})));
+    ASSERT_TRUE(controller_->selectedLayerID());
+    ASSERT_EQ(framedLayers(), std::vector<UUID>{*controller_->selectedLayerID()});
+
+    for (const std::string action : {"Duplicate", "Lock", "Unlock", "Hide", "Show"}) {
+        chooseFromLayerMenu(action);
+        auto selected = controller_->selectedLayerID();
+        ASSERT_TRUE(selected) << action;
+        EXPECT_EQ(framedLayers(), std::vector<UUID>{*selected}) << "after " << action;
+        auto shown = cv->indexPathsForSelectedItems();
+        EXPECT_EQ(shown.size(), 1u) << "after " << action;
+        if (shown.size() == 1) {
+            EXPECT_EQ(strip->sortedLayers()[static_cast<std::size_t>(shown[0].item)]->id, *selected)
+                << "after " << action;
+        }
+    }
 }
 
 } // namespace
