@@ -34,7 +34,7 @@ struct Compression {
 } // namespace
 
 bool writeMarkedJpeg(const std::filesystem::path& path, int width, int height, int exifOrientation,
-                     int quality) {
+                     int quality, int grain) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file || width <= 0 || height <= 0)
         return false;
@@ -53,13 +53,21 @@ bool writeMarkedJpeg(const std::filesystem::path& path, int width, int height, i
         jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
     std::vector<JSAMPLE> row(3 * static_cast<std::size_t>(width));
+    std::uint32_t noise = 12345;
+    const auto grainy = [&](int level) {
+        if (grain <= 0)
+            return static_cast<JSAMPLE>(level);
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<JSAMPLE>(level +
+                                    static_cast<int>((noise >> 24) % static_cast<std::uint32_t>(grain)));
+    };
     while (info.next_scanline < info.image_height) {
         const bool markedRow = info.next_scanline < static_cast<JDIMENSION>(height / 4);
         for (int x = 0; x < width; ++x) {
             const bool red = markedRow && x < width / 4;
-            row[3 * x] = red ? 220 : 20;
-            row[3 * x + 1] = 30;
-            row[3 * x + 2] = red ? 20 : 220;
+            row[3 * x] = grainy(red ? 200 : 20);
+            row[3 * x + 1] = grainy(30);
+            row[3 * x + 2] = grainy(red ? 20 : 200);
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
