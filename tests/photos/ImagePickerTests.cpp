@@ -6,6 +6,7 @@
 #include "platform/photos/ImagePickerController.h"
 #include "platform/photos/ImagePickerGridViewController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/photos/ThumbnailLoader.h"
 #include "platform/ui/AnimationSystem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace quorbel::photos {
@@ -238,6 +240,38 @@ TEST_F(PickerTest, ThumbnailsAreDecodedForTheirCellsAFewAtOnceAndOnlyForCellsOnS
     ASSERT_TRUE(runUntil([&] { return allVisibleThumbnailsShown(); }));
     EXPECT_LE(grid->keptThumbnails(), view->visibleCells().size())
         << "nothing is kept for the cells scrolled away";
+}
+
+TEST(ThumbnailLoaderOrder, TheLatestRequestIsDecodedFirstAndAWithdrawnOneNever) {
+    foundation::RunLoop::main().resetForTesting();
+    std::mutex mutex;
+    std::vector<std::string> decoded, delivered;
+    std::atomic<bool> firstStarted = false, gateOpen = false;
+    auto loader = ThumbnailLoader::make(
+        [&](const std::filesystem::path& file, auto) { delivered.push_back(file.string()); }, 1,
+        [&](const std::filesystem::path& file, int) {
+            {
+                std::lock_guard lock(mutex);
+                decoded.push_back(file.string());
+            }
+            firstStarted = true;
+            while (!gateOpen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return graphics::Image::filled(1, 1, {});
+        });
+    loader->request("a", 10);
+    while (!firstStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // While "a" decodes, the grid scrolls: b, c and d come into view, c leaves again, b is shown anew.
+    for (const char* file : {"b", "c", "d"})
+        loader->request(file, 10);
+    loader->withdraw("c");
+    loader->request("b", 10);
+    gateOpen = true;
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delivered.size() == 3; }, 60.0));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "b", "d"}));
+    foundation::RunLoop::main().resetForTesting();
 }
 
 } // namespace
