@@ -23,15 +23,33 @@ std::shared_ptr<const graphics::Image> ThumbnailLoader::decodeThumbnail(const st
 }
 
 void ThumbnailLoader::request(const std::filesystem::path& file, int side) {
+    bool startTurn = false;
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(waiting_, [&](const Request& r) { return r.file == file; });
-        waiting_.push_front({file, side});
+        removeWaiting(file);
+        if (!turnOpen_) {
+            turnOpen_ = true;
+            turnRequests_ = 0;
+            startTurn = true;
+        }
+        waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(turnRequests_), {file, side});
+        ++turnRequests_;
+    }
+    std::weak_ptr<ThumbnailLoader> weakSelf = shared_from_this();
+    if (startTurn)
+        foundation::DispatchQueue::main()->async([weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                std::lock_guard lock(self->mutex_);
+                self->turnOpen_ = false;
+                self->turnRequests_ = 0;
+            }
+        });
+    {
+        std::lock_guard lock(mutex_);
         if (running_ >= maximumConcurrent_)
             return;
         ++running_;
     }
-    std::weak_ptr<ThumbnailLoader> weakSelf = shared_from_this();
     foundation::DispatchQueue::global(foundation::DispatchQoS::userInitiated)->async([weakSelf] {
         if (auto self = weakSelf.lock())
             self->work();
@@ -40,7 +58,17 @@ void ThumbnailLoader::request(const std::filesystem::path& file, int side) {
 
 void ThumbnailLoader::withdraw(const std::filesystem::path& file) {
     std::lock_guard lock(mutex_);
-    std::erase_if(waiting_, [&](const Request& r) { return r.file == file; });
+    removeWaiting(file);
+}
+
+void ThumbnailLoader::removeWaiting(const std::filesystem::path& file) {
+    const auto found =
+        std::find_if(waiting_.begin(), waiting_.end(), [&](const Request& r) { return r.file == file; });
+    if (found == waiting_.end())
+        return;
+    if (static_cast<std::size_t>(found - waiting_.begin()) < turnRequests_)
+        --turnRequests_;
+    waiting_.erase(found);
 }
 
 std::size_t ThumbnailLoader::waiting() const {
@@ -59,6 +87,8 @@ void ThumbnailLoader::work() {
             }
             next = std::move(waiting_.front());
             waiting_.pop_front();
+            if (turnRequests_ > 0)
+                --turnRequests_;
         }
         auto thumbnail = decode_(next.file, next.side);
         std::weak_ptr<ThumbnailLoader> weakSelf = shared_from_this();

@@ -242,7 +242,7 @@ TEST_F(PickerTest, ThumbnailsAreDecodedForTheirCellsAFewAtOnceAndOnlyForCellsOnS
         << "nothing is kept for the cells scrolled away";
 }
 
-TEST(ThumbnailLoaderOrder, TheLatestRequestIsDecodedFirstAndAWithdrawnOneNever) {
+TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdrawnOneNever) {
     foundation::RunLoop::main().resetForTesting();
     std::mutex mutex;
     std::vector<std::string> decoded, delivered;
@@ -262,15 +262,18 @@ TEST(ThumbnailLoaderOrder, TheLatestRequestIsDecodedFirstAndAWithdrawnOneNever) 
     loader->request("a", 10);
     while (!firstStarted)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // While "a" decodes, the grid scrolls: b, c and d come into view, c leaves again, b is shown anew.
-    for (const char* file : {"b", "c", "d"})
+    // While "a" decodes, one layout shows b above c; the grid scrolls: d above e come into view, c leaves.
+    for (const char* file : {"b", "c"})
+        loader->request(file, 10);
+    foundation::RunLoop::main().runUntilIdle();
+    for (const char* file : {"d", "e"})
         loader->request(file, 10);
     loader->withdraw("c");
-    loader->request("b", 10);
     gateOpen = true;
-    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delivered.size() == 3; }, 60.0));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return delivered.size() == 4; }, 60.0));
     std::lock_guard lock(mutex);
-    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "d", "e", "b"}))
+        << "the latest shown first, each layout top to bottom, nothing for a cell gone";
     foundation::RunLoop::main().resetForTesting();
 }
 
