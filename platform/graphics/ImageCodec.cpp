@@ -1,5 +1,7 @@
 #include "platform/graphics/ImageCodec.h"
 
+#include <sys/mman.h>
+
 #include <fstream>
 
 namespace quorbel::graphics {
@@ -48,6 +50,35 @@ DecodeResult decodeImage(std::span<const std::uint8_t> bytes, const DecodeOption
     return {nullptr, DecodeError::unknownFormat};
 }
 
+namespace {
+
+// A file's bytes in pages of their own, given back to the system when the decode ends. Read into the heap,
+// a run of camera photos (12 MB files, decoded a few at a time on pool threads) raises malloc's threshold
+// for mapping, and the freed buffers then stay in each thread's heap: the picker's peak over a folder of
+// them doubled.
+class PageBuffer {
+public:
+    explicit PageBuffer(std::size_t length) : length_(length) {
+        void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
+    }
+    ~PageBuffer() {
+        if (data_)
+            ::munmap(data_, length_);
+    }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    std::uint8_t* data() const { return data_; }
+    std::span<const std::uint8_t> span() const { return {data_, length_}; }
+
+private:
+    std::size_t length_;
+    std::uint8_t* data_ = nullptr;
+};
+
+} // namespace
+
 DecodeResult decodeImageFile(const std::filesystem::path& path, const DecodeOptions& options) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -60,11 +91,15 @@ DecodeResult decodeImageFile(const std::filesystem::path& path, const DecodeOpti
     constexpr std::streamoff maxFileBytes = std::streamoff{1} << 31;
     if (length > maxFileBytes)
         return {nullptr, DecodeError::tooLarge};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (length == 0)
+        return {nullptr, DecodeError::empty};
+    PageBuffer bytes(static_cast<std::size_t>(length));
+    if (!bytes.data())
+        return {nullptr, DecodeError::unreadableFile};
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), length))
         return {nullptr, DecodeError::unreadableFile};
-    return decodeImage(bytes, options);
+    return decodeImage(bytes.span(), options);
 }
 
 std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes,

@@ -36,9 +36,10 @@ struct DecodeResult {
 enum class ImageFormat { png, jpeg };
 std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes);
 
-// Images that come from outside the app (downloads, files dropped on the window) are refused above this
-// many pixels: 2^26 (64 megapixels, 256 MiB decoded), above the 48-megapixel photos of today's phone
-// cameras. Our own files (project layers, bundled assets) are decoded up to Image::maxSide.
+// Images that come from outside the app (downloads, files dropped on the window) are held to this many
+// pixels: 2^26 (64 megapixels, 256 MiB decoded). Photos from the library are larger still (phone cameras
+// take 50 to 200 megapixels): they are reduced while decoded to fit (DecodeOptions::fitted). Our own files
+// (project layers, bundled assets) are decoded up to Image::maxSide.
 inline constexpr std::uint64_t outsideImageMaxPixels = std::uint64_t{1} << 26;
 // Interlaced PNGs cannot be reduced row by row; one being reduced is read whole up to this many pixels.
 inline constexpr std::uint64_t reducedInterlacedMaxPixels = std::uint64_t{1} << 22;
@@ -50,8 +51,19 @@ struct DecodeOptions {
     // ever held (previews of large pictures). JPEG is reduced by 1/2, 1/4 or 1/8; PNG by averaging blocks.
     // An interlaced PNG must be read whole: it is refused (tooManyPixels) above reducedInterlacedMaxPixels.
     int minimumSide = 0;
+    // When set, a picture that declares more than maxPixels is reduced while it is decoded instead of being
+    // refused: by the smallest of 1/2, 1/4, 1/8 (JPEG) or whole factor (PNG) that brings it within
+    // maxPixels, so its full size is never held. Sides above Image::maxSide are still refused (tooLarge), as
+    // is an interlaced PNG above maxPixels (tooManyPixels): it cannot be reduced row by row.
+    bool reduceToFit = false;
 
     static DecodeOptions outside() { return {outsideImageMaxPixels}; }
+    // Outside pictures reduced to fit within outsideImageMaxPixels (photos from the library).
+    static DecodeOptions fitted() {
+        DecodeOptions options = outside();
+        options.reduceToFit = true;
+        return options;
+    }
 };
 
 // PNG: any bit depth and colour type, converted to RGBA8 premultiplied; an EXIF chunk's orientation is

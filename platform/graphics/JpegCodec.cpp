@@ -1,3 +1,4 @@
+#include "platform/graphics/DecodeSizeObserver.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/TiffOrientation.h"
 
@@ -173,6 +174,23 @@ void cmykRowToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width, bool
     }
 }
 
+// The denominator (1, 2, 4 or 8) that brings a picture of this size within options.maxPixels; 0 when none
+// is allowed or none is enough.
+unsigned denominatorToFit(JDIMENSION width, JDIMENSION height, const DecodeOptions& options) {
+    const auto pixelsAt = [&](unsigned denominator) {
+        // libjpeg rounds reduced sides up.
+        return std::uint64_t{(width + denominator - 1) / denominator} *
+               ((height + denominator - 1) / denominator);
+    };
+    for (const unsigned denominator : {1u, 2u, 4u, 8u}) {
+        if (pixelsAt(denominator) <= options.maxPixels)
+            return denominator;
+        if (!options.reduceToFit)
+            break;
+    }
+    return 0;
+}
+
 DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
                      Decompressor& decompressor, JpegErrorManager& errors, JpegProgress& progress,
                      std::vector<std::uint8_t>& pixels, int& width, int& height, int& orientation) {
@@ -184,8 +202,12 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
     }
     jpeg_create_decompress(&info);
     decompressor.created = true;
-    info.mem->max_memory_to_use = static_cast<long>(
-        std::min<std::uint64_t>(maxLibjpegMemory, libjpegBytesPerPixel * options.maxPixels));
+    // A picture reduced to fit may declare up to Image::maxSide on both sides; its coefficients are held
+    // at the declared size.
+    const std::uint64_t declarablePixels =
+        options.reduceToFit ? std::uint64_t{Image::maxSide} * Image::maxSide : options.maxPixels;
+    info.mem->max_memory_to_use =
+        static_cast<long>(std::min<std::uint64_t>(maxLibjpegMemory, libjpegBytesPerPixel * declarablePixels));
     progress.base.progress_monitor = watchProgress;
     progress.errors = &errors;
     info.progress = &progress.base;
@@ -200,7 +222,8 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
     if (info.image_width > static_cast<JDIMENSION>(Image::maxSide) ||
         info.image_height > static_cast<JDIMENSION>(Image::maxSide))
         return DecodeError::tooLarge;
-    if (static_cast<std::uint64_t>(info.image_width) * info.image_height > options.maxPixels)
+    const unsigned fitDenominator = denominatorToFit(info.image_width, info.image_height, options);
+    if (fitDenominator == 0)
         return DecodeError::tooManyPixels;
     orientation = orientationFromMarkers(info.marker_list);
     // Refused before the coefficients or the pixels are reserved.
@@ -208,17 +231,19 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
         return DecodeError::truncated;
     progress.maxBlockVisits = maxVisitsPerBlock * allBlocksOf(info);
 
+    unsigned denominator = fitDenominator;
     if (options.minimumSide > 0) {
         // libjpeg reduces while it decodes: the largest of 1/8, 1/4, 1/2 that keeps the shorter side long
         // enough.
         const JDIMENSION shorter = std::min(info.image_width, info.image_height);
-        for (const unsigned denominator : {8u, 4u, 2u})
-            if (shorter / denominator >= static_cast<JDIMENSION>(options.minimumSide)) {
-                info.scale_num = 1;
-                info.scale_denom = denominator;
+        for (const unsigned candidate : {8u, 4u, 2u})
+            if (shorter / candidate >= static_cast<JDIMENSION>(options.minimumSide)) {
+                denominator = std::max(denominator, candidate);
                 break;
             }
     }
+    info.scale_num = 1;
+    info.scale_denom = denominator;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -226,6 +251,7 @@ DecodeError readJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& o
     height = static_cast<int>(info.output_height);
     if (info.output_components != 4)
         return DecodeError::corrupt;
+    reportDecodeSize(width, height);
 
     // The pixels are reserved at once but filled band by band, so a file whose data runs out early
     // touches only the memory of the rows it had.

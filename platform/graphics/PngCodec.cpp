@@ -1,3 +1,4 @@
+#include "platform/graphics/DecodeSizeObserver.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageTransform.h"
 #include "platform/graphics/Premultiply.h"
@@ -146,6 +147,20 @@ png_uint_32 reductionFactor(png_uint_32 width, png_uint_32 height, int minimumSi
     return std::max<png_uint_32>(1, std::min(width, height) / static_cast<png_uint_32>(minimumSide));
 }
 
+// The whole factor that brings a picture of this size within options.maxPixels (1: already within); 0 when
+// reducing is not allowed and the picture is above it.
+png_uint_32 factorToFit(png_uint_32 width, png_uint_32 height, const DecodeOptions& options) {
+    for (png_uint_32 factor = 1; factor <= std::max(width, height); ++factor) {
+        const std::uint64_t pixels =
+            std::uint64_t{(width + factor - 1) / factor} * ((height + factor - 1) / factor);
+        if (pixels <= options.maxPixels)
+            return factor;
+        if (!options.reduceToFit)
+            break;
+    }
+    return 0;
+}
+
 // Buffers of a reduced read; they live outside the frame libpng may jump out of.
 struct PngReduction {
     std::vector<std::uint8_t> row;
@@ -232,11 +247,15 @@ DecodeError readPng(PngReadState& state, PngReader& reader, const DecodeOptions&
     if (png_get_rowbytes(png, info) != 4 * static_cast<std::size_t>(width))
         return DecodeError::corrupt;
 
-    if (const png_uint_32 factor = reductionFactor(width, height, options.minimumSide); factor > 1) {
+    const png_uint_32 fitFactor = factorToFit(width, height, options);
+    if (const png_uint_32 factor = std::max(fitFactor, reductionFactor(width, height, options.minimumSide));
+        factor > 1) {
         if (interlace != PNG_INTERLACE_NONE) {
-            if (static_cast<std::uint64_t>(width) * height > reducedInterlacedMaxPixels)
+            if (fitFactor > 1 || static_cast<std::uint64_t>(width) * height > reducedInterlacedMaxPixels)
                 return DecodeError::tooManyPixels;
         } else {
+            reportDecodeSize(static_cast<int>((width + factor - 1) / factor),
+                             static_cast<int>((height + factor - 1) / factor));
             readReducedRows(png, width, height, factor, reduction, pixels);
             png_read_end(png, info);
             width = (width + factor - 1) / factor;
@@ -247,6 +266,7 @@ DecodeError readPng(PngReadState& state, PngReader& reader, const DecodeOptions&
         }
     }
 
+    reportDecodeSize(static_cast<int>(width), static_cast<int>(height));
     pixels.resize(4 * static_cast<std::size_t>(width) * height);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
@@ -277,7 +297,7 @@ DecodeResult decodePNG(std::span<const std::uint8_t> bytes, const DecodeOptions&
     if (headerWidth > static_cast<std::uint32_t>(Image::maxSide) ||
         headerHeight > static_cast<std::uint32_t>(Image::maxSide))
         return {nullptr, DecodeError::tooLarge};
-    if (static_cast<std::uint64_t>(headerWidth) * headerHeight > options.maxPixels)
+    if (factorToFit(headerWidth, headerHeight, options) == 0)
         return {nullptr, DecodeError::tooManyPixels};
 
     PngReadState state;

@@ -1,5 +1,6 @@
 #include "platform/photos/ImagePickerController.h"
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/photos/ImagePickerGridViewController.h"
@@ -7,32 +8,40 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/containers/AlertController.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace quorbel::photos {
 
 namespace {
 
-// The pixel size a PNG or JPEG file declares, read from its first bytes without decoding.
-std::optional<std::int64_t> declaredPixels(const std::vector<std::uint8_t>& bytes) {
-    auto be16 = [&](std::size_t at) { return (bytes[at] << 8) | bytes[at + 1]; };
-    auto be32 = [&](std::size_t at) {
-        return (std::int64_t(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
-    };
-    const auto format = graphics::sniffImageFormat(bytes);
-    if (format == graphics::ImageFormat::png && bytes.size() >= 24)
-        return be32(16) * be32(20);
-    if (format != graphics::ImageFormat::jpeg)
-        return std::nullopt;
-    std::size_t at = 2;
-    while (at + 9 <= bytes.size() && bytes[at] == 0xFF) {
-        const int marker = bytes[at + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return std::int64_t(be16(at + 5)) * be16(at + 7);
-        at += 2 + static_cast<std::size_t>(be16(at + 2));
+// What the alert says about a file that could not be opened: too large (with the limit), damaged, not a
+// picture, or unreadable.
+std::string explanation(graphics::DecodeError error) {
+    using graphics::DecodeError;
+    switch (error) {
+    case DecodeError::tooLarge:
+        return foundation::localized(
+            "The photo is more than 16384 pixels wide or high, larger than Quorbel can "
+            "open. Choose another photo.",
+            "message of the alert for a photo whose sides are too long");
+    case DecodeError::tooManyPixels:
+        return foundation::localized(
+            "The photo has more than 64 megapixels and cannot be reduced while it is "
+            "read, so it is larger than Quorbel can open. Choose another photo.",
+            "message of the alert for a photo with too many pixels");
+    case DecodeError::empty:
+    case DecodeError::unknownFormat:
+        return foundation::localized("The file is not a JPEG or PNG picture. Choose another photo.",
+                                     "message of the alert for a file that is not a picture");
+    case DecodeError::unreadableFile:
+        return foundation::localized("The file could not be read. Choose another photo.",
+                                     "message of the alert for a photo file that cannot be read");
+    case DecodeError::none:
+    case DecodeError::truncated:
+    case DecodeError::corrupt:
+    case DecodeError::zeroSize:
+        break;
     }
-    return std::nullopt;
+    return foundation::localized("The file is damaged. Choose another photo.",
+                                 "message of the alert for a damaged photo");
 }
 
 } // namespace
@@ -53,9 +62,10 @@ ImagePickerController::ImagePickerController(std::shared_ptr<PhotoLibrary> libra
 
 void ImagePickerController::viewDidLoad() {
     NavigationController::viewDidLoad();
-    grid_ = ImagePickerGridViewController::make(library_->images());
+    grid_ = ImagePickerGridViewController::make();
     std::weak_ptr<ImagePickerController> weakSelf =
         std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    scanLibrary();
     grid_->onPick = [weakSelf](const std::filesystem::path& file) {
         if (auto self = weakSelf.lock())
             self->pickOrExplain(file);
@@ -65,6 +75,25 @@ void ImagePickerController::viewDidLoad() {
             self->cancel();
     };
     setViewControllers({grid_}, false);
+}
+
+void ImagePickerController::scanLibrary() {
+    // A large folder takes a while to list: the grid fills as the scan goes, the window stays responsive.
+    std::weak_ptr<ImagePickerGridViewController> weakGrid = grid_;
+    const auto folder = library_->photosFolder();
+    foundation::DispatchQueue::global(foundation::DispatchQoS::userInitiated)->async([weakGrid, folder] {
+        auto main = foundation::DispatchQueue::main();
+        scanLibraryImages(folder, {}, [&](std::vector<LibraryImage> found) {
+            main->async([weakGrid, found = std::move(found)]() mutable {
+                if (auto grid = weakGrid.lock())
+                    grid->addImages(std::move(found));
+            });
+        });
+        main->async([weakGrid] {
+            if (auto grid = weakGrid.lock())
+                grid->finishScan();
+        });
+    });
 }
 
 void ImagePickerController::viewDidAppear(bool animated) {
@@ -89,33 +118,29 @@ void ImagePickerController::viewWillDisappear(bool animated) {
 }
 
 bool ImagePickerController::pick(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return false;
-    std::vector<std::uint8_t> head(64 * 1024);
-    stream.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(stream.gcount()));
-    const auto pixels = declaredPixels(head);
-    if (!pixels || *pixels <= 0 || *pixels > maximumPixels)
-        return false;
-    auto image = graphics::imageWithContentsOfFile(file);
-    auto d = delegate.lock();
-    if (!image || !d)
-        return image != nullptr;
-    d->imagePickerControllerDidFinishPickingMediaWithInfo(
-        *this, {{ImagePickerInfoKey::originalImage, image}, {ImagePickerInfoKey::imageURL, file}});
-    return true;
+    return open(file) == graphics::DecodeError::none;
+}
+
+graphics::DecodeError ImagePickerController::open(const std::filesystem::path& file) {
+    // Camera photos above the limit are reduced while decoded; the limits against hostile files hold.
+    auto decoded = graphics::decodeImageFile(file, graphics::DecodeOptions::fitted());
+    if (!decoded)
+        return decoded.error;
+    if (auto d = delegate.lock())
+        d->imagePickerControllerDidFinishPickingMediaWithInfo(
+            *this,
+            {{ImagePickerInfoKey::originalImage, decoded.image}, {ImagePickerInfoKey::imageURL, file}});
+    return graphics::DecodeError::none;
 }
 
 void ImagePickerController::pickOrExplain(const std::filesystem::path& file) {
-    if (pick(file) || presentedViewController())
+    const auto error = open(file);
+    if (error == graphics::DecodeError::none || presentedViewController())
         return;
     // The picker stays: another photo can be chosen once the alert is closed.
     auto alert = ui::AlertController::makeNotice(
         foundation::localized("Cannot Open Photo", "title of the alert for a photo that cannot be opened"),
-        foundation::localized("The file is damaged, too large, or not a JPEG or PNG picture. Choose another "
-                              "photo.",
-                              "message of the alert for a photo that cannot be opened"));
+        explanation(error));
     present(alert, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/containers/NavigationController.h"
 
 #include <any>
@@ -34,8 +35,10 @@ public:
 
 // A modal grid of the photo library folder's pictures, newest first; a tap picks one. While it is shown,
 // a picture file dropped on the window is picked too. Pictures are decoded within the same limits as
-// downloads (a hostile file gives nothing); their orientation tag is kept, so callers make them upright.
-// A tapped or dropped file that cannot be opened brings up an alert over the picker, which stays.
+// downloads (a hostile file gives nothing), but a camera photo above them is reduced while it is decoded
+// to fit (DecodeOptions::fitted); their orientation tag is kept, so callers make them upright. A tapped
+// or dropped file that cannot be opened brings up an alert over the picker, which stays and says why:
+// too large, damaged or not a picture.
 class ImagePickerController : public ui::NavigationController {
 public:
     static std::shared_ptr<ImagePickerController> make(std::shared_ptr<PhotoLibrary> library = nullptr);
@@ -52,13 +55,13 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // The most pixels a picked picture may declare.
-    static constexpr std::int64_t maximumPixels = 50'000'000;
-
 protected:
     explicit ImagePickerController(std::shared_ptr<PhotoLibrary> library);
 
 private:
+    // Why the file could not be picked; none when the delegate was told of it.
+    graphics::DecodeError open(const std::filesystem::path& file);
+    void scanLibrary();
     void pickOrExplain(const std::filesystem::path& file);
 
     std::shared_ptr<PhotoLibrary> library_;

@@ -1,29 +1,28 @@
 #include "platform/photos/ImagePickerGridViewController.h"
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/graphics/ImageCodec.h"
-#include "platform/graphics/ImageTransform.h"
+#include "platform/photos/ThumbnailLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
 #include "platform/ui/containers/NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace quorbel::photos {
 
 namespace {
 constexpr int columns = 4;
 constexpr double gap = 2;
-constexpr int thumbnailSide = 160;
 constexpr int pictureTag = 7;
 } // namespace
 
-std::shared_ptr<ImagePickerGridViewController>
-ImagePickerGridViewController::make(std::vector<PhotoLibrary::LibraryImage> images) {
-    return std::shared_ptr<ImagePickerGridViewController>(
-        new ImagePickerGridViewController(std::move(images)));
+std::shared_ptr<ImagePickerGridViewController> ImagePickerGridViewController::make() {
+    return std::shared_ptr<ImagePickerGridViewController>(new ImagePickerGridViewController());
 }
 
 void ImagePickerGridViewController::loadView() {
@@ -40,6 +39,10 @@ void ImagePickerGridViewController::viewDidLoad() {
     title = foundation::localized("Photos", "opens the photos app");
     auto self = std::static_pointer_cast<ImagePickerGridViewController>(shared_from_this());
     std::weak_ptr<ImagePickerGridViewController> weakSelf = self;
+    loader_ = ThumbnailLoader::make([weakSelf](const std::filesystem::path& file, auto thumbnail) {
+        if (auto strong = weakSelf.lock())
+            strong->deliver(file, std::move(thumbnail));
+    });
     auto item = ui::navigationItem(*this);
     item->setTitle(title);
     item->setRightBarButtonItem(ui::BarButtonItem::make(ui::BarButtonSystemItem::cancel, [weakSelf](auto&) {
@@ -63,14 +66,56 @@ void ImagePickerGridViewController::viewDidLoad() {
         "cell");
     grid_->setDataSource(self);
     grid_->setDelegate(self);
-    if (images_.empty()) {
-        auto empty = std::make_shared<ui::Label>(ui::Rect(0, 40, 375, 30));
-        empty->setText(foundation::localized("No photos", "the photo library folder is empty"));
-        empty->setTextAlignment(ui::TextAlignment::center);
-        empty->setTextColor(ui::Color::systemGray());
-        empty->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth);
-        grid_->addSubview(empty);
+    if (!scanning_)
+        finishScan();
+}
+
+void ImagePickerGridViewController::addImages(std::vector<PhotoLibrary::LibraryImage> found) {
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end(), isNewerLibraryImage);
+    std::vector<PhotoLibrary::LibraryImage> merged;
+    merged.reserve(images_.size() + found.size());
+    std::merge(std::make_move_iterator(images_.begin()), std::make_move_iterator(images_.end()),
+               std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()),
+               std::back_inserter(merged), isNewerLibraryImage);
+    images_ = std::move(merged);
+    indexOf_.clear();
+    for (std::size_t i = 0; i < images_.size(); ++i)
+        indexOf_.emplace(images_[i].path, i);
+    if (!grid_)
+        return;
+    // The cells come back at once for the new order; what they show is kept meanwhile, and what no longer
+    // shows is let go below.
+    reloading_ = true;
+    grid_->reloadData();
+    reloading_ = false;
+    grid_->layoutIfNeeded();
+    std::vector<std::filesystem::path> gone;
+    for (const auto& [file, thumbnail] : thumbnails_) {
+        const auto at = indexOf_.find(file);
+        if (at == indexOf_.end() || !grid_->cellForItem(ui::IndexPath(static_cast<int>(at->second), 0)))
+            gone.push_back(file);
     }
+    for (const auto& file : gone)
+        forget(file);
+}
+
+void ImagePickerGridViewController::finishScan() {
+    scanning_ = false;
+    if (!grid_ || !images_.empty() || emptyNote_)
+        return;
+    auto empty = std::make_shared<ui::Label>(ui::Rect(0, 40, grid_->bounds().size.width, 30));
+    empty->setText(foundation::localized("No photos", "the photo library folder is empty"));
+    empty->setTextAlignment(ui::TextAlignment::center);
+    empty->setTextColor(ui::Color::systemGray());
+    empty->setAutoresizingMask(ui::AutoresizingMask::flexibleWidth);
+    grid_->addSubview(empty);
+    emptyNote_ = empty;
+}
+
+std::size_t ImagePickerGridViewController::keptThumbnails() const {
+    return thumbnails_.size();
 }
 
 std::optional<ui::Size> ImagePickerGridViewController::sizeForItem(ui::CollectionView& grid,
@@ -79,47 +124,55 @@ std::optional<ui::Size> ImagePickerGridViewController::sizeForItem(ui::Collectio
     return ui::Size{side, side};
 }
 
+int ImagePickerGridViewController::thumbnailPixels() {
+    const double side = sizeForItem(*grid_, *grid_->collectionViewLayout(), ui::IndexPath(0, 0))->width;
+    const double scale = grid_->window() ? grid_->window()->scale() : ui::Screen::main().scale();
+    return std::max(1, static_cast<int>(std::ceil(side * scale)));
+}
+
 std::shared_ptr<ui::CollectionViewCell> ImagePickerGridViewController::cellForItem(ui::CollectionView& grid,
                                                                                    ui::IndexPath indexPath) {
     auto cell = grid.dequeueReusableCell("cell", indexPath);
-    const auto index = static_cast<std::size_t>(indexPath.item);
-    if (auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell->viewWithTag(pictureTag))) {
-        auto found = thumbnails_.find(index);
+    const auto& file = images_[static_cast<std::size_t>(indexPath.item)].path;
+    const auto found = thumbnails_.find(file);
+    if (auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell->viewWithTag(pictureTag)))
         picture->setImage(found == thumbnails_.end() ? nullptr : found->second);
-    }
-    if (!thumbnails_.count(index))
-        loadThumbnail(index);
+    if (found == thumbnails_.end())
+        requestThumbnail(file);
     return cell;
 }
 
-void ImagePickerGridViewController::loadThumbnail(std::size_t index) {
-    if (requested_[index])
+void ImagePickerGridViewController::requestThumbnail(const std::filesystem::path& file) {
+    thumbnails_.emplace(file, nullptr);
+    loader_->request(file, thumbnailPixels());
+}
+
+void ImagePickerGridViewController::didEndDisplaying(ui::CollectionView&, ui::CollectionViewCell& cell,
+                                                     ui::IndexPath indexPath) {
+    if (auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell.viewWithTag(pictureTag)))
+        picture->setImage(nullptr);
+    const auto item = static_cast<std::size_t>(indexPath.item);
+    if (!reloading_ && item < images_.size())
+        forget(images_[item].path);
+}
+
+void ImagePickerGridViewController::forget(const std::filesystem::path& file) {
+    thumbnails_.erase(file);
+    loader_->withdraw(file);
+}
+
+void ImagePickerGridViewController::deliver(const std::filesystem::path& file,
+                                            std::shared_ptr<const graphics::Image> thumbnail) {
+    auto kept = thumbnails_.find(file);
+    if (kept == thumbnails_.end() || !thumbnail)
+        return; // scrolled away meanwhile, or not a picture: the cell stays blank
+    kept->second = thumbnail;
+    const auto at = indexOf_.find(file);
+    if (at == indexOf_.end())
         return;
-    requested_[index] = true;
-    std::weak_ptr<ImagePickerGridViewController> weakSelf =
-        std::static_pointer_cast<ImagePickerGridViewController>(shared_from_this());
-    const auto path = images_[index].path;
-    foundation::DispatchQueue::global(foundation::DispatchQoS::userInitiated)->async([weakSelf, path, index] {
-        auto image = graphics::fixedOrientation(graphics::imageWithContentsOfFile(path));
-        std::shared_ptr<const graphics::Image> thumbnail;
-        if (image) {
-            const double f = static_cast<double>(thumbnailSide) / std::min(image->width(), image->height());
-            thumbnail =
-                f < 1 ? graphics::scaledToSize(*image, std::max(1, static_cast<int>(image->width() * f)),
-                                               std::max(1, static_cast<int>(image->height() * f)),
-                                               graphics::Interpolation::low)
-                      : image;
-        }
-        foundation::DispatchQueue::main()->async([weakSelf, index, thumbnail] {
-            auto self = weakSelf.lock();
-            if (!self || !thumbnail)
-                return;
-            self->thumbnails_[index] = thumbnail;
-            if (auto cell = self->grid_->cellForItem(ui::IndexPath(static_cast<int>(index), 0)))
-                if (auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell->viewWithTag(pictureTag)))
-                    picture->setImage(thumbnail);
-        });
-    });
+    if (auto cell = grid_->cellForItem(ui::IndexPath(static_cast<int>(at->second), 0)))
+        if (auto picture = std::dynamic_pointer_cast<ui::ImageView>(cell->viewWithTag(pictureTag)))
+            picture->setImage(std::move(thumbnail));
 }
 
 void ImagePickerGridViewController::didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) {

@@ -14,19 +14,31 @@
 
 namespace quorbel::photos {
 
-// The picker's grid: square thumbnails of the library's pictures in rows of four, made off the main
-// thread. A tap calls `onPick` with the file.
+class ThumbnailLoader;
+
+// The picker's grid: square thumbnails of the library's pictures in rows of four, newest first. The
+// pictures arrive as the folder scan finds them (addImages); thumbnails are decoded off the main thread for
+// the cells' pixels, a few at once and the latest shown first, and only those of the cells on screen are
+// kept. A tap calls `onPick` with the file.
 class ImagePickerGridViewController : public ui::ViewController,
                                       public ui::CollectionViewDataSource,
                                       public ui::CollectionViewDelegateFlowLayout {
 public:
-    static std::shared_ptr<ImagePickerGridViewController>
-    make(std::vector<PhotoLibrary::LibraryImage> images);
+    // An empty grid waiting for the scan's pictures.
+    static std::shared_ptr<ImagePickerGridViewController> make();
 
     std::function<void(const std::filesystem::path&)> onPick;
     std::function<void()> onCancel;
     const std::vector<PhotoLibrary::LibraryImage>& images() const { return images_; }
     std::shared_ptr<ui::CollectionView> collectionView() const { return grid_; }
+
+    // More pictures from the scan, merged in the library's order.
+    void addImages(std::vector<PhotoLibrary::LibraryImage> found);
+    // The scan is over: an empty library says so.
+    void finishScan();
+    bool isScanning() const { return scanning_; }
+    // Thumbnails held, decoded or waiting to be: those of the cells on screen.
+    std::size_t keptThumbnails() const;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -35,20 +47,28 @@ public:
     std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView&,
                                                         ui::IndexPath indexPath) override;
     void didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) override;
+    void didEndDisplaying(ui::CollectionView&, ui::CollectionViewCell&, ui::IndexPath indexPath) override;
     std::optional<ui::Size> sizeForItem(ui::CollectionView&, ui::CollectionViewLayout&,
                                         ui::IndexPath) override;
 
 protected:
-    explicit ImagePickerGridViewController(std::vector<PhotoLibrary::LibraryImage> images)
-        : images_(std::move(images)) {}
+    ImagePickerGridViewController() = default;
 
 private:
-    void loadThumbnail(std::size_t index);
+    void requestThumbnail(const std::filesystem::path& file);
+    void forget(const std::filesystem::path& file);
+    void deliver(const std::filesystem::path& file, std::shared_ptr<const graphics::Image> thumbnail);
+    int thumbnailPixels();
 
     std::vector<PhotoLibrary::LibraryImage> images_;
+    std::map<std::filesystem::path, std::size_t> indexOf_;
     std::shared_ptr<ui::CollectionView> grid_;
-    std::map<std::size_t, std::shared_ptr<const graphics::Image>> thumbnails_;
-    std::map<std::size_t, bool> requested_;
+    std::shared_ptr<ThumbnailLoader> loader_;
+    // Shown cells' files: decoded (with their thumbnail) or waiting (without).
+    std::map<std::filesystem::path, std::shared_ptr<const graphics::Image>> thumbnails_;
+    std::shared_ptr<ui::View> emptyNote_;
+    bool scanning_ = true;
+    bool reloading_ = false;
 };
 
 } // namespace quorbel::photos

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -19,8 +20,13 @@ bool isImageName(const std::filesystem::path& path) {
 
 } // namespace
 
-std::vector<LibraryImage> scanLibraryImages(const std::filesystem::path& root, LibraryScanLimits limits) {
+void scanLibraryImages(const std::filesystem::path& root, LibraryScanLimits limits,
+                       const std::function<void(std::vector<LibraryImage> found)>& found) {
     std::vector<LibraryImage> images;
+    const auto handOver = [&] {
+        if (!images.empty())
+            found(std::exchange(images, {}));
+    };
     std::deque<std::pair<std::filesystem::path, int>> folders{{root, 0}};
     std::size_t seen = 0;
     while (!folders.empty() && seen < limits.maxEntries) {
@@ -31,7 +37,8 @@ std::vector<LibraryImage> scanLibraryImages(const std::filesystem::path& root, L
             folder, std::filesystem::directory_options::skip_permission_denied, ec);
         for (; !ec && it != std::filesystem::directory_iterator() && seen < limits.maxEntries;
              it.increment(ec)) {
-            ++seen;
+            if (++seen % std::max<std::size_t>(1, limits.batchEntries) == 0)
+                handOver();
             const auto& entry = *it;
             if (entry.path().filename().string().starts_with("."))
                 continue;
@@ -49,10 +56,21 @@ std::vector<LibraryImage> scanLibraryImages(const std::filesystem::path& root, L
             if (!entryError)
                 images.push_back({entry.path(), modified});
         }
+        handOver();
     }
-    std::sort(images.begin(), images.end(), [](const LibraryImage& a, const LibraryImage& b) {
-        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+}
+
+bool isNewerLibraryImage(const LibraryImage& a, const LibraryImage& b) {
+    return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+}
+
+std::vector<LibraryImage> scanLibraryImages(const std::filesystem::path& root, LibraryScanLimits limits) {
+    std::vector<LibraryImage> images;
+    scanLibraryImages(root, limits, [&](std::vector<LibraryImage> found) {
+        images.insert(images.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
     });
+    std::sort(images.begin(), images.end(), isNewerLibraryImage);
     return images;
 }
 

@@ -1,6 +1,7 @@
 // Crafted files that cost the decoders minutes or a gigabyte before they were bounded: each must be refused
 // with its reason, and decodes from outside the app must respect their pixel limit.
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageTransform.h"
 #include "tests/graphics/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,38 @@ TEST(GraphicsHostileInput, PixelLimitForOutsideImages) {
     EXPECT_EQ(outsideImageMaxPixels, 8192u * 8192u);
     const auto large = shortOneBitPng(8192, 8193, 0, 0);
     EXPECT_EQ(decodeImage(large, DecodeOptions::outside()).error, DecodeError::tooManyPixels);
+}
+
+TEST(GraphicsHostileInput, PicturesAboveTheLimitAreReducedToFitWhenAsked) {
+    const auto original = test::asymmetricImage(300, 200);
+    const auto png = *encodePNG(*original);
+    const auto jpeg = *encodeJPEG(*original, 0.95);
+    struct Case {
+        std::uint64_t limit;
+        int width,
+            height; // the largest reduction within the limit: JPEG by 1/2, 1/4, 1/8, PNG by any whole factor
+    };
+    const Case cases[] = {{300 * 200, 300, 200}, {300 * 200 - 1, 150, 100}, {75 * 50, 75, 50}};
+    for (const auto& c : cases)
+        for (const auto* bytes : {&png, &jpeg}) {
+            const char* kind = bytes == &png ? "png" : "jpeg";
+            DecodeOptions options{c.limit};
+            options.reduceToFit = true;
+            const DecodeResult result = decodeImage(*bytes, options);
+            ASSERT_TRUE(result) << kind << " " << c.limit << ": " << describe(result.error);
+            EXPECT_EQ(result.image->width(), c.width) << kind << " " << c.limit;
+            EXPECT_EQ(result.image->height(), c.height) << kind << " " << c.limit;
+            const auto expected = scaledToSize(*original, c.width, c.height);
+            EXPECT_LT(test::meanAbsoluteDifference(*result.image, *expected), 12) << kind << " " << c.limit;
+        }
+    // Without being asked, the same limit refuses.
+    EXPECT_EQ(decodeImage(jpeg, DecodeOptions{75 * 50}).error, DecodeError::tooManyPixels);
+    // An interlaced PNG cannot be reduced row by row, and a side above the maximum stays refused.
+    DecodeOptions fitted{999};
+    fitted.reduceToFit = true;
+    EXPECT_EQ(decodePNG(interlacedOneBitPng(100, 100), fitted).error, DecodeError::tooManyPixels);
+    EXPECT_EQ(decodePNG(shortOneBitPng(Image::maxSide + 1, 8, 0, 0), DecodeOptions::fitted()).error,
+              DecodeError::tooLarge);
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/photos/ImagePickerController.h"
 #include "platform/photos/ImagePickerGridViewController.h"
 #include "platform/ui/collection/CollectionView.h"
@@ -41,18 +43,26 @@ inline void writeDamagedAndGoodPhotos(const std::filesystem::path& folder) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The grid's cell for the file called `name`, laid out where a finger can reach it.
-inline std::shared_ptr<ui::CollectionViewCell>
-pickerTile(ImagePickerController& picker, const std::string& name) {
+// The grid's cell for the file called `name`, laid out where a finger can reach it. The folder is listed
+// off the main thread: the main loop turns until the file is in the grid.
+inline std::shared_ptr<ui::CollectionViewCell> pickerTile(ImagePickerController& picker,
+                                                          const std::string& name) {
     auto grid = picker.gridController();
     if (!grid)
         return nullptr;
+    const auto indexOf = [&]() -> std::optional<std::size_t> {
+        const auto& images = grid->images();
+        for (std::size_t i = 0; i < images.size(); ++i)
+            if (images[i].path.filename() == name)
+                return i;
+        return std::nullopt;
+    };
+    foundation::RunLoop::main().runUntil([&] { return indexOf().has_value(); }, 60.0);
+    const auto index = indexOf();
+    if (!index)
+        return nullptr;
     grid->collectionView()->layoutIfNeeded();
-    const auto& images = grid->images();
-    for (std::size_t i = 0; i < images.size(); ++i)
-        if (images[i].path.filename() == name)
-            return grid->collectionView()->cellForItem(ui::IndexPath(static_cast<int>(i), 0));
-    return nullptr;
+    return grid->collectionView()->cellForItem(ui::IndexPath(static_cast<int>(*index), 0));
 }
 
 } // namespace quorbel::photos::testing
