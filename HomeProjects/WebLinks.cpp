@@ -40,9 +40,9 @@ void sayCannotOpen(const std::weak_ptr<quorbel::ui::ViewController>& screen, con
     }
     top->present(quorbel::ui::AlertController::makeNotice(
                      quorbel::foundation::localized("The link could not be opened", "link opener failure"),
-                     quorbel::foundation::localized("No web browser or app on this computer opened ",
-                                                    "link opener failure, before the address") +
-                         url + "."),
+                     quorbel::foundation::localized("No web browser or app on this computer took it:",
+                                                    "link opener failure, above the address") +
+                         "\n" + url),
                  true);
 }
 } // namespace
