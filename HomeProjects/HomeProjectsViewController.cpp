@@ -15,7 +15,6 @@
 #include "platform/ui/TraitCollection.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
 #include "platform/ui/containers/AlertController.h"
-#include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 using namespace quorbel;
@@ -347,7 +346,7 @@ void HomeProjectsViewController::closeInstagramPopup(InstagramPopup& popupView) 
 }
 
 void HomeProjectsViewController::followInstagram() {
-    (void)WebLinks::openPreferringApp(WebLinks::instagramAppLink(), WebLinks::instagramWeb());
+    WebLinks::openPreferringApp(WebLinks::instagramAppLink(), WebLinks::instagramWeb(), self());
 }
 
 std::shared_ptr<ui::ViewController> HomeProjectsViewController::aboutPresenter() {
@@ -355,5 +354,5 @@ std::shared_ptr<ui::ViewController> HomeProjectsViewController::aboutPresenter()
 }
 
 void HomeProjectsViewController::openTutorialsPage() {
-    (void)ui::AppLinks::open(WebLinks::tutorials("home"));
+    WebLinks::open(WebLinks::tutorials("home"), self());
 }

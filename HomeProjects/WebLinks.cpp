@@ -2,8 +2,11 @@
 
 #include <cctype>
 
+#include "platform/foundation/Localization.h"
 #include "platform/services/EventLog.h"
 #include "platform/services/WebHosts.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
 
 using quorbel::services::serviceSetting;
@@ -23,6 +26,24 @@ std::string appId() {
 }
 std::string account() {
     return enc(serviceSetting("SOCIAL_ACCOUNT", "quorbel"));
+}
+
+// Tells the person on `screen` (or on what it presents on top) that `url` did not open.
+void sayCannotOpen(const std::weak_ptr<quorbel::ui::ViewController>& screen, const std::string& url) {
+    auto top = screen.lock();
+    if (!top)
+        return;
+    while (auto next = top->presentedViewController()) {
+        if (next->isBeingDismissed())
+            break;
+        top = next;
+    }
+    top->present(quorbel::ui::AlertController::makeNotice(
+                     quorbel::foundation::localized("The link could not be opened", "link opener failure"),
+                     quorbel::foundation::localized("No web browser or app on this computer took it:",
+                                                    "link opener failure, above the address") +
+                         "\n" + url),
+                 true);
 }
 } // namespace
 
@@ -87,4 +108,21 @@ bool WebLinks::openPreferringApp(const std::string& appLink, const std::string& 
     if (quorbel::ui::AppLinks::canOpenURL(appLink))
         return quorbel::ui::AppLinks::open(appLink);
     return quorbel::ui::AppLinks::open(webLink);
+}
+
+void WebLinks::open(const std::string& url, std::weak_ptr<quorbel::ui::ViewController> screen) {
+    quorbel::ui::AppLinks::open(url, [url, screen](bool opened) {
+        if (!opened)
+            sayCannotOpen(screen, url);
+    });
+}
+
+void WebLinks::openPreferringApp(const std::string& appLink, const std::string& webLink,
+                                 std::weak_ptr<quorbel::ui::ViewController> screen) {
+    if (!quorbel::ui::AppLinks::canOpenURL(appLink))
+        return open(webLink, std::move(screen));
+    quorbel::ui::AppLinks::open(appLink, [webLink, screen](bool opened) {
+        if (!opened)
+            open(webLink, screen);
+    });
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace quorbel::ui {
+class ViewController;
+}
 
 // The web addresses the info screens open. Hosts, account names and store identifiers are settings
 // (QUORBEL_WEB_MAKER_HOST, QUORBEL_WEB_STORE_HOST, QUORBEL_STORE_APP_ID, QUORBEL_STORE_DEVELOPER_ID,
@@ -26,4 +31,12 @@ public:
     static std::string percentEncoded(const std::string& value);
     // Opens `appLink` when the desktop can, else `webLink`; both through argv, never a shell.
     static bool openPreferringApp(const std::string& appLink, const std::string& webLink);
+
+    // Opens `url` for a tap on `screen`; when nothing opens it (the desktop has no browser, the opener
+    // fails), the screen, if still shown, says so in a notice.
+    static void open(const std::string& url, std::weak_ptr<quorbel::ui::ViewController> screen);
+    // Opens `appLink` when the desktop can, falling back to `webLink` when it cannot or that fails; says so
+    // on `screen` when neither opened.
+    static void openPreferringApp(const std::string& appLink, const std::string& webLink,
+                                  std::weak_ptr<quorbel::ui::ViewController> screen);
 };

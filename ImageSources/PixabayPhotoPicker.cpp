@@ -1,5 +1,8 @@
 #include "ImageSources/PixabayPhotoPicker.h"
 
+#include "ImageSources/StockSearch.h"
+#include "platform/ui/containers/AlertController.h"
+
 using namespace quorbel;
 
 std::shared_ptr<PixabayPhotoPicker> PixabayPhotoPicker::make() {
@@ -17,6 +20,11 @@ void PixabayPhotoPicker::viewDidLoad() {
 }
 
 void PixabayPhotoPicker::pickerDidSelectImage(PixabayPickerViewController&, const PixabayImage& image) {
+    // Nothing could be downloaded from such an address: the picker stays for another pick.
+    if (!isDownloadableStockAddress(image.imageURL)) {
+        present(undownloadableStockPhotoNotice(), true);
+        return;
+    }
     if (pickerDelegate)
         pickerDelegate->didSelectImage(*this, image);
     dismiss(true);

@@ -16,7 +16,8 @@ public:
 
 // The stock-image picker the presenters create: a navigation stack with the search screen. Usage: make(),
 // set the presentation style and `pickerDelegate` (held strongly until the picker is released), present it
-// animated; in didSelectImage download `image.imageURL`. Done closes it and tells nobody.
+// animated; in didSelectImage download `image.imageURL`. Done closes it and tells nobody. A hit whose image
+// address is not http(s) is never handed over: the picker says so and stays.
 class PixabayPhotoPicker : public quorbel::ui::NavigationController,
                            public PixabayPickerViewControllerDelegate {
 public:

@@ -1,11 +1,13 @@
 #include "ImageSources/PixabayPickerViewController.h"
 
 #include "ImageSources/PixabayCollectionViewCell.h"
+#include "ImageSources/StockSearch.h"
 #include "ImageSources/StockThumbnail.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/TextField.h"
@@ -19,9 +21,11 @@ std::shared_ptr<PixabayPickerViewController> PixabayPickerViewController::make()
 
 PixabayPickerViewController::PixabayPickerViewController()
     : pixabayRequest(PixabayRequest::make("")),
-      spinner(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::medium)) {
+      spinner(std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::medium)),
+      messageLabel(makeStockSearchMessageLabel()) {
     spinner->setTranslatesAutoresizingMaskIntoConstraints(false);
     spinner->setHidesWhenStopped(true);
+    messageLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
 }
 
 std::shared_ptr<PixabayPickerViewController> PixabayPickerViewController::self() {
@@ -89,6 +93,7 @@ void PixabayPickerViewController::viewDidLoad() {
     setupSearchController();
     setupCollectionView();
     setupSpinner();
+    setupMessageLabel();
 }
 
 void PixabayPickerViewController::setupSearchController() {
@@ -125,6 +130,22 @@ void PixabayPickerViewController::setupSpinner() {
     });
 }
 
+void PixabayPickerViewController::setupMessageLabel() {
+    view()->addSubview(messageLabel);
+    auto grid = collectionView();
+    ui::LayoutConstraint::activate({
+        messageLabel->centerXAnchor().constraintEqualTo(grid->centerXAnchor()),
+        messageLabel->centerYAnchor().constraintEqualTo(grid->centerYAnchor()),
+        messageLabel->widthAnchor().constraintEqualTo(grid->widthAnchor(), 1, -32),
+        messageLabel->heightAnchor().constraintEqualToConstant(30),
+    });
+}
+
+void PixabayPickerViewController::showMessage(const std::string& text) {
+    messageLabel->setText(text);
+    messageLabel->setHidden(false);
+}
+
 void PixabayPickerViewController::viewWillTransitionToSize(ui::Size size) {
     ViewController::viewWillTransitionToSize(size);
     layout()->invalidateLayout();
@@ -150,6 +171,7 @@ void PixabayPickerViewController::searchBarSearchButtonClicked(ui::SearchBar& se
     pixabayRequest->cancel();
     pixabayRequest = PixabayRequest::make(*text);
     pixabayRequest->delegate = self();
+    messageLabel->setHidden(true);
     refresh();
     collectionView()->setContentOffset({0, 0}, false);
 }
@@ -182,6 +204,8 @@ void PixabayPickerViewController::requestDidFetch(PixabayRequest& request,
         return;
     if (batch.empty()) {
         spinner->stopAnimating();
+        if (request.images().empty())
+            showMessage(stockSearchEmptyText());
         return;
     }
     const int total = static_cast<int>(request.images().size());
@@ -199,9 +223,12 @@ void PixabayPickerViewController::requestDidFetch(PixabayRequest& request,
 
 void PixabayPickerViewController::requestDidFail(const net::URLError& error) {
     foundation::console::print("ERROR: " + error.localizedDescription());
-    // A failure of a replaced request leaves the current search's spinner alone.
-    if (!pixabayRequest->isFetching())
-        spinner->stopAnimating();
+    // A failure of a replaced request leaves the current search's spinner and grid alone.
+    if (pixabayRequest->isFetching())
+        return;
+    spinner->stopAnimating();
+    if (pixabayRequest->images().empty())
+        showMessage(stockSearchFailureText());
 }
 
 WaterfallLayout::Layout PixabayPickerViewController::collectionViewLayoutForSection(int) {

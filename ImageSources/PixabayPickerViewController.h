@@ -14,6 +14,7 @@ struct Notification;
 namespace quorbel::ui {
 class ActivityIndicatorView;
 class BarButtonItem;
+class Label;
 } // namespace quorbel::ui
 
 class PixabayPickerViewController;
@@ -28,8 +29,8 @@ public:
 
 // The stock-image search screen: a search bar, a two-column waterfall grid of previews and a spinner
 // while the first results load. Each search replaces the request and cancels the old one; late answers of a
-// replaced request change nothing. A failed search prints "ERROR: " and its description and stops the
-// spinner.
+// replaced request change nothing. A failed search prints "ERROR: " and its description, stops the
+// spinner and says so over the grid, as a search without hits does; the next search clears the message.
 class PixabayPickerViewController : public quorbel::ui::ViewController,
                                     public quorbel::ui::SearchBarDelegate,
                                     public quorbel::ui::CollectionViewDataSource,
@@ -46,11 +47,14 @@ public:
     std::shared_ptr<WaterfallLayout> layout();
     std::shared_ptr<quorbel::ui::CollectionView> collectionView();
     std::shared_ptr<quorbel::ui::ActivityIndicatorView> spinner;
+    // The line over the empty grid when a search fails or finds nothing; hidden otherwise.
+    std::shared_ptr<quorbel::ui::Label> messageLabel;
 
     void viewDidLoad() override;
     virtual void setupSearchController();
     virtual void setupCollectionView();
     virtual void setupSpinner();
+    virtual void setupMessageLabel();
     virtual void refresh();
     virtual void keyboardWillShowNotification(const quorbel::foundation::Notification& notification);
     virtual void keyboardWillHideNotification(const quorbel::foundation::Notification& notification);
@@ -79,6 +83,7 @@ protected:
 private:
     std::shared_ptr<PixabayPickerViewController> self();
     void setBottomInset(double bottom, double duration);
+    void showMessage(const std::string& text);
 
     std::shared_ptr<quorbel::ui::BarButtonItem> cancelBarButtonItem_;
     std::shared_ptr<quorbel::ui::SearchController> searchController_;

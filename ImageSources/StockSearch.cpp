@@ -1,5 +1,10 @@
 #include "ImageSources/StockSearch.h"
 
+#include "platform/foundation/Localization.h"
+#include "platform/net/URL.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/containers/AlertController.h"
+
 using namespace quorbel;
 
 namespace {
@@ -23,4 +28,34 @@ std::shared_ptr<net::URLSessionDataTask> startStockSearch(net::URLRequest reques
     if (task)
         task->resume();
     return task;
+}
+
+std::shared_ptr<ui::Label> makeStockSearchMessageLabel() {
+    auto label = std::make_shared<ui::Label>();
+    label->setTextAlignment(ui::TextAlignment::center);
+    label->setTextColor(ui::Color::systemGray());
+    label->setHidden(true);
+    return label;
+}
+
+std::string stockSearchFailureText() {
+    return foundation::localized("Photos could not be loaded.", "stock-photo picker failure");
+}
+
+std::string stockSearchEmptyText() {
+    return foundation::localized("No photos found.", "stock-photo picker without results");
+}
+
+bool isDownloadableStockAddress(const std::optional<std::string>& address) {
+    if (!address)
+        return false;
+    auto url = net::URL::make(*address);
+    return url && url->isHTTP() && !url->host().empty();
+}
+
+std::shared_ptr<ui::AlertController> undownloadableStockPhotoNotice() {
+    return ui::AlertController::makeNotice(
+        foundation::localized("This photo cannot be downloaded", "stock pick with a bad address"),
+        foundation::localized("The service gave it no web address. Pick another photo.",
+                              "stock pick with a bad address"));
 }

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+
+namespace quorbel::ui {
+class AlertController;
+class Label;
+} // namespace quorbel::ui
 
 // What the two stock services' searches share: how they are sent and what makes a hit believable.
 
@@ -18,3 +24,14 @@ bool isPlausibleStockImageSize(std::optional<std::int64_t> width, std::optional<
 std::shared_ptr<quorbel::net::URLSessionDataTask>
 startStockSearch(quorbel::net::URLRequest request, const quorbel::net::URLSessionConfiguration& transfers,
                  quorbel::net::URLSession::DataCompletion completion);
+
+// The line both pickers show over an empty grid: grey, centred, hidden until a search fails or finds
+// nothing.
+std::shared_ptr<quorbel::ui::Label> makeStockSearchMessageLabel();
+std::string stockSearchFailureText();
+std::string stockSearchEmptyText();
+
+// Whether a hit's image address is one the downloader fetches (http or https with a host).
+bool isDownloadableStockAddress(const std::optional<std::string>& address);
+// What a picker says, staying open, when a picked hit's image address is not one.
+std::shared_ptr<quorbel::ui::AlertController> undownloadableStockPhotoNotice();

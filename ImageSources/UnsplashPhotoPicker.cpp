@@ -1,9 +1,11 @@
 #include "ImageSources/UnsplashPhotoPicker.h"
 
 #include "ImageSources/ImageSourcesSettings.h"
+#include "ImageSources/StockSearch.h"
 #include "ImageSources/UnsplashPhotosViewController.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLComponents.h"
+#include "platform/ui/containers/AlertController.h"
 
 using namespace quorbel;
 
@@ -37,6 +39,11 @@ void UnsplashPhotoPicker::viewDidLoad() {
         auto self = weakSelf.lock();
         if (!self)
             return;
+        // Nothing could be downloaded from such an address: the picker stays for another pick.
+        if (!isDownloadableStockAddress(photo.url(UnsplashPhotoSize::full))) {
+            self->present(undownloadableStockPhotoNotice(), true);
+            return;
+        }
         if (auto d = self->photoPickerDelegate.lock())
             d->didSelectPhotos(*self, {photo});
     };

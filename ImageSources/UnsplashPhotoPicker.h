@@ -39,7 +39,8 @@ public:
 
 // The stock-photo picker: a navigation stack with a search screen over the service's HTTP API. Usage:
 // make(configuration), set `photoPickerDelegate` (weak), present it animated; download the picked photo's
-// full-size address (`url(UnsplashPhotoSize::full)`) with the image downloader.
+// full-size address (`url(UnsplashPhotoSize::full)`) with the image downloader. A photo without an http(s)
+// full-size address is never handed over: the picker says so and stays.
 class UnsplashPhotoPicker : public quorbel::ui::NavigationController {
 public:
     static std::shared_ptr<UnsplashPhotoPicker> make(UnsplashPhotoPickerConfiguration configuration);

@@ -1,5 +1,6 @@
 #include "ImageSources/UnsplashPhotosViewController.h"
 
+#include "ImageSources/StockSearch.h"
 #include "ImageSources/StockThumbnail.h"
 #include "ImageSources/UnsplashPhotoCell.h"
 #include "platform/foundation/Localization.h"
@@ -47,10 +48,7 @@ void UnsplashPhotosViewController::makeViews() {
     grid_->setDataSource(self);
     grid_->setDelegate(self);
     spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::medium);
-    message_ = std::make_shared<ui::Label>();
-    message_->setTextAlignment(ui::TextAlignment::center);
-    message_->setTextColor(ui::Color::systemGray());
-    message_->setHidden(true);
+    message_ = makeStockSearchMessageLabel();
     for (const auto& view : std::vector<std::shared_ptr<ui::View>>{searchBar_, grid_, spinner_, message_}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         this->view()->addSubview(view);
@@ -98,13 +96,13 @@ void UnsplashPhotosViewController::show(const std::shared_ptr<UnsplashRequest>& 
         return;
     spinner_->stopAnimating();
     if (error || !photos) {
-        message_->setText(foundation::localized("Photos could not be loaded.", "stock-photo picker failure"));
+        message_->setText(stockSearchFailureText());
         message_->setHidden(false);
         return;
     }
     photos_ = *photos;
     if (photos_.empty()) {
-        message_->setText(foundation::localized("No photos found.", "stock-photo picker without results"));
+        message_->setText(stockSearchEmptyText());
         message_->setHidden(false);
     }
     grid_->reloadData();

@@ -5,7 +5,6 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/Timer.h"
 #include "platform/net/URL.h"
 #include "platform/services/WebHosts.h"
 #include "platform/ui/BezierPath.h"
@@ -101,23 +100,27 @@ void TutorialsViewController::viewDidLoad() {
     });
     blur_->addGestureRecognizer(grab);
     installWebView();
-    // The timer keeps the sheet until it fires.
-    (void)foundation::Timer::scheduledTimer(2.0, false, [self](foundation::Timer&) {
-        if (auto spinner = self->activityIndicator.lock())
-            spinner->removeFromSuperview();
-    });
 }
 
 void TutorialsViewController::installWebView() {
     auto self = std::static_pointer_cast<TutorialsViewController>(shared_from_this());
     std::weak_ptr<TutorialsViewController> weak = self;
-    pageObserver_ = TutorialsPageObserver::make([weak] {
-        if (auto sheet = weak.lock())
-            sheet->showLoadFailure();
-    });
+    // The activity indicator stays until the page has loaded or the sheet says it cannot be reached.
+    pageObserver_ = TutorialsPageObserver::make(
+        [weak] {
+            if (auto sheet = weak.lock())
+                sheet->hideActivityIndicator();
+        },
+        [weak] {
+            if (auto sheet = weak.lock())
+                sheet->showLoadFailure();
+        });
     if (webView) {
         webView->configuration().userContentController->add(self, "addLayer");
         webView->navigationDelegate = pageObserver_;
+        // A page loaded before the sheet opened sends no more news.
+        if (!webView->isLoading())
+            hideActivityIndicator();
     } else {
         web::WebViewConfiguration configuration;
         configuration.userContentController->add(self, "addLayer");
@@ -151,6 +154,10 @@ void TutorialsViewController::showLoadFailure() {
     // The engine draws its own error page into the web view; the sheet's message stands in its place.
     if (webView)
         webView->setHidden(true);
+    hideActivityIndicator();
+}
+
+void TutorialsViewController::hideActivityIndicator() {
     if (spinner_)
         spinner_->removeFromSuperview();
 }

@@ -7,7 +7,6 @@
 #include "platform/services/HelpDeskEntry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/ActivityViewController.h"
-#include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 
@@ -139,11 +138,11 @@ void AboutViewController::onMoreApps() {
 }
 
 void AboutViewController::openURL(const std::string& url) {
-    (void)ui::AppLinks::open(url);
+    WebLinks::open(url, weak_from_this());
 }
 
 void AboutViewController::openURLWithFallback(const std::string& appLink, const std::string& webLink) {
-    (void)WebLinks::openPreferringApp(appLink, webLink);
+    WebLinks::openPreferringApp(appLink, webLink, weak_from_this());
 }
 
 void AboutViewController::share(ui::View& sender) {

@@ -13,6 +13,7 @@
 #include "ImageSources/UnsplashPhotosViewController.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
 #include "tests/ImageSources/ImageSourcesTestSupport.h"
@@ -168,6 +169,68 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
     ASSERT_TRUE(image);
     EXPECT_NEAR(double(image->width()) / image->height(), 4.0 / 3.0, 0.01) << "the photo's 4:3 shape";
     snapshot("5-stock-photo-layer.png");
+}
+
+TEST_F(StockImageSourcesTest, FailedSearchesSaySoOnBothPathsAndTheCloseButtonStillWorks) {
+    std::string closedSite;
+    {
+        quorbel::testing::LoopbackServer gone; // a loopback port that nothing listens on once it is gone
+        closedSite = gone.baseURL();
+    }
+    auto settings = image_sources_testing::loopbackSettings(server, "loopback-key");
+    settings.pixabayAPIURL = closedSite + "/api/";
+    settings.unsplashAPIURL = closedSite + "/unsplash";
+    ImageSourcesSettings::setCurrent(settings);
+    start();
+    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
+
+    // Waits for the picker's message and closes the picker with its own button.
+    const auto expectToldAndClose = [&](const std::shared_ptr<ui::ViewController>& picker,
+                                        const std::shared_ptr<ui::Label>& message, const std::string& close,
+                                        const std::string& what) {
+        ASSERT_TRUE(waitFor([&] { return !message->isHidden(); }, 60))
+            << what << ": the failure says nothing";
+        EXPECT_EQ(message->text(), "Photos could not be loaded.") << what;
+        snapshot(what + ".png");
+        tap(apptest::findButton(picker->view(), close));
+        ASSERT_TRUE(waitFor([&] { return !topPresented(); })) << what << ": the picker stays";
+    };
+    const auto searchPixabay = [&](const std::shared_ptr<PixabayPhotoPicker>& picker,
+                                   const std::string& what) {
+        ASSERT_TRUE(picker) << what;
+        auto search = picker->photoPickerViewController;
+        tap(search->searchController()->searchBar->searchTextField());
+        ui::TextInput::shared().insertText("harbour");
+        ui::TextInput::shared().pressReturn();
+        expectToldAndClose(picker, search->messageLabel, "Done", what);
+    };
+
+    // From the new-project panel.
+    tap(browser->newView.lock());
+    settle(0.5);
+    ASSERT_TRUE(browser->sourceView.lock());
+    tap(browser->sourceView.lock()->tiles()[2]);
+    searchPixabay(presented<PixabayPhotoPicker>(), "6-new-project-pixabay-failed");
+    ASSERT_TRUE(browser->sourceView.lock()) << "the panel stays open for another choice";
+    tap(browser->sourceView.lock()->tiles()[1]);
+    auto stock = presented<UnsplashPhotoPicker>();
+    ASSERT_TRUE(stock);
+    expectToldAndClose(stock, stock->photosViewController()->messageLabel(), "Cancel",
+                       "7-new-project-unsplash-failed");
+
+    // From the add-layer menu.
+    tap(browser->sourceOverlay());
+    settle(0.5);
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    openAddLayerRow(editor, "Pixabay");
+    searchPixabay(presented<PixabayPhotoPicker>(), "8-add-layer-pixabay-failed");
+    openAddLayerRow(editor, "Unsplash");
+    stock = presented<UnsplashPhotoPicker>();
+    ASSERT_TRUE(stock);
+    expectToldAndClose(stock, stock->photosViewController()->messageLabel(), "Cancel",
+                       "9-add-layer-unsplash-failed");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "HomeTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/containers/ActivityViewController.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
@@ -102,6 +103,42 @@ TEST_F(InfoScreensTest, AboutSlidesTheBrowserAsideAndATapRightOfThePanelBringsIt
     EXPECT_TRUE(browserView->isUserInteractionEnabled());
     EXPECT_EQ(browserView->superview(), home);
     EXPECT_TRUE(browserView->transform().isIdentity());
+}
+
+TEST_F(InfoScreensTest, AboutsLinksSayWhenNothingOpensThem) {
+    bool browserAnswers = false;
+    std::vector<std::string> tried;
+    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
+        tried.push_back(url);
+        return browserAnswers;
+    });
+    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    auto about = AboutViewController::make();
+    show(about);
+    for (const char* title : {"Tutorials", "Instagram", "Terms of use", "More apps"}) {
+        browserAnswers = false;
+        tried.clear();
+        tap(about->buttonTitled(title));
+        ASSERT_EQ(tried.size(), 1u) << title;
+        ASSERT_TRUE(waitFor([&] { return about->presentedViewController() != nullptr; }, 10))
+            << title << ": nothing on screen changed";
+        auto notice = std::dynamic_pointer_cast<ui::AlertController>(about->presentedViewController());
+        ASSERT_TRUE(notice) << title;
+        EXPECT_EQ(notice->title, "The link could not be opened") << title;
+        EXPECT_NE(notice->message.value_or("").find(tried[0]), std::string::npos) << title;
+        settle(1);
+        tap(notice->buttonForAction(notice->actions().front()));
+        settle(1);
+        ASSERT_FALSE(about->presentedViewController()) << title;
+
+        // Opened: nothing more to say.
+        browserAnswers = true;
+        tap(about->buttonTitled(title));
+        settle(1);
+        EXPECT_FALSE(about->presentedViewController()) << title;
+    }
+    ui::URLOpener::setHandlerForTesting(nullptr);
+    ui::AppLinks::setHandlerLookupForTesting(nullptr);
 }
 
 TEST_F(InfoScreensTest, ShareSheetLeavesOutAirDropAndReadingList) {

@@ -227,6 +227,45 @@ TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTi
     EXPECT_DOUBLE_EQ(newTile->alpha(), 1);
 }
 
+TEST_F(BrowserTest, FollowAndWatchTheTutorialsSayWhenNothingOpensThem) {
+    (void)foundation::UserDefaults::standard()->set("hasShownInstagram", false);
+    std::vector<std::string> tried;
+    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
+        tried.push_back(url);
+        return false; // no browser on this desktop
+    });
+    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    showBrowser();
+    // After a tap on `what`: one try to open, then a notice naming the link; OK closes it.
+    const auto expectToldFor = [&](const std::string& what) {
+        ASSERT_EQ(tried.size(), 1u) << what;
+        ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; }, 10))
+            << what << ": nothing on screen changed";
+        auto notice = std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
+        ASSERT_TRUE(notice) << what;
+        EXPECT_EQ(notice->title, "The link could not be opened") << what;
+        EXPECT_NE(notice->message.value_or("").find(tried[0]), std::string::npos) << what;
+        settle(1);
+        tap(notice->buttonForAction(notice->actions().front()));
+        settle(1);
+        EXPECT_FALSE(browser->presentedViewController()) << what;
+        tried.clear();
+    };
+    auto popup = browser->instagramPopup();
+    ASSERT_TRUE(popup);
+    tap(popup->followButton());
+    expectToldFor("Follow");
+    tap(popup->closeButton());
+    settle(1);
+    ASSERT_TRUE(browser->noProjectsView);
+    // Placed through the view holding the button: the button's own window position can lag its holder's.
+    auto emptyView = browser->noProjectsView;
+    tapAt(emptyView->convert(emptyView->tutorialsButton()->center(), nullptr));
+    expectToldFor("Watch the tutorials");
+    ui::URLOpener::setHandlerForTesting(nullptr);
+    ui::AppLinks::setHandlerLookupForTesting(nullptr);
+}
+
 TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebPage) {
     (void)foundation::UserDefaults::standard()->set("hasShownInstagram", false);
     std::vector<std::string> opened;

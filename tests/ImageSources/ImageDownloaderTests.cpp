@@ -2,6 +2,7 @@
 
 #include "ImageSources/ImageDownloader.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/net/URLError.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/controls/Button.h"
 
@@ -116,18 +117,42 @@ TEST_F(ImageDownloaderTests, CancelOnAStalledBodyDismissesThenReportsNothingOnce
     EXPECT_TRUE(weakDownloader.expired()) << "the session lets the screen go after its one report";
 }
 
+// The downloader, keeping the error its transfer ended with.
+class ErrorKeepingDownloader : public ImageDownloader {
+public:
+    static std::shared_ptr<ErrorKeepingDownloader> make() {
+        return std::shared_ptr<ErrorKeepingDownloader>(new ErrorKeepingDownloader());
+    }
+    void didCompleteWithError(quorbel::net::URLSession& session, quorbel::net::URLSessionTask& task,
+                              const std::optional<quorbel::net::URLError>& error) override {
+        ended = error;
+        ImageDownloader::didCompleteWithError(session, task, error);
+    }
+    std::optional<quorbel::net::URLError> ended;
+};
+
 TEST_F(ImageDownloaderTests, ADrippingServerEndsAtTheTimeLimitWithNothing) {
+    // 32 bytes a second: the whole body would take over two minutes, far past the test's patience.
     auto body = pngBytes(64, 64);
     body.resize(4000);
     server_.serveTrickle("/drip.png", body, 8, 250);
-    auto transfers = ImageDownloader::defaultTransfers();
-    transfers.timeoutIntervalForRequest = 1;
+    auto downloader = ErrorKeepingDownloader::make();
+    downloader->transfers.timeoutIntervalForRequest = 1;
+    presentAndWait(downloader);
     auto outcome = std::make_shared<Outcome>();
     const auto before = std::chrono::steady_clock::now();
-    start("/drip.png", outcome, transfers);
-    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0; }, 30)) << "the drip never ends";
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(6));
+    downloader->download(quorbel::net::URL::make(server_.url("/drip.png")), [outcome](auto image) {
+        ++outcome->calls;
+        outcome->image = image;
+    });
+    ASSERT_TRUE(runUntil([&] { return outcome->calls > 0; }, 60)) << "the drip never ends";
+    // The speed floor judges a whole idle interval, so nothing ends the drip sooner than that.
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    ASSERT_TRUE(downloader->ended);
+    EXPECT_EQ(downloader->ended->code, quorbel::net::URLError::Code::timedOut);
     EXPECT_FALSE(outcome->image);
+    settle(0.1);
+    EXPECT_EQ(outcome->calls, 1);
 }
 
 TEST_F(ImageDownloaderTests, WithoutAnAddressNothingStartsAndCancelStillCloses) {

@@ -102,6 +102,18 @@ protected:
         ASSERT_TRUE(runUntil([&] { return done; }));
     }
 
+    // A finger's tap on the middle of `view`, through the window.
+    void tap(const std::shared_ptr<quorbel::ui::View>& view) {
+        ASSERT_TRUE(view);
+        window_->layoutIfNeeded();
+        const auto b = view->bounds();
+        const auto at = view->convert(
+            quorbel::ui::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
+        window_->sendTouches({{1, quorbel::ui::TouchPhase::began, at}});
+        window_->sendTouches({{1, quorbel::ui::TouchPhase::ended, at}});
+        settle(0.05);
+    }
+
     std::shared_ptr<quorbel::ui::Window> window_;
     std::shared_ptr<quorbel::ui::ViewController> root_;
 };

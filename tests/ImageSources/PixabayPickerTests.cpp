@@ -7,8 +7,13 @@
 #include "platform/graphics/ImageTransform.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/WindowResizing.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
 
 using namespace quorbel;
 
@@ -48,6 +53,15 @@ protected:
         auto bar = screen_->searchController()->searchBar;
         bar->setText(text);
         screen_->searchBarSearchButtonClicked(*bar);
+    }
+    // Types `text` into the search field and presses Return, as a person does.
+    void typeSearch(const std::string& text) {
+        auto field = screen_->searchController()->searchBar->searchTextField();
+        tap(field);
+        ASSERT_TRUE(field->isFirstResponder());
+        field->setText("");
+        ui::TextInput::shared().insertText(text);
+        ui::TextInput::shared().pressReturn();
     }
     std::shared_ptr<ui::CollectionView> grid() { return screen_->collectionView(); }
 
@@ -117,6 +131,8 @@ TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
     settle(0.05);
     EXPECT_FALSE(screen_->spinner->isAnimating());
     EXPECT_EQ(grid()->numberOfItems(0), 0);
+    EXPECT_FALSE(screen_->messageLabel->isHidden());
+    EXPECT_EQ(screen_->messageLabel->text(), "No photos found.");
 
     server_.serveText("/api/", "<html>[ERROR 400] bad key</html>", "text/html", 400);
     ::testing::internal::CaptureStdout();
@@ -126,6 +142,80 @@ TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
     const auto printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "ERROR: The server returned an error.\n");
     EXPECT_EQ(printed.find(apiKey), std::string::npos);
+}
+
+TEST_F(PixabayPickerTests, AFailedSearchSaysSoAndTheScreenStaysUsable) {
+    std::string closedSite;
+    {
+        quorbel::testing::LoopbackServer gone; // a loopback port that nothing listens on once it is gone
+        closedSite = gone.url("/api/");
+    }
+    server_.serveText("/api/", "<html>[ERROR 500]</html>", "text/html", 500);
+    const auto usual = ImageSourcesSettings::current();
+    struct Case {
+        const char* what;
+        std::string apiURL;
+    } cases[] = {{"an error page", usual.pixabayAPIURL},
+                 {"nothing listening", closedSite},
+                 {"no valid address", ""},
+                 {"not a web address", "ftp://127.0.0.1/api/"}};
+    for (const auto& c : cases) {
+        auto settings = usual;
+        settings.pixabayAPIURL = c.apiURL;
+        ImageSourcesSettings::setCurrent(settings);
+        ::testing::internal::CaptureStdout();
+        typeSearch("cats");
+        const bool told = runUntil([&] { return !screen_->messageLabel->isHidden(); }, 60);
+        (void)::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(told) << c.what << ": the failure says nothing";
+        EXPECT_EQ(screen_->messageLabel->text(), "Photos could not be loaded.") << c.what;
+        EXPECT_TRUE(screen_->messageLabel->window()) << c.what;
+        EXPECT_FALSE(screen_->spinner->isAnimating()) << c.what;
+    }
+    window_->setNeedsRedraw();
+    auto shot = window_->snapshot();
+    ASSERT_TRUE(shot);
+    ui::testing::savePNG(*shot, "search-failed.png");
+
+    // The next search still works and its results replace the message; Done still closes.
+    ImageSourcesSettings::setCurrent(usual);
+    server_.serveText("/api/", answer({{200, 100}}), "application/json");
+    typeSearch("dogs");
+    EXPECT_TRUE(screen_->messageLabel->isHidden());
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 1; }));
+    EXPECT_TRUE(screen_->messageLabel->isHidden());
+    screen_->cancelBarButtonItem()->perform();
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
+}
+
+TEST_F(PixabayPickerTests, AHitWithoutAWebAddressIsRefusedAndThePickerStays) {
+    const std::string preview = server_.url("/preview/0.png");
+    const auto hit = [&](const std::string& large) {
+        return R"({"previewURL":")" + preview + R"(",)" + large + R"("imageWidth":200,"imageHeight":100})";
+    };
+    server_.serveText("/api/",
+                      R"({"hits":[)" + hit(R"("largeImageURL":"file:///etc/passwd",)") + "," +
+                          hit(R"x("largeImageURL":"javascript:alert(1)",)x") + "," + hit("") + "," +
+                          hit(R"("largeImageURL":")" + server_.url("/large/3.png") + R"(",)") + "]}",
+                      "application/json");
+    typeSearch("mixed");
+    ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 4; }));
+    grid()->layoutIfNeeded();
+    for (int item : {0, 1, 2}) {
+        tap(grid()->cellForItem(ui::IndexPath(item, 0)));
+        auto notice = std::dynamic_pointer_cast<ui::AlertController>(picker_->presentedViewController());
+        ASSERT_TRUE(notice) << "hit " << item << " closed the picker without a word";
+        EXPECT_EQ(notice->title, "This photo cannot be downloaded");
+        EXPECT_TRUE(delegate_->picked.empty()) << "hit " << item;
+        ASSERT_TRUE(runUntil([&] { return !notice->isBeingPresented(); }));
+        tap(notice->buttonForAction(notice->actions().front()));
+        ASSERT_TRUE(runUntil([&] { return !picker_->presentedViewController(); })) << "hit " << item;
+        EXPECT_EQ(root_->presentedViewController(), picker_) << "hit " << item;
+    }
+    tap(grid()->cellForItem(ui::IndexPath(3, 0)));
+    ASSERT_EQ(delegate_->picked.size(), 1u);
+    EXPECT_EQ(delegate_->picked[0].imageURL, server_.url("/large/3.png"));
+    ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
 }
 
 TEST_F(PixabayPickerTests, PickingAHitHandsItOverThenCloses) {

@@ -4,6 +4,7 @@
 #include "ImageSources/UnsplashPhotoPicker.h"
 #include "ImageSources/UnsplashPhotosViewController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 
@@ -110,6 +111,30 @@ TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {
     ASSERT_TRUE(runUntil([&] { return !screen->messageLabel()->isHidden(); }));
     EXPECT_TRUE(screen->photos().empty());
     EXPECT_FALSE(screen->spinner()->isAnimating());
+}
+
+TEST_F(UnsplashPhotoPickerTests, APhotoWithoutAWebAddressIsRefusedAndThePickerStays) {
+    server_.get("/unsplash/photos", [this](const httplib::Request&, httplib::Response& response) {
+        const std::string small = server_.url("/small/a");
+        response.set_content(
+            R"([{"id":"f","width":400,"height":300,"urls":{"full":"file:///etc/passwd","small":")" + small +
+                R"("}},{"id":"n","width":400,"height":300,"urls":{"small":")" + small + R"("}}])",
+            "application/json");
+    });
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 2; }));
+    screen->collectionView()->layoutIfNeeded();
+    for (int item : {0, 1}) {
+        tap(screen->collectionView()->cellForItem(ui::IndexPath(item, 0)));
+        auto notice = std::dynamic_pointer_cast<ui::AlertController>(picker_->presentedViewController());
+        ASSERT_TRUE(notice) << "photo " << item << " said nothing";
+        EXPECT_EQ(notice->title, "This photo cannot be downloaded");
+        EXPECT_TRUE(delegate_->picked.empty()) << "photo " << item;
+        ASSERT_TRUE(runUntil([&] { return !notice->isBeingPresented(); }));
+        tap(notice->buttonForAction(notice->actions().front()));
+        ASSERT_TRUE(runUntil([&] { return !picker_->presentedViewController(); })) << "photo " << item;
+        EXPECT_EQ(root_->presentedViewController(), picker_);
+    }
 }
 
 TEST_F(UnsplashPhotoPickerTests, ASearchReplacedByANewerOneLetsItsConnectionGo) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/containers/URLOpener.h"
 
 extern char** environ;
@@ -39,8 +40,10 @@ bool isSingleArgument(const std::string& url) {
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-// Runs `argv` without a shell; its standard output is captured when `output` is given.
-bool run(std::vector<std::string> args, std::string* output) {
+// Runs `argv` without a shell; its standard output is captured when `output` is given. Without one the
+// program's exit is awaited in the background and `exited` learns whether it succeeded.
+bool run(std::vector<std::string> args, std::string* output,
+         std::function<void(bool succeeded)> exited = nullptr) {
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -68,9 +71,11 @@ bool run(std::vector<std::string> args, std::string* output) {
     if (rc != 0)
         return false;
     if (!output) {
-        std::thread([pid] {
+        std::thread([pid, exited = std::move(exited)] {
             int status = 0;
-            waitpid(pid, &status, 0);
+            const bool reaped = waitpid(pid, &status, 0) == pid;
+            if (exited)
+                exited(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }).detach();
         return true;
     }
@@ -120,6 +125,24 @@ bool AppLinks::open(const std::string& url) {
     if (spawnOverride())
         return spawnOverride()(url);
     return run({"xdg-open", url}, nullptr);
+}
+
+void AppLinks::open(const std::string& url, std::function<void(bool opened)> whenDone) {
+    auto s = scheme(url);
+    if (s && (*s == "http" || *s == "https"))
+        return URLOpener::open(url, std::move(whenDone));
+    auto report = [whenDone = std::move(whenDone)](bool opened) {
+        foundation::DispatchQueue::main()->async([whenDone, opened] {
+            if (whenDone)
+                whenDone(opened);
+        });
+    };
+    if (!canOpenURL(url))
+        return report(false);
+    if (spawnOverride())
+        return report(spawnOverride()(url));
+    if (!run({"xdg-open", url}, nullptr, report))
+        report(false);
 }
 
 void AppLinks::setHandlerLookupForTesting(std::function<bool(const std::string&)> lookup) {

@@ -15,6 +15,9 @@ public:
     static bool canOpenURL(const std::string& url);
     // Opens what canOpenURL accepts: "xdg-open" with the link as its one argument, never through a shell.
     static bool open(const std::string& url);
+    // The same, telling `whenDone` on the main queue whether the link was opened: false when it is refused,
+    // the opener cannot start or it ends with a failure status (no browser or app took the link).
+    static void open(const std::string& url, std::function<void(bool opened)> whenDone);
 
     // The scheme of `url` ("instagram" for "instagram://..."), lower-cased; nothing without "://".
     static std::optional<std::string> scheme(const std::string& url);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
+
 extern char** environ;
 
 namespace quorbel::ui {
@@ -35,22 +37,46 @@ bool URLOpener::isOpenable(const std::string& url) {
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-bool URLOpener::open(const std::string& url) {
-    if (!isOpenable(url))
-        return false;
-    if (handler())
-        return handler()(url);
+namespace {
+// Runs the opener on `url`; its exit is awaited in the background (so no zombie stays behind) and
+// `exited` learns whether it succeeded. False when it could not be started.
+bool spawnOpener(const std::string& url, std::function<void(bool succeeded)> exited) {
     const char* opener = "xdg-open";
     std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, opener, nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    // Reaped in the background so no zombie stays behind.
-    std::thread([pid] {
+    std::thread([pid, exited = std::move(exited)] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        const bool reaped = waitpid(pid, &status, 0) == pid;
+        if (exited)
+            exited(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
     return true;
+}
+} // namespace
+
+bool URLOpener::open(const std::string& url) {
+    if (!isOpenable(url))
+        return false;
+    if (handler())
+        return handler()(url);
+    return spawnOpener(url, nullptr);
+}
+
+void URLOpener::open(const std::string& url, std::function<void(bool opened)> whenDone) {
+    auto report = [whenDone = std::move(whenDone)](bool opened) {
+        foundation::DispatchQueue::main()->async([whenDone, opened] {
+            if (whenDone)
+                whenDone(opened);
+        });
+    };
+    if (!isOpenable(url))
+        return report(false);
+    if (handler())
+        return report(handler()(url));
+    if (!spawnOpener(url, report))
+        report(false);
 }
 
 void URLOpener::setHandlerForTesting(std::function<bool(const std::string&)> h) {

@@ -11,7 +11,11 @@ namespace quorbel::ui {
 class URLOpener {
 public:
     static bool isOpenable(const std::string& url);
+    // Starts the opener; true once it runs, whatever it then makes of the link.
     static bool open(const std::string& url);
+    // Opens `url` and tells `whenDone`, on the main queue, whether it was opened: false when the link is
+    // refused, the opener cannot start or it ends with a failure status (no browser, no handler).
+    static void open(const std::string& url, std::function<void(bool opened)> whenDone);
     // Replaces the spawning step (tests); nullptr restores it.
     static void setHandlerForTesting(std::function<bool(const std::string&)> handler);
 };

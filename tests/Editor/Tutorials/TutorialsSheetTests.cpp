@@ -153,7 +153,7 @@ TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
     EXPECT_EQ(server.requestCount("/picture.png"), 1);
     ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); })) << "the download screen stays";
     ASSERT_TRUE(runUntil([&] { return sheet->webView && sheet->webView->framesReceived() > 0; }));
-    wait(2.5); // the spinner's 2 s timer, and the page's last frames
+    wait(2.5); // the page's last frames
     EXPECT_FALSE(sheet->activityIndicator.lock() && sheet->activityIndicator.lock()->superview());
     window_->setNeedsRedraw();
     auto image = window_->snapshot();
@@ -186,12 +186,39 @@ TEST_F(TutorialsSheetTest, AnUnreachableHelpSiteIsToldInTheSheetsOwnWords) {
         EXPECT_EQ(label->text().find(engineWords), std::string::npos) << engineWords;
     ASSERT_TRUE(sheet->webView);
     EXPECT_TRUE(sheet->webView->isHidden()) << "the engine's error page stays out of sight";
+    EXPECT_FALSE(sheet->activityIndicator.lock() && sheet->activityIndicator.lock()->window())
+        << "the indicator turns beside the message";
     window_->setNeedsRedraw();
     auto image = window_->snapshot();
     ASSERT_TRUE(image);
     ui::testing::savePNG(*image, "editor-tutorials-unreachable.png");
     sheet->closeSheet();
     ASSERT_TRUE(runUntil([&] { return !host->presentedViewController(); }, 5));
+}
+
+TEST_F(TutorialsSheetTest, TheActivityIndicatorTurnsUntilTheSlowHelpPageHasLoaded) {
+    const std::string start = "<html><body><p>Tutorials</p>";
+    server.serveStalled("/quorbel/app-help", 4096, std::vector<std::uint8_t>(start.begin(), start.end()));
+    auto sheet = TutorialsViewController::make();
+    host->present(sheet, true);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/quorbel/app-help") == 1; }, 60));
+    wait(3); // well past any fixed delay a blank sheet could hide behind
+    auto spinner = sheet->activityIndicator.lock();
+    ASSERT_TRUE(spinner && spinner->window()) << "a blank sheet while the page is on its way";
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    window_->setNeedsRedraw();
+    auto image = window_->snapshot();
+    ASSERT_TRUE(image);
+    ui::testing::savePNG(*image, "editor-tutorials-loading.png");
+
+    server.releaseStalls();
+    EXPECT_TRUE(runUntil([&] {
+        auto turning = sheet->activityIndicator.lock();
+        return !turning || !turning->window();
+    })) << "the indicator outlives the load";
+    sheet->closeSheet();
+    runUntil([&] { return !host->presentedViewController(); }, 5);
 }
 
 TEST_F(TutorialsSheetTest, AFloodOfAddLayerMessagesFetchesOneImageAtATime) {
