@@ -24,11 +24,15 @@ IdleSave::~IdleSave() {
 
 void IdleSave::noteEdit() {
     restStart_ = now();
-    if (timer_) {
+    if (isArmed()) {
         return;
     }
-    // The timer holds only this object's address: the owner cancels it before this object goes.
+    // The timer holds this object's address; the destructor invalidates it.
     timer_ = Timer::scheduledTimer(touchCheckInterval, true, [this](Timer&) { check(); });
+}
+
+bool IdleSave::isArmed() const {
+    return timer_ && timer_->isValid();
 }
 
 void IdleSave::cancel() {

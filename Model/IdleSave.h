@@ -29,7 +29,7 @@ public:
     void noteEdit();
     // Disarms it until the next edit.
     void cancel();
-    bool isArmed() const { return timer_ != nullptr; }
+    bool isArmed() const;
 
 private:
     void check();
