@@ -11,8 +11,10 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/MemoryFootprint.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -230,6 +232,19 @@ void EditorViewController::returnToEditing() {
         spinner->stopAnimating();
     view()->setUserInteractionEnabled(true);
     resume();
+}
+
+bool EditorViewController::hasTouchesDown() const {
+    auto root = viewIfLoaded();
+    auto* window = root ? root->window() : nullptr;
+    return window && window->touchDispatcher().hasTouchesDown();
+}
+
+void EditorViewController::endTouches() {
+    // Cancelled touches end every gesture as lifted ones do: the canvas ends and hands over its stroke.
+    auto root = viewIfLoaded();
+    if (auto* window = root ? root->window() : nullptr)
+        window->touchDispatcher().cancelAllTouches(foundation::toSeconds(foundation::RunLoop::main().now()));
 }
 
 void EditorViewController::undoDisabled(const foundation::Notification&) {

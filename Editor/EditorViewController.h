@@ -110,6 +110,8 @@ public:
     void setRedoButtonAlpha(double alpha) override;
     void presentAlert(const std::shared_ptr<quorbel::ui::AlertController>& alert, bool animated) override;
     void returnToEditing() override;
+    bool hasTouchesDown() const override;
+    void endTouches() override;
     // EditorPanelHost: the canvas host's view and the view its zoom transforms (none before setupCanvas).
     std::shared_ptr<quorbel::ui::View> canvasHostView() const override;
     std::shared_ptr<quorbel::ui::View> canvasContainer() const override;

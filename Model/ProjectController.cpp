@@ -9,6 +9,8 @@
 #include "Model/Hosts/MenuBar.h"
 #include "Model/ImageHelpers.h"
 #include "Model/LayersViewModel.h"
+#include "Model/ProjectsDataModel.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -42,6 +44,19 @@ ProjectController::ProjectController(std::shared_ptr<ProjectModel> model,
       imageCache(std::move(imageCache)) {}
 
 void ProjectController::start() {
+    std::weak_ptr<ProjectController> weak = weak_from_this();
+    idleSave_ = std::make_unique<IdleSave>(
+        IdleSave::defaultInterval,
+        [weak] {
+            auto self = weak.lock();
+            auto screen = self ? self->editor.lock() : nullptr;
+            return screen && screen->hasTouchesDown();
+        },
+        [weak] {
+            if (auto self = weak.lock()) {
+                self->saveAfterRest();
+            }
+        });
     registerObservers();
     setupCanvasSize();
     loadLayers();
@@ -169,6 +184,13 @@ bool ProjectController::hasEdits() const {
     return undoManager->canUndo() || edited;
 }
 
+void ProjectController::markEdited() {
+    edited = true;
+    if (idleSave_) {
+        idleSave_->noteEdit();
+    }
+}
+
 void ProjectController::storePreview() {
     if (auto host = canvasHost()) {
         if (auto frame = host->lastFramebufferImage()) {
@@ -180,13 +202,27 @@ void ProjectController::storePreview() {
 }
 
 void ProjectController::save() {
-    // A stored project dropped by the exit step needs the save as much as edits do.
-    const auto& project = model->projectMO;
-    if (!project->isDeleted()) {
+    if (dropsStoredProject_) {
+        // Nothing of the open project changes here: a failed delete leaves it as it was for Cancel.
+        std::weak_ptr<ProjectController> weak = weak_from_this();
+        viewContext()->perform([weak] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (self->model->deleteStoredProject()) {
+                self.reset();
+                AppNotification::center()->post(AppNotification::Model::didSaveProject);
+            } else {
+                self->presentFailedSaveAlert();
+            }
+        });
+        return;
+    }
+    if (!model->projectMO->isDeleted()) {
         storePreview();
     }
-    const bool dropsStoredProject = project->isDeleted() && project->managedObjectContext();
-    if (!hasEdits() && !dropsStoredProject) {
+    if (!hasEdits()) {
         // The shell may release this controller inside the post: nothing may touch it afterwards.
         AppNotification::center()->post(AppNotification::Model::didSaveProject);
         return;
@@ -207,6 +243,9 @@ void ProjectController::save() {
 }
 
 void ProjectController::prepareBackgroundSave() {
+    if (auto screen = editor.lock()) {
+        screen->endTouches();
+    }
     if (auto host = canvasHost()) {
         host->finishEndedStrokes();
     }
@@ -214,6 +253,23 @@ void ProjectController::prepareBackgroundSave() {
         storePreview();
         model->markUpdated();
     }
+}
+
+void ProjectController::saveAfterRest() {
+    prepareBackgroundSave();
+    const auto context = viewContext();
+    if (!context->hasChanges()) {
+        idleSave_->cancel();
+        return;
+    }
+    if (auto error = context->save()) {
+        quorbel::foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
+        // The edits stay pending: another try after the next rest.
+        idleSave_->noteEdit();
+        return;
+    }
+    // Strokes handed over just now are stored with the rest.
+    idleSave_->cancel();
 }
 
 void ProjectController::presentFailedSaveAlert() {
@@ -241,6 +297,11 @@ void ProjectController::presentFailedSaveAlert() {
 }
 
 void ProjectController::stayAfterFailedSave() {
+    // The next close judges the project again: edits made from now on keep it.
+    dropsStoredProject_ = false;
+    if (hasEdits()) {
+        idleSave_->noteEdit();
+    }
     writeReopenKey();
     if (auto screen = editor.lock()) {
         screen->returnToEditing();
@@ -248,8 +309,15 @@ void ProjectController::stayAfterFailedSave() {
 }
 
 void ProjectController::willExitEdit() {
+    idleSave_->cancel();
+    const auto& project = model->projectMO;
     if (!hasEdits() && model->isUntouched()) {
-        viewContext()->deleteObject(model->projectMO);
+        // A project never stored just leaves the context; a stored one goes with the save.
+        if (project->isInserted()) {
+            viewContext()->deleteObject(project);
+        } else {
+            dropsStoredProject_ = true;
+        }
     }
     UserDefaults::standard()->removeObject(AppShell::opendProjectUUIDKey);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/IdleSave.h"
 #include "Model/ImageCache.h"
 #include "Model/LayersViewModel.h"
 #include "Model/ManagedObjects.h"
@@ -59,11 +60,15 @@ public:
     // The save on close: the preview, then saving (as a task of its own) or "didSaveProject" at once.
     virtual void save();
     // The exit step on close: a project that was never edited is deleted (also when the background save
-    // stored it in an earlier session); the reopen key goes.
+    // stored it in an earlier session; its rows then go with the save, and a failed save leaves the open
+    // project as it was); the reopen key goes.
     virtual void willExitEdit();
-    // Before the app saves the view context on entering the background: every ended stroke reaches the
-    // project, and edits not yet stored take the preview and the last-update date with them.
+    // Before the app saves the view context on entering the background: a stroke still under the pointer
+    // ends, every ended stroke reaches the project, and edits not yet stored take the preview and the
+    // last-update date with them.
     void prepareBackgroundSave();
+    // The background save made while the editor stays open, once it has rested after an edit (IdleSave).
+    void saveAfterRest();
     void saveProject() { save(); }
 
     // Selects the layer with this id (none clears the selection) and refreshes the panel, the menus, the
@@ -86,7 +91,8 @@ public:
 
     // Whether closing has anything to keep.
     bool hasEdits() const;
-    void markEdited() { edited = true; }
+    // Also arms the save after a rest.
+    void markEdited();
 
     // The editor's parts, each none when absent (the panel until first shown).
     std::shared_ptr<CanvasHost> canvasHost() const;
@@ -135,4 +141,8 @@ private:
     void presentFailedSaveAlert();
     void stayAfterFailedSave();
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;
+
+    std::unique_ptr<IdleSave> idleSave_;
+    // Set by the exit step for a stored project that was never edited: the save deletes its rows.
+    bool dropsStoredProject_ = false;
 };

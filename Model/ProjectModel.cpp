@@ -1,6 +1,7 @@
 #include "Model/ProjectModel.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <cmath>
 
@@ -91,6 +92,34 @@ bool ProjectModel::save() {
     }
     markUpdated();
     if (auto error = context->save()) {
+        console::print("ERROR!");
+        console::print(error->localizedDescription);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectModel::deleteStoredProject() {
+    const auto id = projectMO ? projectMO->id() : std::nullopt;
+    const auto& viewContext = persistentContainer->viewContext();
+    if (!id || !viewContext->store()) {
+        return true;
+    }
+    auto context = std::make_shared<quorbel::store::ManagedObjectContext>(viewContext->model());
+    context->setStore(viewContext->store());
+    auto request = ProjectМО::fetchRequest();
+    request.predicate = [&id](const quorbel::store::ManagedObject& object) {
+        const auto* project = dynamic_cast<const ProjectМО*>(&object);
+        return project && project->id() == id;
+    };
+    std::optional<quorbel::store::StoreError> error;
+    for (const auto& project : context->fetchObjects<ProjectМО>(request, &error)) {
+        context->deleteObject(project);
+    }
+    if (!error) {
+        error = context->save();
+    }
+    if (error) {
         console::print("ERROR!");
         console::print(error->localizedDescription);
         return false;

@@ -34,6 +34,10 @@ public:
     // True when saved or when there was nothing to save. A save with changes stamps dateLastUpdate first.
     // On failure writes "ERROR!" and the error's description and returns false; the changes stay pending.
     virtual bool save();
+    // Deletes the stored project with its layers in a context of its own, so the view context and the open
+    // project stay exactly as they are whatever happens. True when the rows are gone (or were never
+    // stored); on failure writes "ERROR!" and the error's description and returns false.
+    virtual bool deleteStoredProject();
 
     // A canvas side as stored: the whole part of `pixels`, kept within 1...32767 (a NaN gives 1).
     static std::int16_t canvasSide(double pixels);

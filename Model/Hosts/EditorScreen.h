@@ -34,4 +34,9 @@ public:
     // Undoes the closing state after the user chose to stay when the save on close failed: the canvas
     // animates and draws again, the activity indicator stops, the screen takes touches again.
     virtual void returnToEditing() = 0;
+
+    // Whether a finger or the pointer is down on the screen now.
+    virtual bool hasTouchesDown() const { return false; }
+    // Ends every touch still down as a lifted one would end it: a stroke under it ends and is handed over.
+    virtual void endTouches() {}
 };

@@ -136,6 +136,7 @@ public:
     void setRedoButtonAlpha(double alpha) override { redoAlpha = alpha; }
     void presentAlert(const std::shared_ptr<quorbel::ui::AlertController>& alert, bool animated) override;
     void returnToEditing() override { ++returnsToEditing; }
+    bool hasTouchesDown() const override { return touchesDown; }
 
     // The editor's showLayersMenu: a new panel on the view model, or the panel kept hidden.
     void showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel);
@@ -147,6 +148,8 @@ public:
     std::optional<double> undoAlpha, redoAlpha;
     std::vector<std::shared_ptr<quorbel::ui::AlertController>> alerts;
     int returnsToEditing = 0;
+    // Whether a touch is down on the screen (the test holds and lifts it).
+    bool touchesDown = false;
 };
 
 } // namespace modeltest

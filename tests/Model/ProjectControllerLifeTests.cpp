@@ -3,10 +3,13 @@
 #include "ControllerTestSupport.h"
 
 #include "Model/Hosts/AppShell.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/SQLite.h"
 #include "platform/ui/containers/AlertController.h"
 
 using namespace modeltest;
+using quorbel::foundation::RunLoop;
 using quorbel::foundation::UserDefaults;
 using quorbel::foundation::UUID;
 
@@ -117,12 +120,11 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
         bool undoEnabled;
         const char* edit;
     };
-    // A Mix value records no undo step; with undo disabled no command does. Either way the edit is kept.
-    const Case cases[] = {{true, true, "mix value"},
-                          {false, true, "mix value"},
-                          {true, false, "hide"},
-                          {false, false, "hide"},
-                          {true, false, "add layer"}};
+    // Mix and Animate values record no undo step; with undo disabled no command does. Either way the edit
+    // is kept.
+    const Case cases[] = {{true, true, "mix value"},     {false, true, "mix value"},
+                          {true, true, "animate value"}, {true, false, "hide"},
+                          {false, false, "hide"},        {true, false, "add layer"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.edit) + (c.newProject ? ", new" : ", stored") +
                      (c.undoEnabled ? "" : ", undo disabled"));
@@ -140,6 +142,11 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
             viewModel->option("opacity")->setNormalValue(0.25f);
             post(AppNotification::UI::mixValueCommit, viewModel);
             EXPECT_EQ(undoSteps(), 0u);
+        } else if (std::string(c.edit) == "animate value") {
+            auto viewModel = controller->selectedLayer->animateSettings()->menuViewModel();
+            viewModel->option("strength")->setNormalValue(0.25f);
+            post(AppNotification::UI::animateValueCommit, viewModel);
+            EXPECT_EQ(undoSteps(), 0u);
         } else if (std::string(c.edit) == "hide") {
             post(AppNotification::UI::menuLayerVisibility, false);
             EXPECT_FALSE(editor->undoAlpha) << "buttons are not touched while undo is disabled";
@@ -153,6 +160,8 @@ TEST_F(ControllerLife, EditsWithoutAnUndoStepAreStillKeptAndSavedOnClose) {
         auto layer = stored->layers().at(0);
         if (std::string(c.edit) == "mix value") {
             EXPECT_FLOAT_EQ(layer->mixSettings()->opacity(), 0.25f);
+        } else if (std::string(c.edit) == "animate value") {
+            EXPECT_FLOAT_EQ(layer->animateSettings()->strength(), 0.25f);
         } else if (std::string(c.edit) == "hide") {
             EXPECT_FALSE(layer->visible());
         } else {
@@ -230,10 +239,22 @@ TEST_F(ControllerLife, ABackgroundSaveStoresEditsWithPreviewAndDateAndAnUntouche
 }
 
 TEST_F(ControllerLife, AProjectSavedWithEditsInAnEarlierSessionStaysWhenClosedWithoutNewOnes) {
-    open(storedProject(1));
-    EXPECT_TRUE(close());
-    controller.reset();
-    EXPECT_TRUE(reloaded());
+    // Its last update lies after its creation, or before it when the clock was set back in between.
+    for (double lastUpdateAfterCreation : {0.0, -3600.0}) {
+        SCOPED_TRACE(lastUpdateAfterCreation);
+        auto stored = storedProject(1);
+        if (lastUpdateAfterCreation != 0) {
+            const auto project = stored->projectMO;
+            project->setDateLastUpdate(project->dateCreated()->addingTimeInterval(lastUpdateAfterCreation));
+            ASSERT_FALSE(container->viewContext()->save());
+        }
+        editor = FakeEditorScreen::make();
+        open(stored);
+        EXPECT_TRUE(close());
+        controller.reset();
+        EXPECT_TRUE(reloaded());
+        container->viewContext()->reset();
+    }
 }
 
 class FailingSaveModel : public ProjectModel {
@@ -271,6 +292,81 @@ TEST_F(ControllerLife, AFailedSaveAsksAndCancelReturnsToAWorkingEditor) {
     yes->handler()(*yes);
     settle();
     EXPECT_EQ(didSaveCount, 1);
+}
+
+TEST_F(ControllerLife, CancelAfterAFailedDeleteOfAnUntouchedProjectKeepsItAndLaterEditsAreSaved) {
+    // A new project stored untouched by the background save of an earlier session reopens.
+    auto made =
+        std::make_shared<ProjectModel>(container, CropTemplate::free, patternImage(8, 6, 1), 1080, 1920);
+    projectID = made->projectMO->id();
+    ASSERT_FALSE(container->viewContext()->save());
+    open(std::make_shared<ProjectModel>(container, made->projectMO));
+    ASSERT_TRUE(controller->model->isUntouched());
+
+    // Another connection holds the store's write lock: the close cannot write.
+    quorbel::store::sqlite::Status status;
+    auto other =
+        quorbel::store::sqlite::Database::open((home.path() / "Projects.sqlite").string(),
+                                               quorbel::store::sqlite::Database::Mode::ReadWrite, &status);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE").ok());
+    EXPECT_FALSE(close());
+    ASSERT_EQ(editor->alerts.size(), 1u);
+    auto cancel = editor->alerts[0]->actions().at(0);
+    cancel->handler()(*cancel);
+    settle();
+    EXPECT_EQ(editor->returnsToEditing, 1);
+    EXPECT_FALSE(controller->model->projectMO->isDeleted());
+    EXPECT_FALSE(container->viewContext()->hasChanges()) << "the project is exactly as it was";
+    ASSERT_TRUE(other->exec("ROLLBACK").ok());
+
+    post(AppNotification::UI::menuLayerLock, true);
+    EXPECT_TRUE(close());
+    controller.reset();
+    auto stored = reloaded();
+    ASSERT_TRUE(stored) << "a project with edits is never deleted";
+    ASSERT_EQ(stored->layers().size(), 1u);
+    EXPECT_TRUE(stored->layers()[0]->locked());
+}
+
+TEST_F(ControllerLife, AfterAnEditTheProjectIsStoredOnceNoTouchHasComeForAWhile) {
+    // A kill loses at most half a minute of work: an edit reaches the store within 30 s of rest, read by a
+    // fresh container, while a touch held down (a stroke) keeps it back until it lifts.
+    struct Case {
+        const char* name;
+        bool edit;
+        bool touchHeld;
+    };
+    const Case cases[] = {
+        {"edit, then rest", true, false}, {"edit, then a touch held", true, true}, {"no edit", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunLoop::main().resetForTesting();
+        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+        editor = FakeEditorScreen::make();
+        open(
+            std::make_shared<ProjectModel>(container, CropTemplate::free, patternImage(8, 6, 1), 1080, 1920));
+        canvas().lastFrame = patternImage(4, 2, 9);
+        if (c.edit) {
+            post(AppNotification::UI::menuLayerLock, true);
+        }
+        editor->touchesDown = c.touchHeld;
+        RunLoop::main().runFor(std::chrono::seconds(30));
+        if (c.touchHeld) {
+            RunLoop::main().runFor(std::chrono::seconds(60));
+            EXPECT_FALSE(reloaded()) << "nothing is saved while the touch is down";
+            editor->touchesDown = false;
+            RunLoop::main().runFor(std::chrono::seconds(30));
+        }
+        auto stored = reloaded();
+        ASSERT_EQ(stored != nullptr, c.edit);
+        if (stored) {
+            EXPECT_TRUE(stored->layers().at(0)->locked());
+            EXPECT_TRUE(stored->projectMO->preview()) << "saved as the background save saves";
+        }
+        controller.reset();
+        container->viewContext()->reset();
+    }
 }
 
 TEST_F(ControllerLife, TheShellMayReleaseTheControllerWhileItsSaveIsBeingReported) {
