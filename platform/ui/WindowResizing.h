@@ -7,8 +7,9 @@ namespace quorbel::ui {
 class Window;
 
 // The smallest window the screens are laid out for, in points: as narrow as the narrowest phone the
-// layouts were made for, and tall enough for the about panel (608 points, 60 above the bottom edge) and
-// for the editor's canvas between its bars. A desktop window is never made smaller.
+// layouts were made for, and as tall as the phone screen that the about panel (608 points high, 60 above
+// the bottom edge) and the editor's canvas between its bars were laid out on. A desktop window never opens
+// smaller, and no window is resized below it.
 inline constexpr Size kMinimumWindowSize{320, 667};
 
 // `size` grown, side by side, to the minimum window size.
