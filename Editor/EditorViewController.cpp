@@ -108,6 +108,19 @@ std::shared_ptr<View> EditorViewController::makeTopBar(const Rect& bounds) {
     redo->addTarget(self, &EditorViewController::onRedo, ControlEvent::touchUpInside);
     for (const auto& button : {closeButton, undo, redo, help, exportButton})
         top->addSubview(button);
+    // Undo and redo sit about the middle when the bar has room; on a narrow bar they move aside for "?".
+    for (const auto& button : {undo, redo}) {
+        button->setTranslatesAutoresizingMaskIntoConstraints(false);
+        button->topAnchor().constraintEqualTo(top->topAnchor(), row)->setActive(true);
+        button->widthAnchor().constraintEqualToConstant(44)->setActive(true);
+        button->heightAnchor().constraintEqualToConstant(44)->setActive(true);
+    }
+    auto centred = undo->trailingAnchor().constraintEqualTo(top->centerXAnchor(), -8);
+    centred->setPriority(LayoutPriorityDefaultHigh);
+    centred->setActive(true);
+    redo->leadingAnchor().constraintEqualTo(undo->trailingAnchor(), 16)->setActive(true);
+    undo->leadingAnchor().constraintGreaterThanOrEqualTo(closeButton->trailingAnchor(), 4)->setActive(true);
+    redo->trailingAnchor().constraintLessThanOrEqualTo(help->leadingAnchor(), -4)->setActive(true);
     topContainer = top;
     undoButton = undo;
     redoButton = redo;

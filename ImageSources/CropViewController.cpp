@@ -252,6 +252,8 @@ void CropViewController::segmentChanged(int index) {
     if (auto strip = collectionView.lock()) {
         strip->selectItem(std::nullopt, false, ui::CollectionViewScrollPosition::none);
         strip->reloadData();
+        // The other list opens at its first entry, not where this one was scrolled to.
+        strip->setContentOffset(strip->minimumContentOffset());
     }
 }
 

@@ -69,7 +69,12 @@ void MenuViewController::makeTopRow() {
         button->heightAnchor().constraintEqualToConstant(40)->setActive(true);
     }
     segment->centerXAnchor().constraintEqualTo(bar->centerXAnchor())->setActive(true);
-    segment->widthAnchor().constraintEqualToConstant(228)->setActive(true);
+    // Full width where the bar has room; on a narrow bar it narrows and keeps clear of both buttons.
+    auto fullWidth = segment->widthAnchor().constraintEqualToConstant(228);
+    fullWidth->setPriority(LayoutPriorityDefaultHigh);
+    fullWidth->setActive(true);
+    segment->leadingAnchor().constraintGreaterThanOrEqualTo(play->trailingAnchor(), 4)->setActive(true);
+    segment->trailingAnchor().constraintLessThanOrEqualTo(layers->leadingAnchor(), -4)->setActive(true);
     segment->heightAnchor().constraintEqualToConstant(36)->setActive(true);
     playPauseButton = play;
     layersButton = layers;

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +34,11 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return nullptr;
     std::unique_ptr<SDLHost> host(new SDLHost(window));
+    // Never smaller than the screens are laid out for.
+    if (Size opening = clampedToMinimumWindowSize(points); opening != points) {
+        points = opening;
+        window.setFrame(Rect(window.frame().origin, points));
+    }
     // Pixels per point on the desktop: the screen's scale, reduced so the window fits the display.
     double factor = scale;
     SDL_Rect usable;
@@ -48,6 +54,9 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
                                         SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow_)
         return nullptr;
+    SDL_SetWindowMinimumSize(host->sdlWindow_,
+                             static_cast<int>(std::lround(kMinimumWindowSize.width * factor)),
+                             static_cast<int>(std::lround(kMinimumWindowSize.height * factor)));
     unsigned count = 0;
     SDL_Vulkan_GetInstanceExtensions(host->sdlWindow_, &count, nullptr);
     std::vector<const char*> names(count);
@@ -120,12 +129,23 @@ void SDLHost::sizeChanged() {
     // mouse keeps mapping to the points that are drawn under it.
     int w = 0, h = 0;
     SDL_GetWindowSize(sdlWindow_, &w, &h);
-    // A side whose pixels did not change keeps its points (the opening size was rounded to pixels).
+    // A side whose pixels did not change keeps its points (the opening size was rounded to pixels); so does
+    // a side at the minimum's pixels.
     Size points = window_.bounds().size;
-    auto sideInPoints = [this](int pixels, double current) {
-        return pixels == std::lround(current * pixelsPerPoint_) ? current : pixels / pixelsPerPoint_;
+    auto pixelsOf = [this](double side) { return static_cast<int>(std::lround(side * pixelsPerPoint_)); };
+    auto sideInPoints = [&](int pixels, double current, double minimum) {
+        if (pixels == pixelsOf(current))
+            return current;
+        return pixels == pixelsOf(minimum) ? minimum : pixels / pixelsPerPoint_;
     };
-    transitionWindowToSize(window_, Size{sideInPoints(w, points.width), sideInPoints(h, points.height)});
+    Size resized{sideInPoints(w, points.width, kMinimumWindowSize.width),
+                 sideInPoints(h, points.height, kMinimumWindowSize.height)};
+    // A client that ignores the minimum size hint (no window manager, a direct X request) is undone: the
+    // window goes back to the minimum, below which the screens are never laid out.
+    if (clampedToMinimumWindowSize(resized) != resized)
+        SDL_SetWindowSize(sdlWindow_, std::max(w, pixelsOf(kMinimumWindowSize.width)),
+                          std::max(h, pixelsOf(kMinimumWindowSize.height)));
+    transitionWindowToSize(window_, resized);
     if (surface_) {
         int dw = 0, dh = 0;
         SDL_Vulkan_GetDrawableSize(sdlWindow_, &dw, &dh);

@@ -4,10 +4,19 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+
 namespace quorbel::ui {
 
-void transitionWindowToSize(Window& window, Size size) {
-    if (size.width <= 0 || size.height <= 0 || window.bounds().size == size)
+Size clampedToMinimumWindowSize(Size size) {
+    return {std::max(size.width, kMinimumWindowSize.width), std::max(size.height, kMinimumWindowSize.height)};
+}
+
+void transitionWindowToSize(Window& window, Size requested) {
+    if (requested.width <= 0 || requested.height <= 0)
+        return;
+    const Size size = clampedToMinimumWindowSize(requested);
+    if (window.bounds().size == size)
         return;
     if (auto root = window.rootViewController())
         root->viewWillTransitionToSize(size);

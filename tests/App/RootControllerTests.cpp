@@ -134,9 +134,9 @@ TEST_F(RootControllerTest, EmbeddedScreensFollowAResizedWindow) {
 
     auto editor =
         root->openEditor(std::make_shared<ProjectModel>(delegate->persistentContainer(), storedProject()));
-    ui::transitionWindowToSize(*window, {320, 600});
+    ui::transitionWindowToSize(*window, {340, 700});
     window->layoutIfNeeded();
-    EXPECT_EQ(editor->view()->frame(), (ui::Rect{0, 0, 320, 600}));
+    EXPECT_EQ(editor->view()->frame(), (ui::Rect{0, 0, 340, 700}));
 }
 
 } // namespace

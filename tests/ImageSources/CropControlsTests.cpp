@@ -2,12 +2,14 @@
 
 #include "ImageSources/CropCollectionViewCell.h"
 #include "ImageSources/CropSegmentView.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 #include <cmath>
+#include <filesystem>
 
 using namespace quorbel;
 
@@ -80,6 +82,36 @@ public:
     std::vector<int> told;
     void segmentChanged(int index) override { told.push_back(index); }
 };
+
+// The template cell tints its icon, so the services are told apart by the icons' shapes alone: each pair of
+// alpha masks differs over a good part of the two shapes.
+TEST(CropCollectionViewCellTests, TemplateIconsDifferInShape) {
+    ui::ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
+                                                     "resources");
+    const char* names[] = {"icon-instagram", "icon-facebook", "icon-snapchat", "icon-twitter", "icon-apple"};
+    std::vector<std::shared_ptr<const graphics::Image>> icons;
+    for (const char* name : names) {
+        icons.push_back(ui::ImageAssets::named(name));
+        ASSERT_TRUE(icons.back()) << name;
+    }
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        for (std::size_t j = i + 1; j < icons.size(); ++j) {
+            const auto &a = *icons[i], &b = *icons[j];
+            ASSERT_EQ(a.width(), b.width());
+            ASSERT_EQ(a.height(), b.height());
+            int either = 0, one = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const bool inA = a.pixel(x, y).a >= 128, inB = b.pixel(x, y).a >= 128;
+                    either += inA || inB;
+                    one += inA != inB;
+                }
+            ASSERT_GT(either, 0);
+            EXPECT_GE(static_cast<double>(one) / either, 0.35)
+                << names[i] << " and " << names[j] << " look alike";
+        }
+    ui::ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
+}
 
 TEST(CropSegmentViewTests, TapsReportZeroForRatiosAndTwoForTemplates) {
     auto segment = CropSegmentView::loadFromNib();

@@ -173,6 +173,34 @@ TEST_F(CropViewControllerTests, SwitchingListsKeepsTheSelectionAndTheWindow) {
     EXPECT_EQ(windowFrame(*crop), window);
 }
 
+TEST_F(CropViewControllerTests, EachListOpensAtItsFirstEntryWhereverTheOtherWasScrolled) {
+    auto crop = open(graphics::Image::filled(400, 300, {10, 10, 10, 255}));
+    auto strip = crop->collectionView.lock();
+    // A finger on the drawn segment button.
+    auto touch = [&](const std::shared_ptr<ui::Button>& button) {
+        const auto at =
+            button->convert(ui::Point{button->bounds().size.width / 2, button->bounds().size.height / 2},
+                            static_cast<const ui::View*>(nullptr));
+        window_->sendTouches({{1, ui::TouchPhase::began, at}});
+        window_->sendTouches({{1, ui::TouchPhase::ended, at}});
+        settle(0.1);
+        crop->view()->layoutIfNeeded();
+    };
+    for (auto next : {crop->cropSegment->templatesButton.lock(), crop->cropSegment->ratiosButton.lock()}) {
+        // The list on show scrolled to its end.
+        strip->layoutIfNeeded();
+        strip->setContentOffset(strip->maximumContentOffset());
+        ASSERT_GT(strip->contentOffset().x, strip->minimumContentOffset().x) << "the strip does not scroll";
+        touch(next);
+        ASSERT_EQ(crop->currentCrops.size(), next == crop->cropSegment->templatesButton.lock() ? 13u : 8u);
+        auto first = strip->layoutAttributesForItem(ui::IndexPath(0, 0));
+        ASSERT_TRUE(first);
+        const ui::Rect visible{strip->contentOffset(), strip->bounds().size};
+        EXPECT_GE(first->frame.minX(), visible.minX()) << next->currentTitle().value_or("");
+        EXPECT_LE(first->frame.maxX(), visible.maxX()) << next->currentTitle().value_or("");
+    }
+}
+
 TEST_F(CropViewControllerTests, BlankCanvasReportsItsSizeOnceAndCancelTellsNobody) {
     auto crop = open(nullptr);
     select(*crop, CropTemplate::r16_9);

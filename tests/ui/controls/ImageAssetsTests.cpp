@@ -33,14 +33,14 @@ TEST_F(ImageAssetsTest, EveryIconTheAppNamesLoadsOnceWithItsRenderingMode) {
     }
     EXPECT_TRUE(ImageAssets::isTemplate(ImageAssets::named("icon-animate")));
     EXPECT_FALSE(ImageAssets::isTemplate(ImageAssets::named("checkered background")));
-    EXPECT_FALSE(ImageAssets::isTemplate(ImageAssets::named("icon-instagram")));
+    EXPECT_FALSE(ImageAssets::isTemplate(ImageAssets::named("icon-unsplash")));
 }
 
 TEST_F(ImageAssetsTest, UnknownNamesAndPathsGiveNothingAndRenderingModeMakesANewImage) {
     EXPECT_EQ(ImageAssets::named("no such icon"), nullptr);
     EXPECT_EQ(ImageAssets::named("../resources/icon-animate"), nullptr);
     EXPECT_EQ(ImageAssets::named(""), nullptr);
-    auto original = ImageAssets::named("icon-instagram");
+    auto original = ImageAssets::named("icon-unsplash");
     auto tinted = ImageAssets::withRenderingMode(original, ImageRenderingMode::alwaysTemplate);
     EXPECT_NE(tinted, original);
     EXPECT_TRUE(ImageAssets::isTemplate(tinted));

@@ -1,6 +1,7 @@
 // A desktop window on the display the tests run under, resized by the program and by another client (as a
 // window manager or a maximise does it): the window keeps its pixels per point, lays its screens out for
-// the new size, draws that layout, and the mouse lands on the points drawn under it.
+// the new size (never below the minimum window size), draws that layout, and the mouse lands on the points
+// drawn under it.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,7 @@
 #include "platform/ui/SDLHost.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowResizing.h"
 
 namespace quorbel::ui {
 namespace {
@@ -122,36 +124,51 @@ protected:
 };
 
 TEST_F(WindowResizeTest, ResizesKeepThePointScaleLayOutAgainAndTakeClicksWhereTheyAreDrawn) {
+    // Asked for 100 x 150 points, the window opened at the smallest size the screens are laid out for.
+    EXPECT_EQ(window_->bounds().size, kMinimumWindowSize);
     struct Step {
         const char* by;
         void (*resize)(SDL_Window*, int, int);
-        Size points;
+        Size asked;
+        Size points; // what the window becomes
     };
     const Step steps[] = {
-        {"SDL", resizeBySDL, {150, 250}},
-        {"another client", resizeAsAnotherClient, {100, 150}},
-        {"another client", resizeAsAnotherClient, {160, 110}},
+        {"SDL", resizeBySDL, {360, 700}, {360, 700}},
+        {"another client", resizeAsAnotherClient, {340, 680}, {340, 680}},
+        {"another client", resizeAsAnotherClient, {400, 670}, {400, 670}},
+        {"SDL", resizeBySDL, {200, 300}, kMinimumWindowSize},
+        {"SDL", resizeBySDL, {360, 700}, {360, 700}},
+        {"another client", resizeAsAnotherClient, {150, 250}, kMinimumWindowSize},
+        {"another client", resizeAsAnotherClient, {330, 400}, {330, kMinimumWindowSize.height}},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(std::string("resized by ") + step.by);
+        SCOPED_TRACE(std::string("resized by ") + step.by + " to " + std::to_string(step.asked.width) +
+                     " x " + std::to_string(step.asked.height));
         Size before = window_->bounds().size;
-        step.resize(sdlWindow(), toPixels(step.points.width), toPixels(step.points.height));
+        step.resize(sdlWindow(), toPixels(step.asked.width), toPixels(step.asked.height));
         ASSERT_TRUE(waitFor([&] { return window_->bounds().size != before; })) << "no resize arrived";
 
-        EXPECT_EQ(window_->bounds().size, step.points);
+        // The window's own pixels decide its points: within a pixel of the size asked for, never below the
+        // minimum.
+        const Size now = window_->bounds().size;
+        const double pixel = 1 / pixelsPerPoint();
+        EXPECT_NEAR(now.width, step.points.width, pixel);
+        EXPECT_NEAR(now.height, step.points.height, pixel);
+        EXPECT_GE(now.width, kMinimumWindowSize.width);
+        EXPECT_GE(now.height, kMinimumWindowSize.height);
         EXPECT_EQ(window_->scale(), 2);
         ASSERT_FALSE(root_->sizes.empty());
-        EXPECT_EQ(root_->sizes.back(), step.points);
-        EXPECT_EQ(root_->view()->frame().size, step.points);
-        Rect corner{step.points.width - 30, step.points.height - 30, 30, 30};
+        EXPECT_EQ(root_->sizes.back(), now);
+        EXPECT_EQ(root_->view()->frame().size, now);
+        Rect corner{now.width - 30, now.height - 30, 30, 30};
         EXPECT_EQ(root_->corner->frame(), corner);
 
         // The frame drawn for the new size: two pixels a point, the square in the corner.
         ASSERT_TRUE(waitUntilDrawn());
         auto shown = window_->presentedFrame();
         ASSERT_TRUE(shown);
-        EXPECT_EQ(shown->width(), std::lround(step.points.width * 2));
-        EXPECT_EQ(shown->height(), std::lround(step.points.height * 2));
+        EXPECT_EQ(shown->width(), std::lround(now.width * 2));
+        EXPECT_EQ(shown->height(), std::lround(now.height * 2));
         auto inCorner = shown->pixel(shown->width() - 10, shown->height() - 10);
         EXPECT_EQ(inCorner.r, 255);
         EXPECT_EQ(inCorner.b, 0);
