@@ -79,7 +79,7 @@ void RenderDisplaceImage::setPipelineDescriptor() {
 }
 
 bool RenderDisplaceImage::displaces() const {
-    return displaceTexture && animateBy != 0 && displaceTexture.get() != stillMap_;
+    return displaceTexture && animateBy != 0 && displaceTexture != stillMap_.lock();
 }
 
 PipelineStates::RenderDescriptor RenderDisplaceImage::drawingDescriptor() const {
@@ -180,5 +180,8 @@ void RenderDisplaceImage::setDisplaceImage(const std::shared_ptr<const quorbel::
     }
     auto map = KRImage::make(context, image, kMapUsage, false, false);
     displaceTexture = map ? map->texture : nullptr;
-    stillMap_ = displaceTexture && movesNothing(*image) ? displaceTexture.get() : nullptr;
+    stillMap_.reset();
+    if (displaceTexture && movesNothing(*image)) {
+        stillMap_ = displaceTexture;
+    }
 }

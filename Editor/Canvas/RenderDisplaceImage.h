@@ -82,8 +82,9 @@ private:
     // Draws the field of this node into the encoder's target; false without a pipeline.
     bool drawField(quorbel::gpu::RenderCommandEncoder& encoder);
 
-    // The map texture last made from an image that moves nothing; any other map may move pixels.
-    const quorbel::gpu::Texture* stillMap_ = nullptr;
+    // The map texture last made from an image that moves nothing; any other map may move pixels. Held
+    // weakly: once it is freed, a new map made at its address must not be taken for it.
+    std::weak_ptr<quorbel::gpu::Texture> stillMap_;
     KeyedTargetTexture<FieldKey> fieldCache_;
     // The field this draw reads; nil when it reads the map and the mask.
     std::shared_ptr<quorbel::gpu::Texture> field_;

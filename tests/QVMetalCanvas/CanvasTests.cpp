@@ -380,10 +380,23 @@ BackdropScene backdropScene(KRContext& context, const std::shared_ptr<gpu::Textu
 
 } // namespace
 
-// With every layer in the normal mode the canvas keeps its background as a copy put down before the layers;
-// the picture stays the one of the background drawn behind them (a fresh canvas's first frame), also after
-// the background's texture is painted and after the drawable resizes. Another mode keeps drawing behind.
-TEST_F(QVMetalCanvasCanvasTest, KeptBackgroundShowsWhatTheBackgroundBehindShows) {
+// Canvases of `GetParam()` samples per pixel.
+class QVMetalCanvasSamplesTest : public QVMetalCanvasCanvasTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        QVMetalCanvasCanvasTest::SetUp();
+        context->options->sampleCount = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(SampleCounts, QVMetalCanvasSamplesTest, ::testing::Values(1, 4));
+
+// With every layer in the normal mode a single-sampled canvas keeps its background as a copy put down before
+// the layers; the picture stays the one of the background drawn behind them (a fresh canvas's first frame),
+// also after the background's texture is painted and after the drawable resizes. Another mode keeps drawing
+// behind, and so does a multisampled canvas, whose samples a copy of single pixels cannot stand for.
+TEST_P(QVMetalCanvasSamplesTest, KeptBackgroundShowsWhatTheBackgroundBehindShows) {
+    const bool keeps = GetParam() == 1;
     std::vector<Bgra> checks;
     for (int i = 0; i < 16; ++i) {
         checks.push_back((i + i / 4) % 3 == 0
@@ -441,9 +454,11 @@ TEST_F(QVMetalCanvasCanvasTest, KeptBackgroundShowsWhatTheBackgroundBehindShows)
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         expectNear(draw(*live.canvas), expected);
-        EXPECT_EQ(live.canvas->drewKeptBackground(), frame > 0);
+        EXPECT_EQ(live.canvas->drewKeptBackground(), keeps && frame > 0);
     }
-    enginetest::saveSnapshot("canvas_kept_background", *live.canvas->lastFramebuffer);
+    if (keeps) {
+        enginetest::saveSnapshot("canvas_kept_background", *live.canvas->lastFramebuffer);
+    }
 
     // Painted in place: the kept copy is drawn again.
     std::vector<Bgra> painted(16, Bgra{30, 160, 220, 255});
@@ -453,7 +468,7 @@ TEST_F(QVMetalCanvasCanvasTest, KeptBackgroundShowsWhatTheBackgroundBehindShows)
         SCOPED_TRACE(frame);
         expectNear(draw(*live.canvas), repainted);
     }
-    EXPECT_TRUE(live.canvas->drewKeptBackground());
+    EXPECT_EQ(live.canvas->drewKeptBackground(), keeps);
 
     // A larger drawable.
     canvasSize = {40, 30};
@@ -465,7 +480,7 @@ TEST_F(QVMetalCanvasCanvasTest, KeptBackgroundShowsWhatTheBackgroundBehindShows)
         SCOPED_TRACE(frame);
         expectNear(draw(*live.canvas), larger);
     }
-    EXPECT_TRUE(live.canvas->drewKeptBackground());
+    EXPECT_EQ(live.canvas->drewKeptBackground(), keeps);
 
     // A multiplied layer combines with the layers only, never with the background.
     live.scene.upper->setBlendingMode(KRBlendingMode::multiply);

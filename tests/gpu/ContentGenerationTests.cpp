@@ -16,10 +16,11 @@ using ContentGenerationTest = GpuTest;
 TEST_F(ContentGenerationTest, EveryWritePathChangesItAndReadsDoNot) {
     auto texture = makeTarget(4, 4);
     auto other = makeTarget(4, 4);
+    auto multisample = makeTarget(4, 4, 4, TextureUsage::renderTarget);
     auto buffer = device->makeBuffer(64);
     auto fill = device->makeComputePipelineState(library->makeFunction("kernel_test_fill"));
     auto textured = makePipeline("vertex_test_quad", "fragment_test_texture");
-    ASSERT_TRUE(texture && other && buffer && fill && textured);
+    ASSERT_TRUE(texture && other && multisample && buffer && fill && textured);
     auto quad = makeQuad(0, 0, 4, 4, kGreen);
 
     using Record = std::function<void(CommandBuffer&)>;
@@ -33,6 +34,13 @@ TEST_F(ContentGenerationTest, EveryWritePathChangesItAndReadsDoNot) {
          [&](CommandBuffer& commands) {
              commands.makeRenderCommandEncoder(passFor(texture, LoadAction::clear, {1, 0, 0, 1}))
                  ->endEncoding();
+         }},
+        {"multisample pass resolve target", true,
+         [&](CommandBuffer& commands) {
+             auto pass = passFor(multisample, LoadAction::clear, {1, 0, 0, 1});
+             pass.colorAttachments[0].resolveTexture = texture;
+             pass.colorAttachments[0].storeAction = StoreAction::storeAndMultisampleResolve;
+             commands.makeRenderCommandEncoder(pass)->endEncoding();
          }},
         {"whole-texture blit destination", true,
          [&](CommandBuffer& commands) {

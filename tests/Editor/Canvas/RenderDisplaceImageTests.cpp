@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace gpu = quorbel::gpu;
@@ -142,11 +143,17 @@ protected:
         for (int x = 0; x < kWidth; ++x) {
             picture.push_back(x < kWidth / 2 ? 0.0f : 1.0f);
         }
-        node = RenderDisplaceImage::make(KRImage::make(
-            context.get(), enginetest::makeImage(kWidth, 4, pixels), gpu::TextureUsage::unknown, true));
+        image = KRImage::make(context.get(), enginetest::makeImage(kWidth, 4, pixels),
+                              gpu::TextureUsage::unknown, true);
+        node = layer();
         ASSERT_TRUE(node);
-        node->viewportPixelSize = float2{kWidth, 4};
-        node->updateViewport();
+    }
+
+    std::shared_ptr<RenderDisplaceImage> layer() {
+        auto made = RenderDisplaceImage::make(image);
+        made->viewportPixelSize = float2{kWidth, 4};
+        made->updateViewport();
+        return made;
     }
 
     // Draws the node at the phase and compares its second row with the expected one, away from the ends.
@@ -170,6 +177,7 @@ protected:
     }
 
     std::vector<float> picture;
+    std::shared_ptr<KRImage> image;
     std::shared_ptr<RenderDisplaceImage> node;
 };
 
@@ -187,6 +195,34 @@ TEST_F(EditorCanvasDisplaceRowTest, StoredMapMovesThePictureUnlessItIsStillEvery
     expectRow(0.25f, referenceRow(picture, 8.0f, 0.25f));
     node->setDisplaceImage(quorbel::graphics::Image::filled(50, 2, {255, 128, 255, 255}));
     expectRow(0.25f, picture);
+}
+
+// A still map that is gone says nothing of the maps after it: a flowing map (a brush's, say) made where a
+// freed still map lay moves the picture. A thousand layers free their still maps, then flowing maps are made
+// until one lands at such an address (the first usually does) and is drawn by that layer.
+TEST_F(EditorCanvasDisplaceRowTest, FlowingMapWhereAFreedStillMapLayMovesThePicture) {
+    const auto still = quorbel::graphics::Image::filled(50, 2, {255, 128, 255, 255});
+    std::vector<std::shared_ptr<RenderDisplaceImage>> layers;
+    std::map<const gpu::Texture*, std::shared_ptr<RenderDisplaceImage>> layerOfFreedMap;
+    for (int i = 0; i < 1000; ++i) {
+        layers.push_back(layer());
+        layers.back()->setDisplaceImage(still);
+        layerOfFreedMap[layers.back()->displaceTexture.get()] = layers.back();
+    }
+    for (const auto& each : layers) {
+        each->setDisplaceImage(nullptr);
+    }
+    std::vector<std::shared_ptr<gpu::Texture>> flowing;
+    node = layers.front();
+    for (int i = 0; i < 1000; ++i) {
+        flowing.push_back(solid({0, 128, 255, 255}));
+        if (const auto found = layerOfFreedMap.find(flowing.back().get()); found != layerOfFreedMap.end()) {
+            node = found->second;
+            break;
+        }
+    }
+    node->displaceTexture = flowing.back();
+    expectRow(0.25f, referenceRow(picture, 8.0f, 0.25f));
 }
 
 TEST_F(EditorCanvasDisplaceNodeTest, AdjustmentSettingsKeepOneFilterWithTheLastValues) {
@@ -223,8 +259,9 @@ TEST_F(EditorCanvasDisplaceNodeTest, AdjustmentSettingsKeepOneFilterWithTheLastV
 namespace {
 
 // A 48 x 32 layer with a varied picture, a half-size map whose flow turns across it and a half-size mask
-// that fades from hidden to shown, drawn at a moving phase. The node under test keeps a stored field while
-// only the phase changes; every frame must show what a new node with the same state draws directly.
+// that fades from hidden to shown, drawn at a moving phase into a target of `samples` samples per pixel.
+// On a single-sampled target the node under test keeps a stored field while only the phase changes; every
+// frame must show what a new node with the same state draws directly.
 class EditorCanvasDisplaceFieldTest : public EditorCanvasDisplaceNodeTest {
 protected:
     static constexpr int kWidth = 48;
@@ -232,6 +269,7 @@ protected:
 
     void SetUp() override {
         EditorCanvasDisplaceNodeTest::SetUp();
+        context->options->sampleCount = samples;
         std::vector<std::array<uint8_t, 4>> pixels;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
@@ -274,11 +312,18 @@ protected:
         drawn.viewportPixelSize = viewport;
         drawn.updateViewport();
         auto target = enginetest::makeTarget(*context, targetSize.first, targetSize.second);
-        enginetest::renderFrame(*context, drawn, target, {0, 0, 0, 1});
+        if (samples > 1) {
+            auto multisample =
+                enginetest::makeTarget(*context, targetSize.first, targetSize.second, size_t(samples));
+            enginetest::renderFrame(*context, drawn, multisample, {0, 0, 0, 1}, target);
+        } else {
+            enginetest::renderFrame(*context, drawn, target, {0, 0, 0, 1});
+        }
         return enginetest::readPixels(*target);
     }
 
-    // Draws the node twice at each of two phases; the field must serve from the second draw of a state on.
+    // Draws the node twice at each of two phases; on a single-sampled target the field must serve from the
+    // second draw of a state on.
     void expectFramesMatchDirectDrawing(const char* what) {
         SCOPED_TRACE(what);
         for (float phase : {0.3f, 0.3f, 0.65f}) {
@@ -298,9 +343,10 @@ protected:
                 }
             }
         }
-        EXPECT_TRUE(node->drewFromField());
+        EXPECT_EQ(node->drewFromField(), samples == 1);
     }
 
+    int samples = 1;
     std::shared_ptr<KRImage> picture;
     std::shared_ptr<gpu::Texture> map;
     std::shared_ptr<gpu::Texture> mask;
@@ -310,7 +356,20 @@ protected:
     std::pair<size_t, size_t> targetSize{kWidth, kHeight};
 };
 
-TEST_F(EditorCanvasDisplaceFieldTest, StoredFieldFollowsEveryChangeOfMapMaskPlaceAndTarget) {
+// Each sample of a multisampled target is covered on its own, which one field value per pixel cannot stand
+// for: there every frame reads the map and the mask.
+class EditorCanvasDisplaceFieldSamplesTest : public EditorCanvasDisplaceFieldTest,
+                                             public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        samples = GetParam();
+        EditorCanvasDisplaceFieldTest::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(SampleCounts, EditorCanvasDisplaceFieldSamplesTest, ::testing::Values(1, 4));
+
+TEST_P(EditorCanvasDisplaceFieldSamplesTest, StoredFieldFollowsEveryChangeOfMapMaskPlaceAndTarget) {
     expectFramesMatchDirectDrawing("first frames");
 
     // The map painted in place, as a brush does: a pass over it with another flow.

@@ -1,6 +1,8 @@
 #include "ExportTestSupport.h"
 
 #include "Editor/Export/ImageGenerator.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Texture.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -11,6 +13,8 @@ namespace {
 
 // Frames drawn ahead of the one being stored come out in order, each with exactly the pixels renderFrame
 // draws at its frame counter, at the pixel buffer's own row pitch (100 pixels: rows padded beyond 400 bytes).
+// Every frame of a full queue is finished on the GPU before the oldest is taken, so frames whose pixels
+// were copied out to the same place would show.
 TEST_F(ExportTest, QueuedFramesComeOutInOrderWithTheirOwnPixels) {
     constexpr int width = 100;
     constexpr int height = 160;
@@ -46,6 +50,10 @@ TEST_F(ExportTest, QueuedFramesComeOutInOrderWithTheirOwnPixels) {
     for (std::int64_t frame = 0; frame < frameCount; ++frame) {
         if (queued->pendingFrames() == ImageGenerator::kFramesInFlight) {
             EXPECT_FALSE(queued->enqueueFrame(width, height)) << "a full queue takes no more";
+            auto queuedAfter = queued->commandQueue->makeCommandBuffer();
+            ASSERT_TRUE(queuedAfter);
+            queuedAfter->commit();
+            queuedAfter->waitUntilCompleted();
             takeNext();
         }
         ASSERT_TRUE(queued->enqueueFrame(width, height));
