@@ -13,10 +13,12 @@
 
 #include "App/AppDelegate.h"
 #include "App/SingleInstanceLock.h"
+#include "App/StartRefusal.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SDLHost.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -75,10 +77,8 @@ int main(int argc, char** argv) {
     }
     // Checked before anything is read or written: a second instance leaves the first one's files alone.
     const auto instance = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
-    if (!instance) {
-        std::fprintf(stderr, "quorbel: already running for this home folder\n");
-        return 3;
-    }
+    if (const auto* refusal = std::get_if<SingleInstanceLock::Refusal>(&instance))
+        return StartRefusal::make(*refusal, options.headless, ui::SDLHost::displayAvailable()).present();
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
     appOptions.window.headless = options.headless;

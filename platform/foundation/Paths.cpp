@@ -1,5 +1,9 @@
 #include "platform/foundation/Paths.h"
 
+#include "platform/foundation/TemporaryFolder.h"
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -44,9 +48,53 @@ fs::path ensured(fs::path folder) {
     return folder;
 }
 
+fs::path xdgBase(const char* variable, const char* fallbackBelowHome) {
+    return environmentPath(variable).value_or(homeDirectory() / fallbackBelowHome);
+}
+
 fs::path xdgFolder(const char* variable, const char* fallbackBelowHome) {
-    auto base = environmentPath(variable).value_or(homeDirectory() / fallbackBelowHome);
-    return ensured(base / "quorbel");
+    return ensured(xdgBase(variable, fallbackBelowHome) / "quorbel");
+}
+
+fs::path withoutTrailingSeparator(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    return normal.has_relative_path() && !normal.has_filename() ? normal.parent_path() : normal;
+}
+
+bool isDefaultBase(const char* variable, const char* fallbackBelowHome) {
+    return withoutTrailingSeparator(xdgBase(variable, fallbackBelowHome)) ==
+           withoutTrailingSeparator(homeDirectory() / fallbackBelowHome);
+}
+
+// A folder name that stands for one data folder: its parent's name (for people looking at it) and a
+// 64-bit FNV-1a hash of its whole path.
+std::string dataFolderKey(const fs::path& dataFolder) {
+    const std::string whole = withoutTrailingSeparator(dataFolder).string();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : whole) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    std::string name = withoutTrailingSeparator(dataFolder).parent_path().filename().string().substr(0, 32);
+    for (char& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_';
+        c = plain ? c : '_';
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return (name.empty() ? std::string() : name + "-") + digits;
+}
+
+// Instances on different data folders run side by side (each data folder has its own instance lock), so
+// what one of them writes must not land where another reads, writes or clears. The cache and config
+// folders stay where they always were for the data folder they sit beside by default (the same home
+// folder's); any other data folder gets a subfolder of its own below them.
+fs::path xdgFolderOfDataHome(const char* variable, const char* fallbackBelowHome) {
+    fs::path folder = xdgFolder(variable, fallbackBelowHome);
+    if (isDefaultBase("XDG_DATA_HOME", ".local/share") && isDefaultBase(variable, fallbackBelowHome)) {
+        return folder;
+    }
+    return ensured(folder / "homes" / dataFolderKey(xdgBase("XDG_DATA_HOME", ".local/share") / "quorbel"));
 }
 
 // A folder in /tmp is shared with other users: take ours only when it is a real folder we own and no one
@@ -62,7 +110,9 @@ fs::path privateTemporaryFolder() {
     static std::optional<fs::path> fallback;
     fs::path base = environmentPath("TMPDIR").value_or(fs::path("/tmp"));
     fs::path folder = base / ("quorbel-" + std::to_string(getuid()));
-    ::mkdir(folder.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        TemporaryFolder::markAsOwn(folder);
+    }
     if (isPrivateFolder(folder)) {
         return folder;
     }
@@ -71,8 +121,9 @@ fs::path privateTemporaryFolder() {
         std::string pattern = (base / "quorbel-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             fallback = fs::path(pattern);
+            TemporaryFolder::markAsOwn(*fallback);
         } else {
-            fallback = ensured(homeDirectory() / ".cache" / "quorbel" / "tmp");
+            fallback = TemporaryFolder::make(homeDirectory() / ".cache" / "quorbel" / "tmp", 0700);
         }
     }
     return *fallback;
@@ -102,17 +153,17 @@ std::optional<fs::path> userDirsPictures() {
 } // namespace
 
 fs::path temporaryDirectory() {
-    if (auto home = quorbelHome()) {
-        return ensured(*home / "tmp");
-    }
-    return privateTemporaryFolder();
+    fs::path folder =
+        quorbelHome() ? TemporaryFolder::make(*quorbelHome() / "tmp", 0777) : privateTemporaryFolder();
+    TemporaryFolder::holdShared(folder);
+    return folder;
 }
 
 fs::path cachesDirectory() {
     if (auto home = quorbelHome()) {
         return ensured(*home / "cache");
     }
-    return xdgFolder("XDG_CACHE_HOME", ".cache");
+    return xdgFolderOfDataHome("XDG_CACHE_HOME", ".cache");
 }
 
 fs::path applicationSupportDirectory() {
@@ -126,7 +177,7 @@ fs::path configDirectory() {
     if (auto home = quorbelHome()) {
         return ensured(*home / "config");
     }
-    return xdgFolder("XDG_CONFIG_HOME", ".config");
+    return xdgFolderOfDataHome("XDG_CONFIG_HOME", ".config");
 }
 
 fs::path picturesDirectory() {

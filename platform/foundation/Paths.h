@@ -10,9 +10,13 @@ namespace quorbel::foundation::paths {
 // portable runs) they all live below it: tmp/, cache/, support/, config/, pictures/. Otherwise:
 // - temporaryDirectory: $TMPDIR (or /tmp) / quorbel-<uid>, private to the user (mode 0700);
 // - cachesDirectory: $XDG_CACHE_HOME (or ~/.cache) / quorbel;
-// - applicationSupportDirectory: $XDG_DATA_HOME (or ~/.local/share) / quorbel;
+// - applicationSupportDirectory (the data folder): $XDG_DATA_HOME (or ~/.local/share) / quorbel;
 // - configDirectory: $XDG_CONFIG_HOME (or ~/.config) / quorbel;
 // - picturesDirectory: the user's pictures folder ($XDG_PICTURES_DIR, user-dirs.dirs, or ~/Pictures).
+// One instance runs per data folder, so the cache and config folders belong to one data folder too: for a
+// data folder other than the one beside them by default (~/.local/share with ~/.cache and ~/.config of
+// the same home folder) they are "homes/<name>-<hash of the data folder>" below the folders above.
+// Whoever asks for the temporary folder holds a shared lock on it from then on (see TemporaryFolder).
 std::filesystem::path temporaryDirectory();
 std::filesystem::path cachesDirectory();
 std::filesystem::path applicationSupportDirectory();

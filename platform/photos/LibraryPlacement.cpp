@@ -2,16 +2,28 @@
 
 #include "platform/foundation/UUID.h"
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorbel::photos {
 
 namespace {
+
+constexpr char kPartInfix[] = ".part-";
+constexpr std::size_t kPartInfixLength = sizeof kPartInfix - 1;
+constexpr std::array<std::string_view, 3> kPlacedExtensions = {".mov", ".jpg", ".png"};
+// A cut-off copy is left alone this long, so that a copy that has just created its file but not yet
+// locked it is never taken for one.
+constexpr auto kUnfinishedCopyMinimumAge = std::chrono::minutes(1);
 
 struct FileDescriptor {
     int fd = -1;
@@ -24,33 +36,36 @@ struct FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 };
 
-// Copies `from` into a new file `to` and syncs it; false (errno set) on failure.
-bool copySynced(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Copies `from` into a new file `to` and syncs it. The new file, locked until the result goes: the
+// start-up cleanup of other instances leaves it alone meanwhile. Null (errno set) on failure.
+std::unique_ptr<FileDescriptor> copySynced(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0)
-        return false;
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (out.fd < 0)
-        return false;
+        return nullptr;
+    auto out =
+        std::make_unique<FileDescriptor>(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out->fd < 0 || ::flock(out->fd, LOCK_EX) != 0)
+        return nullptr;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return nullptr;
         if (n == 0)
             break;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer.data() + done, std::size_t(n - done));
+            const ssize_t w = ::write(out->fd, buffer.data() + done, std::size_t(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0)
-                return false;
+                return nullptr;
             done += w;
         }
     }
-    return ::fsync(out.fd) == 0;
+    return ::fsync(out->fd) == 0 ? std::move(out) : nullptr;
 }
 
 // Renames without replacing an existing file.
@@ -94,7 +109,50 @@ std::string safeBaseName(std::string base) {
     return base.empty() ? "Asset" : base;
 }
 
+bool isOlderThan(const struct stat& info, std::chrono::seconds age) {
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+    return std::chrono::system_clock::now() - modified > age;
+}
+
 } // namespace
+
+bool isUnfinishedCopyName(const std::string& name) {
+    const std::size_t uuidLength = 36;
+    const std::size_t infix = name.size() > uuidLength + kPartInfixLength
+                                  ? name.size() - uuidLength - kPartInfixLength
+                                  : std::string::npos;
+    if (infix == std::string::npos || name.front() != '.' ||
+        name.compare(infix, kPartInfixLength, kPartInfix) != 0)
+        return false;
+    const std::string identifier = name.substr(infix + kPartInfixLength);
+    const auto uuid = foundation::UUID::fromString(identifier);
+    if (!uuid || uuid->uuidString() != identifier)
+        return false;
+    const std::string_view placed = std::string_view(name).substr(1, infix - 1);
+    for (const std::string_view extension : kPlacedExtensions)
+        if (placed.size() > extension.size() && placed.ends_with(extension))
+            return true;
+    return false;
+}
+
+void removeUnfinishedCopies(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!isUnfinishedCopyName(name))
+            continue;
+        FileDescriptor file(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        struct stat current {};
+        // Still held by the copy that makes it, or changed too lately: a copy that runs.
+        if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(file.fd, &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || !isOlderThan(opened, kUnfinishedCopyMinimumAge))
+            continue;
+        if (::lstat(entry.path().c_str(), &current) == 0 && current.st_ino == opened.st_ino &&
+            current.st_dev == opened.st_dev)
+            ::unlink(entry.path().c_str());
+    }
+}
 
 std::optional<PhotoLibraryError> placeAssets(const std::filesystem::path& folder,
                                              const std::vector<PlannedAsset>& assets,
@@ -120,7 +178,7 @@ std::optional<PhotoLibraryError> placeAssets(const std::filesystem::path& folder
         for (const auto& file : asset.files) {
             const std::string name = chosen + file.extension;
             reserved.insert(name);
-            const std::string temporary = "." + name + ".part-" + foundation::UUID().uuidString();
+            const std::string temporary = "." + name + kPartInfix + foundation::UUID().uuidString();
             placements.push_back({file.source, folder / temporary, folder / name});
         }
     }
@@ -133,8 +191,10 @@ std::optional<PhotoLibraryError> placeAssets(const std::filesystem::path& folder
             std::filesystem::remove(p.temporary, ec);
         syncFolder(folder);
     };
+    std::vector<std::unique_ptr<FileDescriptor>> copies;
     for (const Placement& p : placements) {
-        if (!copySynced(p.source, p.temporary)) {
+        copies.push_back(copySynced(p.source, p.temporary));
+        if (!copies.back()) {
             const std::string reason = std::strerror(errno);
             rollback();
             return failure("The file " + p.source.filename().string() + " could not be copied: " + reason);

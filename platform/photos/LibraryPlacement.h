@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorbel::photos {
@@ -15,8 +16,16 @@ namespace quorbel::photos {
 // hidden temporary name in the folder, then renamed to its final name without replacing anything there.
 // The files of one asset share a base name; a name already taken gets " 2", " 3", ... On any failure the
 // files already placed and the temporary copies are removed. `beforeRename` (tests) may refuse a rename.
+// The copy holds an exclusive lock (flock) on its temporary file until it is renamed or removed.
 std::optional<PhotoLibraryError> placeAssets(const std::filesystem::path& folder,
                                              const std::vector<PlannedAsset>& assets,
                                              const std::function<bool(std::size_t)>& beforeRename);
+
+// A temporary name placeAssets gives a copy: "." + the final name (ending in .mov, .jpg or .png) +
+// ".part-" + an upper-case UUID.
+bool isUnfinishedCopyName(const std::string& name);
+// Removes the copies that a run cut off while placing assets left in `folder`: files named as above that
+// no running copy holds and that have not changed for a minute.
+void removeUnfinishedCopies(const std::filesystem::path& folder);
 
 } // namespace quorbel::photos

@@ -13,6 +13,9 @@
 #include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFolder.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "tests/foundation/TemporaryHome.h"
 
 using namespace quorbel;
 using apptest::findButton;
@@ -23,7 +26,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().filename() != kInstanceLockName)
+        if (entry.path().filename() != foundation::TemporaryFolder::kMarkName)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -69,10 +72,24 @@ protected:
         ASSERT_TRUE(delegate->didFinishLaunching(ui::Application::shared()));
     }
 
+    // Another process on the same folder: the way every running instance announces itself.
+    struct OtherInstance {
+        int descriptor = -1;
+        explicit OtherInstance(const std::filesystem::path& folder)
+            : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+        ~OtherInstance() { ::close(descriptor); }
+        bool canLock(int operation) const {
+            const bool locked = ::flock(descriptor, operation | LOCK_NB) == 0;
+            (void)::flock(descriptor, LOCK_UN);
+            return locked;
+        }
+    };
+
     modeltest::TempHome home;
     std::filesystem::path temporary = foundation::paths::temporaryDirectory();
     const std::vector<std::string> own = {"0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov",
-                                          "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.jpg", "download-aB3xY9"};
+                                          "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.jpg", "download-aB3xY9",
+                                          "download-photos"};
     const std::vector<std::string> foreign = {
         "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.png", // not a kind the app writes
         "0d5c1e9a-3f6b-4c2d-9e8f-1a2b3c4d5e6f.mov", // the app writes upper-case identifiers
@@ -89,26 +106,56 @@ TEST_F(LeftoverFilesTest, StartRemovesOnlyTheFilesTheAppNamesItself) {
     seed(foreign);
     const auto folderNamedLikeAMovie = temporary / "1D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov";
     std::filesystem::create_directory(folderNamedLikeAMovie);
+    // A copy into the photo library that a kill cut off, beside a picture of the person's own.
+    const auto library = photos::PhotoLibrary::shared()->folder();
+    std::filesystem::create_directories(library);
+    const auto cutOffCopy =
+        library / ".0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov.part-1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D";
+    std::ofstream(cutOffCopy) << "bytes";
+    std::filesystem::last_write_time(cutOffCopy,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::ofstream(library / "beach.mov") << "bytes";
     launch();
     auto expected = foreign;
     expected.push_back(folderNamedLikeAMovie.filename().string());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(temporary), expected);
+    EXPECT_FALSE(std::filesystem::exists(cutOffCopy));
+    EXPECT_TRUE(std::filesystem::exists(library / "beach.mov"));
+    std::filesystem::remove(library / "beach.mov");
 }
 
 TEST_F(LeftoverFilesTest, WhileAnotherInstanceRunsItsFilesStay) {
     seed(own);
-    const int other = ::open((temporary / kInstanceLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    auto other = std::make_unique<OtherInstance>(temporary);
+    ASSERT_EQ(::flock(other->descriptor, LOCK_SH), 0);
     launch();
     auto expected = own;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesIn(temporary), expected);
 
-    ::close(other); // that instance quits: the next start cleans
+    other.reset(); // that instance quits: the next start cleans
     launch();
     EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+TEST_F(LeftoverFilesTest, AfterCleaningTheStartHoldsTheFolderSharedSoOthersCanStart) {
+    launch();
+    OtherInstance other(temporary);
+    EXPECT_TRUE(other.canLock(LOCK_SH)) << "another instance's start would wait for this one to quit";
+    EXPECT_FALSE(other.canLock(LOCK_EX)) << "this instance does not announce itself";
+}
+
+TEST_F(LeftoverFilesTest, AFolderTheAppDidNotMakeIsNeverCleaned) {
+    foundation::testing::TemporaryHome chosen; // a home folder picked by hand, its "tmp" already there
+    temporary = chosen.path() / "tmp";
+    std::filesystem::create_directory(temporary);
+    seed(own);
+    ASSERT_EQ(foundation::paths::temporaryDirectory(), temporary);
+    launch();
+    auto expected = own;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(temporary), expected);
 }
 
 } // namespace

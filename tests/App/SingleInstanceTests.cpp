@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "App/LeftoverFiles.h"
 #include "App/SingleInstanceLock.h"
+#include "App/StartRefusal.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFolder.h"
 #include "platform/gpu/Device.h"
+#include "tests/foundation/TemporaryHome.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -23,6 +29,10 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+bool taken(const SingleInstanceLock::Result& result) {
+    return std::holds_alternative<std::unique_ptr<SingleInstanceLock>>(result);
+}
 
 // Every path below `folder` with its size and modification time.
 std::vector<std::string> listing(const fs::path& folder) {
@@ -57,7 +67,8 @@ protected:
         fs::remove_all(home_);
     }
     // Starts the app with `arguments`, its error output going to `errors`.
-    pid_t startApp(const std::vector<std::string>& arguments, const fs::path& errors) {
+    pid_t startApp(const std::vector<std::string>& arguments, const fs::path& errors,
+                   const fs::path& output = "/dev/null") {
         std::vector<std::string> words = {QUORBEL_APP_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -66,7 +77,7 @@ protected:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
         const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -90,9 +101,10 @@ protected:
 };
 
 TEST_F(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing) {
-    auto first = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(SingleInstanceLock::make(SingleInstanceLock::defaultPath())) << "the lock is exclusive";
+    const auto first = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+    ASSERT_TRUE(taken(first));
+    EXPECT_FALSE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
+        << "the lock is exclusive";
     const auto before = listing(home_);
     const auto errors = fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
     const pid_t second = startApp({"--headless", "--frames", "1"}, errors);
@@ -100,7 +112,7 @@ TEST_F(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing) {
     const int status = exitStatus(second);
     const auto printed = read(errors);
     fs::remove(errors);
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus);
     EXPECT_NE(printed.find("already running"), std::string::npos) << printed;
     EXPECT_EQ(listing(home_), before) << "the second instance wrote into the home folder";
 }
@@ -115,7 +127,7 @@ TEST_F(SingleInstanceTest, TheLockGoesWithTheProcessHoweverItEnds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool held = false;
     while (!held && std::chrono::steady_clock::now() < deadline) {
-        held = !SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+        held = !taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
         if (!held)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -123,7 +135,100 @@ TEST_F(SingleInstanceTest, TheLockGoesWithTheProcessHoweverItEnds) {
     ::kill(child_, SIGKILL);
     ::waitpid(child_, nullptr, 0);
     child_ = -1;
-    EXPECT_TRUE(SingleInstanceLock::make(SingleInstanceLock::defaultPath())) << "a killed app still holds it";
+    EXPECT_TRUE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
+        << "a killed app still holds it";
+}
+
+TEST_F(SingleInstanceTest, ARunningInstancesFilesOutliveATemporaryFolderCleanerAndAnotherHomesStart) {
+    if (!quorbel::gpu::Device::systemDefault())
+        GTEST_SKIP() << "no Vulkan device";
+    // Two data homes of one user: they share the temporary folder below TMPDIR.
+    quorbel::foundation::testing::TemporaryHome environment;
+    environment.setVariable("QUORBEL_HOME", std::nullopt);
+    for (const char* name : {"HOME", "TMPDIR"})
+        environment.setVariable(name, home_.string());
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"})
+        environment.setVariable(name, std::nullopt);
+    environment.setVariable("XDG_DATA_HOME", (home_ / "first").string());
+    const auto output = home_ / "first-output.txt";
+    child_ = startApp({"--headless"}, output, output);
+    ASSERT_GT(child_, 0);
+    // Its root screen clears the undo images once the start-up cleanup is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (read(output).find("undo_cache") == std::string::npos &&
+           read(output).find("image cache cleared") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(read(output).find("cache"), std::string::npos) << "the app did not start: " << read(output);
+
+    environment.setVariable("XDG_DATA_HOME", (home_ / "second").string());
+    const auto temporary = quorbel::foundation::paths::temporaryDirectory();
+    ASSERT_EQ(temporary.parent_path(), home_);
+    // A cleaner of old files removes everything but the folder's mark; then the running app exports.
+    for (const auto& entry : fs::directory_iterator(temporary))
+        if (entry.path().filename() != quorbel::foundation::TemporaryFolder::kMarkName)
+            fs::remove_all(entry.path());
+    const auto exported = temporary / "0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov";
+    std::ofstream(exported) << "frames";
+    removeLeftoverFiles(temporary); // the second home's start
+    EXPECT_TRUE(fs::exists(exported)) << "another home's start deleted the running app's export";
+}
+
+TEST_F(SingleInstanceTest, AProcessStartedFromTheAppDoesNotKeepTheLock) {
+    auto lock = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+    ASSERT_TRUE(taken(lock));
+    // As a browser opened on a link from the app: it outlives the app.
+    std::vector<std::string> words = {"/bin/sleep", "600"};
+    std::vector<char*> argv = {words[0].data(), words[1].data(), nullptr};
+    ASSERT_EQ(posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    lock = SingleInstanceLock::Result(); // the app quits
+    EXPECT_TRUE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
+        << "the child process keeps the home locked";
+}
+
+TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfItsOwn) {
+    std::ofstream(home_ / "support") << "a file where the data folder should be";
+    const auto errors = fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
+    const pid_t app = startApp({"--headless", "--frames", "1"}, errors);
+    ASSERT_GT(app, 0);
+    const int status = exitStatus(app);
+    const auto printed = read(errors);
+    fs::remove(errors);
+    EXPECT_EQ(status, StartRefusal::kCannotWriteStatus);
+    EXPECT_NE(status, StartRefusal::kAlreadyRunningStatus);
+    EXPECT_NE(printed.find("cannot write to " + (home_ / "support").string() + ": "), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
+}
+
+TEST(StartRefusal, SaysWhyOnTheConsoleAndInAWindowOnlyOnTheDesktop) {
+    using Reason = SingleInstanceLock::Refusal::Reason;
+    const SingleInstanceLock::Refusal running{Reason::alreadyRunning, "/h/support", {}};
+    const SingleInstanceLock::Refusal unwritable{Reason::cannotWrite, "/h/support", "Read-only file system"};
+    const struct {
+        const SingleInstanceLock::Refusal& refusal;
+        bool headless;
+        bool display;
+        std::optional<std::string> window;
+        std::string console;
+        int status;
+    } cases[] = {
+        {running, false, true, "Quorbel is already running", "quorbel: already running for this home folder",
+         3},
+        {running, true, true, std::nullopt, "quorbel: already running for this home folder", 3},
+        {running, false, false, std::nullopt, "quorbel: already running for this home folder", 3},
+        {unwritable, false, true, "Quorbel cannot start: cannot write to /h/support: Read-only file system",
+         "quorbel: cannot write to /h/support: Read-only file system", 4},
+        {unwritable, true, false, std::nullopt, "quorbel: cannot write to /h/support: Read-only file system",
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.console + (c.headless ? " headless" : "") + (c.display ? "" : " no display"));
+        const auto refusal = StartRefusal::make(c.refusal, c.headless, c.display);
+        EXPECT_EQ(refusal.windowText, c.window);
+        EXPECT_EQ(refusal.consoleLine, c.console);
+        EXPECT_EQ(refusal.exitStatus, c.status);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ModelTestSupport.h"
 
 #include "Model/ImageCache.h"
+#include "tests/foundation/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,40 @@ TEST(ModelImageCache, QueuedWritesFinishBeforeTheCacheGoes) {
     for (int id : {1, 2, 3}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(ImageCache::basePath() / std::to_string(id))) << id;
     }
+}
+
+TEST(ModelImageCache, AnInstanceOnAnotherDataFolderNeitherClearsNorOverwritesTheUndoImages) {
+    quorbel::foundation::testing::TemporaryHome home;
+    home.setVariable("QUORBEL_HOME", std::nullopt);
+    home.setVariable("HOME", home.path().string());
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        home.setVariable(name, std::nullopt);
+    auto useDataFolder = [&](const char* name) {
+        home.setVariable("XDG_DATA_HOME", (home.path() / name).string());
+    };
+    testing::internal::CaptureStdout();
+    useDataFolder("first");
+    ImageCache first(plenty);
+    std::vector<std::shared_ptr<const quorbel::graphics::Image>> images;
+    for (int i = 1; i <= 6; ++i) {
+        images.push_back(patternImage(8, 6, i));
+        first.store(images.back());
+    }
+    first.waitForPendingWork(); // the first image is on disk
+    {
+        useDataFolder("second"); // another instance starts, edits and closes its project
+        ImageCache::clear();
+        ImageCache second(plenty);
+        for (int i = 1; i <= 6; ++i)
+            second.store(patternImage(8, 6, 10 + i));
+        second.waitForPendingWork();
+        ImageCache::clear();
+    }
+    useDataFolder("first");
+    testing::internal::GetCapturedStdout();
+    const auto image = first.image(1);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(samePixels(*image, *images[0]));
 }
 
 TEST(ModelImageCache, ClearRemovesTheFolderAndReportsAMissingOne) {

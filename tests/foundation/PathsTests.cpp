@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +38,10 @@ TEST(PathsTest, WithoutQuorbelHomeTheXdgLocationsAreUsed) {
     home.setVariable("XDG_PICTURES_DIR", (home.path() / "pics").string());
     home.setVariable("TMPDIR", home.path().string());
 
-    EXPECT_EQ(paths::cachesDirectory(), home.path() / "xc" / "quorbel");
     EXPECT_EQ(paths::applicationSupportDirectory(), home.path() / "xd" / "quorbel");
-    EXPECT_EQ(paths::configDirectory(), home.path() / "xf" / "quorbel");
+    // Not the data folder beside them by default: the cache and config folders are that data folder's own.
+    EXPECT_EQ(paths::cachesDirectory().parent_path().parent_path(), home.path() / "xc" / "quorbel");
+    EXPECT_EQ(paths::configDirectory().parent_path().parent_path(), home.path() / "xf" / "quorbel");
     EXPECT_EQ(paths::picturesDirectory(), home.path() / "pics");
     EXPECT_TRUE(fs::is_directory(home.path() / "xc" / "quorbel"));
 
@@ -48,6 +50,48 @@ TEST(PathsTest, WithoutQuorbelHomeTheXdgLocationsAreUsed) {
     struct stat info {};
     ASSERT_EQ(stat(temporary.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(PathsTest, EachDataFolderHasCacheAndSettingsOfItsOwn) {
+    TemporaryHome home;
+    home.setVariable("QUORBEL_HOME", std::nullopt);
+    const fs::path user = home.path() / "user";
+    struct Environment {
+        const char* label;
+        fs::path home;
+        std::optional<fs::path> data, cache, config;
+    };
+    // The first three are one setup spelled three ways: the folders everyone has used so far.
+    const Environment environments[] = {
+        {"defaults", user, std::nullopt, std::nullopt, std::nullopt},
+        {"defaults spelled out", user, user / ".local/share", user / ".cache", user / ".config/"},
+        {"another data folder", user, home.path() / "other", std::nullopt, std::nullopt},
+        {"a third data folder", user, home.path() / "third", std::nullopt, std::nullopt},
+        {"another home folder sharing the cache and config", home.path() / "guest", std::nullopt,
+         user / ".cache", user / ".config"},
+    };
+    std::vector<std::pair<fs::path, fs::path>> folders;
+    for (const auto& e : environments) {
+        home.setVariable("HOME", e.home.string());
+        home.setVariable("XDG_DATA_HOME", e.data ? std::optional(e.data->string()) : std::nullopt);
+        home.setVariable("XDG_CACHE_HOME", e.cache ? std::optional(e.cache->string()) : std::nullopt);
+        home.setVariable("XDG_CONFIG_HOME", e.config ? std::optional(e.config->string()) : std::nullopt);
+        folders.emplace_back(paths::cachesDirectory(), paths::configDirectory());
+        EXPECT_EQ(paths::cachesDirectory(), folders.back().first) << e.label;
+        EXPECT_TRUE(fs::is_directory(folders.back().first)) << e.label;
+    }
+    EXPECT_EQ(folders[0].first, user / ".cache" / "quorbel");
+    EXPECT_EQ(folders[0].second, user / ".config" / "quorbel");
+    EXPECT_EQ(folders[1], folders[0]);
+    EXPECT_EQ(folders[2].first.parent_path().parent_path(), folders[0].first) << "beside the others' caches";
+    // Undo images and settings of the four distinct setups never meet.
+    std::set<fs::path> undoFolders, settingsFiles;
+    for (std::size_t i : {0, 2, 3, 4}) {
+        undoFolders.insert(folders[i].first / "undo_cache");
+        settingsFiles.insert(folders[i].second / "defaults.json");
+    }
+    EXPECT_EQ(undoFolders.size(), 4u);
+    EXPECT_EQ(settingsFiles.size(), 4u);
 }
 
 TEST(PathsTest, PicturesFolderComesFromUserDirsWhenTheVariableIsUnset) {

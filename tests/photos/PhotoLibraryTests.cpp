@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/ExifWriter.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/photos/LibraryPlacement.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "tests/foundation/TemporaryHome.h"
 
@@ -225,6 +226,61 @@ TEST_F(PhotosLibrary, AFailedRenameLeavesNeitherFileOfThePair) {
     library_->setRenameHookForTesting(nullptr);
     EXPECT_TRUE(change([&] { addLivePhoto(movie, still); }).first);
     EXPECT_EQ(namesIn(libraryFolder()), (std::vector<std::string>{"pair.jpg", "pair.mov"}));
+}
+
+TEST_F(PhotosLibrary, CopiesACutOffRunLeftAreRemovedButNotOnesStillBeingMade) {
+    authorize();
+    const auto movie = makeMovie("pair.mov", kIdentifier);
+    const auto still = makeStill("pair.jpg", kIdentifier);
+    auto ageUnfinishedCopies = [&] {
+        for (const auto& name : namesIn(libraryFolder()))
+            if (isUnfinishedCopyName(name))
+                std::filesystem::last_write_time(libraryFolder() / name,
+                                                 std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::hours(2));
+    };
+    // Another instance starts while this one places a pair: even copies that look old stay.
+    std::vector<std::string> duringPlacement;
+    library_->setRenameHookForTesting([&](std::size_t index) {
+        if (index == 0) {
+            ageUnfinishedCopies();
+            removeUnfinishedCopies(libraryFolder());
+            duringPlacement = namesIn(libraryFolder());
+        }
+        return true;
+    });
+    ASSERT_TRUE(change([&] { addLivePhoto(movie, still); }).first);
+    EXPECT_EQ(duringPlacement.size(), 2u);
+    EXPECT_EQ(namesIn(libraryFolder()), (std::vector<std::string>{"pair.jpg", "pair.mov"}));
+
+    // What a kill during placement leaves, and what only looks like it.
+    const std::string id = "1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D";
+    const struct {
+        std::string name;
+        int ageSeconds;
+        bool removed;
+    } files[] = {
+        {"." + std::string(kIdentifier) + ".mov.part-" + id, 3600, true},
+        {"." + std::string(kIdentifier) + ".jpg.part-" + id, 3600, true},
+        {".pair 2.png.part-" + id, 3600, true},
+        {".pair.mov.part-" + id, 5, false}, // a copy that may just have begun
+        {".pair.mov.part-1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", 3600, false},
+        {".pair.txt.part-" + id, 3600, false},
+        {"pair.mov.part-" + id, 3600, false},
+        {"..mov.part-" + id, 3600, false},
+        {".pair.mov.part-" + id + ".keep", 3600, false},
+        {".pair.mov.part-1", 3600, false},
+    };
+    for (const auto& f : files) {
+        writeFile(libraryFolder() / f.name, Bytes{1, 2, 3});
+        std::filesystem::last_write_time(libraryFolder() / f.name,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::seconds(f.ageSeconds));
+    }
+    removeUnfinishedCopies(libraryFolder());
+    for (const auto& f : files)
+        EXPECT_EQ(std::filesystem::exists(libraryFolder() / f.name), !f.removed) << f.name;
+    EXPECT_TRUE(std::filesystem::exists(libraryFolder() / "pair.mov"));
 }
 
 TEST_F(PhotosLibrary, RequestsOutsideAChangeBlockAreRefused) {

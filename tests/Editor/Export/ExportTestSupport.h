@@ -15,6 +15,7 @@
 #include "Editor/Export/VideoGeneratorDelegate.h"
 #include "QVMetalCanvas/KRCanvas.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/TemporaryFolder.h"
 #include "platform/foundation/UUID.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/ImageCodec.h"
@@ -57,11 +58,13 @@ public:
     std::optional<media::MediaError> error;
 };
 
+// The files in `folder`, but the temporary folder's mark that it is the app's own.
 inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        files.push_back(entry.path());
+        if (entry.path().filename() != foundation::TemporaryFolder::kMarkName)
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
