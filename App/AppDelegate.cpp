@@ -141,6 +141,9 @@ void AppDelegate::tearDown(ui::Application&) {
     if (!window_)
         return;
     window_->setRootViewController(nullptr);
+    // Presented screens (a web page among them) go while the window can still show them.
+    for (const auto& view : window_->subviews())
+        view->removeFromSuperview();
     window_.reset();
 }
 
