@@ -157,13 +157,11 @@ WpeWebEngine::~WpeWebEngine() {
     *alive_ = false;
     g_signal_handlers_disconnect_by_data(manager_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
-    // The page's process is stopped here and waited for: left to notice on its own that its view has
-    // gone, in the middle of a load and while the app exits, it may abort or outlive the app.
+    // The page's process is stopped and waited for before its view and backend go: left to notice on its
+    // own that they have gone, in the middle of a load and while the app exits, it may abort or outlive
+    // the app.
     const auto before = runningWebProcesses();
     webkit_web_view_terminate_web_process(webView_);
-    g_object_unref(webView_);
-    g_object_unref(manager_);
-    pump_->invalidate();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
         const auto running = runningWebProcesses();
@@ -174,6 +172,9 @@ WpeWebEngine::~WpeWebEngine() {
         pumpGLib();
         usleep(2000);
     }
+    g_object_unref(webView_);
+    g_object_unref(manager_);
+    pump_->invalidate();
 }
 
 void WpeWebEngine::resize(int width, int height) {
