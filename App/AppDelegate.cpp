@@ -26,6 +26,7 @@
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/store/ValueTransformer.h"
 #include "platform/ui/containers/AlertController.h"
+#include "platform/web/WebView.h"
 
 using namespace quorbel;
 
@@ -140,6 +141,8 @@ bool AppDelegate::shouldTerminate(ui::Application&) {
 void AppDelegate::tearDown(ui::Application&) {
     if (!window_)
         return;
+    // A page still loading in a screen someone else holds ends now, while the window is there.
+    web::WebView::stopAllEngines();
     window_->setRootViewController(nullptr);
     // Presented screens (a web page among them) go while the window can still show them.
     for (const auto& view : window_->subviews())

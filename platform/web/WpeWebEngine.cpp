@@ -162,7 +162,7 @@ WpeWebEngine::~WpeWebEngine() {
     // the app.
     const auto before = runningWebProcesses();
     webkit_web_view_terminate_web_process(webView_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
         const auto running = runningWebProcesses();
         const bool oneEnded =

@@ -211,6 +211,18 @@ TEST_F(WebEngineTest, AViewLetGoInTheMiddleOfALoadHasEndedItsPageProcess) {
         for (pid_t pid : pageProcesses)
             EXPECT_EQ(running.count(pid), 0u) << "process " << pid << " still runs";
     }
+    // At the app's end a screen may still hold its view: stopping every engine ends the page anyway.
+    auto held = WebView::make({0, 0, 200, 100});
+    window_->addSubview(held);
+    const auto asked = server_.requestCount("/page");
+    ASSERT_TRUE(held->load(server_.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/page") > asked; }));
+    const auto pageProcesses = runningPageProcesses();
+    WebView::stopAllEngines();
+    const auto running = runningPageProcesses();
+    for (pid_t pid : pageProcesses)
+        EXPECT_EQ(running.count(pid), 0u) << "process " << pid << " of a held view still runs";
+    EXPECT_FALSE(held->isLoading());
     server_.releaseStalls();
 }
 
