@@ -10,9 +10,13 @@
 #include "App/ViewController.h"
 #include "Editor/Export/VideoGenerator.h"
 #include "Editor/Layers/LayerMemoryGuard.h"
+#include "Model/Hosts/AppShell.h"
+#include "Model/ProjectController.h"
 #include "Model/UIImageTransformer.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AnalyticsPlatform.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/EventLog.h"
@@ -21,6 +25,8 @@
 #include "platform/services/helpdesk/HelpDeskCore.h"
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/store/ValueTransformer.h"
+#include "platform/ui/containers/AlertController.h"
+#include "platform/web/WebView.h"
 
 using namespace quorbel;
 
@@ -98,6 +104,50 @@ void AppDelegate::didEnterBackground(ui::Application&) {
 
 void AppDelegate::willTerminate(ui::Application&) {
     VideoGenerator::cancelAll();
+    // A new project whose saves all failed is not in the store: the next start must not look for it.
+    auto root = std::dynamic_pointer_cast<ViewController>(window_ ? window_->rootViewController() : nullptr);
+    if (root && root->projectController && root->projectController->model->projectMO->isInserted())
+        foundation::UserDefaults::standard()->removeObject(AppShell::opendProjectUUIDKey);
+}
+
+bool AppDelegate::shouldTerminate(ui::Application&) {
+    if (quitWithoutSaving_ || !container_ || !container_->viewContext()->hasChanges())
+        return true;
+    auto top = window_ ? window_->rootViewController() : nullptr;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    if (!top)
+        return true;
+    // One question at a time: a second close while it is shown only keeps the window.
+    if (std::dynamic_pointer_cast<ui::AlertController>(top))
+        return false;
+    auto alert = ui::AlertController::make(
+        foundation::localized("Error"),
+        foundation::localized("There was an error saving the project. Do you wish to continue closing the "
+                              "editor and lose all the changes?"),
+        ui::AlertControllerStyle::alert);
+    alert->addAction(ui::AlertAction::make("Cancel", ui::AlertActionStyle::cancel, [](auto&) {}));
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    alert->addAction(ui::AlertAction::make("Yes", ui::AlertActionStyle::destructive, [weak](auto&) {
+        if (auto self = weak.lock()) {
+            self->quitWithoutSaving_ = true;
+            ui::Application::shared().terminate();
+        }
+    }));
+    top->present(alert, true);
+    return false;
+}
+
+void AppDelegate::tearDown(ui::Application&) {
+    if (!window_)
+        return;
+    // A page still loading in a screen someone else holds ends now, while the window is there.
+    web::WebView::stopAllEngines();
+    window_->setRootViewController(nullptr);
+    // Presented screens (a web page among them) go while the window can still show them.
+    for (const auto& view : window_->subviews())
+        view->removeFromSuperview();
+    window_.reset();
 }
 
 const std::shared_ptr<store::PersistentContainer>& AppDelegate::persistentContainer() {

@@ -49,8 +49,14 @@ public:
     bool didFinishLaunching(quorbel::ui::Application& application) override;
     bool openURL(quorbel::ui::Application& application, const std::string& url) override;
     void didEnterBackground(quorbel::ui::Application& application) override;
-    // Stops a running export and removes its files before the app's GPU objects go.
+    // Stops a running export and removes its files before the app's GPU objects go; a project the store
+    // does not hold is no longer named for reopening.
     void willTerminate(quorbel::ui::Application& application) override;
+    // Changes the background save could not store keep the app running: the person is asked, as the
+    // editor's Close asks, whether to quit and lose them.
+    bool shouldTerminate(quorbel::ui::Application& application) override;
+    // The screens first, then the window with its swapchain and desktop window.
+    void tearDown(quorbel::ui::Application& application) override;
     std::shared_ptr<quorbel::ui::Window> window() const override { return window_; }
 
     // Created, loaded and kept on first read.
@@ -66,4 +72,6 @@ private:
     Options options_;
     std::shared_ptr<quorbel::ui::Window> window_;
     std::shared_ptr<quorbel::store::PersistentContainer> container_;
+    // The person chose to quit without the changes that could not be saved.
+    bool quitWithoutSaving_ = false;
 };

@@ -67,6 +67,30 @@ bool writeSnapshot(ui::Window& window, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate, const Options& options) {
+    if (!app.launch(delegate, options.urls))
+        return 1;
+    auto window = delegate->window();
+    auto& loop = foundation::RunLoop::main();
+    bool rendered = true;
+    for (long frame = 0; frame < options.frames && rendered; ++frame) {
+        // Ask for a frame each time: an unchanged screen is otherwise not redrawn.
+        window->setNeedsRedraw();
+        std::uint64_t before = window->framesRendered();
+        rendered = loop.runUntil([&] { return window->framesRendered() > before; }, 60.0);
+    }
+    int status = 0;
+    if (!rendered) {
+        std::fprintf(stderr, "no frames were rendered (is a Vulkan device available?)\n");
+        status = 1;
+    } else if (!options.snapshotPath.empty() && !writeSnapshot(*window, options.snapshotPath)) {
+        std::fprintf(stderr, "could not write %s\n", options.snapshotPath.c_str());
+        status = 1;
+    }
+    app.terminate();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,30 +108,12 @@ int main(int argc, char** argv) {
     appOptions.window.headless = options.headless;
     auto delegate = AppDelegate::make(std::move(appOptions));
     if (options.frames == 0)
-        return app.run(delegate, options.urls);
+        return app.run(delegate, options.urls); // the window and its screens are gone when it returns
 
     // A bounded run for smoke tests: launch, let the display link render N frames, snapshot, terminate.
-    if (!app.launch(delegate, options.urls))
-        return 1;
-    auto window = delegate->window();
-    auto& loop = foundation::RunLoop::main();
-    bool rendered = true;
-    for (long frame = 0; frame < options.frames && rendered; ++frame) {
-        // Ask for a frame each time: an unchanged screen is otherwise not redrawn.
-        window->setNeedsRedraw();
-        std::uint64_t before = window->framesRendered();
-        rendered = loop.runUntil([&] { return window->framesRendered() > before; }, 60.0);
-    }
-    if (!rendered) {
-        std::fprintf(stderr, "no frames were rendered (is a Vulkan device available?)\n");
-        app.terminate();
-        return 1;
-    }
-    int status = 0;
-    if (!options.snapshotPath.empty() && !writeSnapshot(*window, options.snapshotPath)) {
-        std::fprintf(stderr, "could not write %s\n", options.snapshotPath.c_str());
-        status = 1;
-    }
-    app.terminate();
+    const int status = runFrames(app, delegate, options);
+    // What run() does once its loop stops: the screens, the window and their GPU objects go now, before
+    // the exit handlers of the GPU device and the driver run.
+    app.tearDown();
     return status;
 }

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/SDLHost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/containers/URLOpener.h"
 
@@ -36,7 +38,7 @@ void Application::hookWindow(const std::shared_ptr<Window>& window) {
     window_ = window;
     if (!window)
         return;
-    window->onCloseRequest = [this] { terminate(); };
+    window->onCloseRequest = [this] { requestTermination(); };
     window->onMinimize = [this] { enterBackground(); };
     window->onRestore = [this] { enterForeground(); };
     window->onFocusLost = [this] { resignActive(); };
@@ -47,6 +49,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
                          const std::vector<std::string>& urls) {
     delegate_ = std::move(delegate);
     terminating_ = false;
+    SDLHost::onDisplayLost = [this] { displayLost(); };
     if (delegate_ && !delegate_->didFinishLaunching(*this))
         return false;
     if (delegate_) {
@@ -66,6 +69,8 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls) {
     std::signal(SIGTERM, onTerminationSignal);
     std::signal(SIGINT, onTerminationSignal);
+    // The end of the desktop session.
+    std::signal(SIGHUP, onTerminationSignal);
     if (!launch(std::move(delegate), urls))
         return 1;
     // Signals only set a flag; the loop notices it within a tenth of a second and terminates cleanly.
@@ -76,6 +81,7 @@ int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::v
     if (!terminating_)
         foundation::RunLoop::main().run();
     watcher->invalidate();
+    tearDown();
     return 0;
 }
 
@@ -89,6 +95,33 @@ void Application::terminate() {
     if (delegate_)
         delegate_->willTerminate(*this);
     foundation::RunLoop::main().stop();
+}
+
+void Application::requestTermination() {
+    if (terminating_)
+        return;
+    if (state_ != ApplicationState::background)
+        enterBackground();
+    if (delegate_ && !delegate_->shouldTerminate(*this)) {
+        enterForeground();
+        return;
+    }
+    terminate();
+}
+
+void Application::displayLost() {
+    terminate();
+    std::fflush(nullptr);
+    // Destructors and exit handlers would talk to a display that is gone.
+    std::_Exit(1);
+}
+
+void Application::tearDown() {
+    SDLHost::onDisplayLost = nullptr;
+    if (delegate_)
+        delegate_->tearDown(*this);
+    window_.reset();
+    delegate_.reset();
 }
 
 bool Application::openURLRequest(const std::string& url) {
@@ -151,6 +184,7 @@ void Application::setIdleTimerDisabled(bool disabled) {
 }
 
 void Application::resetForTesting() {
+    SDLHost::onDisplayLost = nullptr;
     delegate_.reset();
     state_ = ApplicationState::inactive;
     terminating_ = false;

@@ -2,10 +2,12 @@
 #include "platform/ui/WindowResizing.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_vulkan.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +21,37 @@ namespace quorbel::ui {
 namespace {
 
 constexpr long kTouchScreenBase = 100;
+
+// The X window the host shows, for telling errors about it from others.
+::Window gShownXWindow = 0;
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+[[noreturn]] void displayWentAway() {
+    // Once only: the save that runs now may itself meet the broken connection.
+    static bool reported = false;
+    if (!reported && SDLHost::onDisplayLost) {
+        reported = true;
+        SDLHost::onDisplayLost();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Xlib ends the process when this returns; the handler does not.
+int onXConnectionLost(Display*) {
+    std::fprintf(stderr, "quorbel: the connection to the display was lost\n");
+    displayWentAway();
+}
+
+int onXError(Display* display, XErrorEvent* error) {
+    // The window destroyed by another client: every later request about it fails this way.
+    if (gShownXWindow != 0 && error->resourceid == gShownXWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        std::fprintf(stderr, "quorbel: the window was destroyed from outside\n");
+        displayWentAway();
+    }
+    return gPreviousXErrorHandler ? gPreviousXErrorHandler(display, error) : 0;
+}
 
 } // namespace
 
@@ -76,10 +109,25 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
         return nullptr;
     host->wakeEvent_ = SDL_RegisterEvents(1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    host->watchDisplay();
     return host;
 }
 
+void SDLHost::watchDisplay() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow_, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    gShownXWindow = info.info.x11.window;
+    // Installed after SDL's own, which passes errors on to the one it found.
+    XErrorHandler previous = XSetErrorHandler(&onXError);
+    if (previous != &onXError)
+        gPreviousXErrorHandler = previous;
+    XSetIOErrorHandler(&onXConnectionLost);
+}
+
 SDLHost::~SDLHost() {
+    gShownXWindow = 0;
     surface_.reset();
     if (sdlWindow_)
         SDL_DestroyWindow(sdlWindow_);

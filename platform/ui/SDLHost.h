@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,10 +42,16 @@ public:
     // Window units (the unit of mouse positions) per point.
     double pixelsPerPoint() const { return pixelsPerPoint_; }
 
+    // Runs when the display goes away under the window (the X connection breaks, the window is destroyed
+    // by another client), on whatever call noticed it; it must not return. Without one the process ends
+    // with status 1.
+    static inline std::function<void()> onDisplayLost;
+
 private:
     explicit SDLHost(Window& window) : window_(window) {}
     void handle(const SDL_Event& event);
     void sizeChanged();
+    void watchDisplay();
     Point toPoints(double x, double y) const;
 
     Window& window_;

@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include <cmath>
+#include <set>
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Canvas.h"
@@ -11,6 +12,12 @@
 namespace quorbel::web {
 
 namespace {
+
+// Every web view alive, for stopping all engines at the end; main thread only.
+std::set<WebView*>& liveViews() {
+    static std::set<WebView*> views;
+    return views;
+}
 
 bool isWebScheme(const SecurityOrigin& origin) {
     return origin.protocol == "http" || origin.protocol == "https";
@@ -39,9 +46,25 @@ WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
         configuration_.userContentController = UserContentController::make();
     setBackgroundColor(ui::Color::white(1.0));
     setClipsToBounds(true);
+    liveViews().insert(this);
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() {
+    liveViews().erase(this);
+    stopEngine();
+}
+
+void WebView::stopAllEngines() {
+    for (auto* view : liveViews())
+        view->stopEngine();
+}
+
+void WebView::stopEngine() {
+    // The bridge refers to the engine: it goes first (the controller holds it weakly).
+    bridge_.reset();
+    engine_.reset();
+    loading_ = false;
+}
 
 bool WebView::load(const std::string& url, double /*timeoutInterval*/) {
     auto origin = SecurityOrigin::fromURL(url);

@@ -63,6 +63,13 @@ public:
     std::shared_ptr<const graphics::Image> lastFrame() const;
     std::uint64_t framesReceived() const { return framesReceived_; }
 
+    // Stops the engine of every web view: each page process ends and is waited for, and the views stay,
+    // blank, until they load again. For the end of the app, before its window goes, whoever still holds
+    // a view.
+    static void stopAllEngines();
+    // Stops this view's engine the same way.
+    void stopEngine();
+
     // Replaces the system opener for links leaving the allowed origin (tests).
     void setOutsideOpenerForTesting(std::function<bool(const std::string&)> opener);
 

@@ -8,11 +8,17 @@
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
@@ -51,6 +57,31 @@ std::string randomToken() {
 uint32_t nowMilliseconds() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The engine's page processes this process started that are still running (not yet ended, reaped or
+// not). The engine gives no process id for a view, so they are found among our children by name.
+std::set<pid_t> runningWebProcesses() {
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t pid = 0;
+        while (children >> pid) {
+            const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
+            std::string name;
+            std::getline(std::ifstream(proc / "comm"), name);
+            std::string stat;
+            std::getline(std::ifstream(proc / "stat"), stat);
+            // The state follows the parenthesised name: Z for a process that has ended.
+            const auto close = stat.rfind(')');
+            const bool ended =
+                close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+            if (name == "WPEWebProcess" && !ended)
+                found.insert(pid);
+        }
+    }
+    return found;
 }
 
 std::string jsonStringLiteral(const std::string& text) {
@@ -126,6 +157,21 @@ WpeWebEngine::~WpeWebEngine() {
     *alive_ = false;
     g_signal_handlers_disconnect_by_data(manager_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
+    // The page's process is stopped and waited for before its view and backend go: left to notice on its
+    // own that they have gone, in the middle of a load and while the app exits, it may abort or outlive
+    // the app.
+    const auto before = runningWebProcesses();
+    webkit_web_view_terminate_web_process(webView_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto running = runningWebProcesses();
+        const bool oneEnded =
+            std::any_of(before.begin(), before.end(), [&](pid_t pid) { return running.count(pid) == 0; });
+        if (oneEnded)
+            break;
+        pumpGLib();
+        usleep(2000);
+    }
     g_object_unref(webView_);
     g_object_unref(manager_);
     pump_->invalidate();

@@ -182,8 +182,12 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 0; },
             300))
             << "the export finishes";
-        settle(1);
-        const auto movies = filesIn(library->folder(), ".mov");
+        // The count is written when the export ends; the copy into the library finishes on its own.
+        std::vector<std::filesystem::path> movies;
+        ASSERT_TRUE(waitFor([&] {
+            movies = filesIn(library->folder(), ".mov");
+            return movies.size() > filesBefore.size();
+        })) << "the movie reaches the library";
         ASSERT_EQ(movies.size(), filesBefore.size() + 1);
         const auto movie = output / "layer-stroke.mov";
         std::filesystem::remove(movie);
@@ -208,11 +212,16 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
             [&] { return defaults.integer(ExportViewController::kSaveCompleteCountKey).value_or(0) > 1; },
             300))
             << "the live photo export finishes";
-        settle(1);
         std::vector<std::filesystem::path> added;
-        for (const auto& f : filesIn(library->folder()))
-            if (std::find(before.begin(), before.end(), f) == before.end())
-                added.push_back(f);
+        ASSERT_TRUE(waitFor([&] {
+            added.clear();
+            // Copies still being written are hidden until they are renamed into place.
+            for (const auto& f : filesIn(library->folder()))
+                if (std::find(before.begin(), before.end(), f) == before.end() &&
+                    f.filename().string().front() != '.')
+                    added.push_back(f);
+            return added.size() >= 2;
+        })) << "the still and the movie reach the library";
         ASSERT_EQ(added.size(), 2u);
         std::sort(added.begin(), added.end(),
                   [](const auto& a, const auto& b) { return a.extension() < b.extension(); });

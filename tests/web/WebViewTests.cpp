@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -166,6 +171,59 @@ TEST_F(WebEngineTest, AJavaScriptResultComesBackAsJson) {
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["sum"], 3);
     EXPECT_EQ((*result)["text"], "ok");
+}
+
+// Our children running the engine's page process, not yet ended.
+std::set<pid_t> runningPageProcesses() {
+    std::set<pid_t> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t pid = 0; children >> pid;) {
+            std::string name, stat;
+            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+            const auto state = stat.rfind(") ");
+            if (name == "WPEWebProcess" && state != std::string::npos && stat.at(state + 2) != 'Z')
+                found.insert(pid);
+        }
+    }
+    return found;
+}
+
+TEST_F(WebEngineTest, AViewLetGoInTheMiddleOfALoadHasEndedItsPageProcess) {
+    // Stages of a load the app may be quit in: the page asked for, half of it read, a part of it
+    // never coming.
+    server_.serveStalled("/stalled", 4096, std::vector<std::uint8_t>(1024, ' '));
+    std::vector<std::uint8_t> page(64 * 1024, ' ');
+    server_.serveTrickle("/trickle", page, 1024, 20);
+    server_.serveText("/page", "<html><body><img src='/stalled'></body></html>", "text/html");
+    for (const char* path : {"/stalled", "/trickle", "/page"}) {
+        SCOPED_TRACE(path);
+        auto view = WebView::make({0, 0, 200, 100});
+        window_->addSubview(view);
+        ASSERT_TRUE(view->load(server_.url(path)));
+        ASSERT_TRUE(runUntil([&] { return server_.requestCount(path) > 0; }));
+        const auto pageProcesses = runningPageProcesses();
+        ASSERT_FALSE(pageProcesses.empty());
+        view->removeFromSuperview();
+        view.reset();
+        const auto running = runningPageProcesses();
+        for (pid_t pid : pageProcesses)
+            EXPECT_EQ(running.count(pid), 0u) << "process " << pid << " still runs";
+    }
+    // At the app's end a screen may still hold its view: stopping every engine ends the page anyway.
+    auto held = WebView::make({0, 0, 200, 100});
+    window_->addSubview(held);
+    const auto asked = server_.requestCount("/page");
+    ASSERT_TRUE(held->load(server_.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/page") > asked; }));
+    const auto pageProcesses = runningPageProcesses();
+    WebView::stopAllEngines();
+    const auto running = runningPageProcesses();
+    for (pid_t pid : pageProcesses)
+        EXPECT_EQ(running.count(pid), 0u) << "process " << pid << " of a held view still runs";
+    EXPECT_FALSE(held->isLoading());
+    server_.releaseStalls();
 }
 
 } // namespace
