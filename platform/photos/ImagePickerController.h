@@ -55,8 +55,6 @@ public:
     // false (and nothing told) otherwise.
     bool pick(const std::filesystem::path& file);
     void cancel();
-    // Whether a tapped or dropped photo is being decoded.
-    bool isOpening() const { return pendingOpen_.has_value(); }
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
