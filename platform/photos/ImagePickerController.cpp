@@ -44,6 +44,19 @@ std::string explanation(graphics::DecodeError error) {
                                  "message of the alert for a damaged photo");
 }
 
+graphics::DecodeResult decodePicked(const std::filesystem::path& file) {
+    // Camera photos above the limit are reduced while decoded; the limits against hostile files hold.
+    return graphics::decodeImageFile(file, graphics::DecodeOptions::fitted());
+}
+
+// Picked photos are decoded one at a time, whichever picker asked: two camera-sized decodes side by side
+// would hold twice the memory for no gain.
+const std::shared_ptr<foundation::DispatchQueue>& pickedPhotoQueue() {
+    static const auto queue =
+        foundation::DispatchQueue::makeSerial("pickedPhotoQueue", foundation::DispatchQoS::userInitiated);
+    return queue;
+}
+
 } // namespace
 
 void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerController& picker) {
@@ -112,18 +125,18 @@ void ImagePickerController::viewDidAppear(bool animated) {
 
 void ImagePickerController::viewWillDisappear(bool animated) {
     NavigationController::viewWillDisappear(animated);
+    dropPendingOpen();
     if (auto* window = view()->window())
         window->onDropFile = std::move(previousDropHandler_);
     previousDropHandler_ = nullptr;
 }
 
 bool ImagePickerController::pick(const std::filesystem::path& file) {
-    return open(file) == graphics::DecodeError::none;
+    return tellDelegate(file, decodePicked(file)) == graphics::DecodeError::none;
 }
 
-graphics::DecodeError ImagePickerController::open(const std::filesystem::path& file) {
-    // Camera photos above the limit are reduced while decoded; the limits against hostile files hold.
-    auto decoded = graphics::decodeImageFile(file, graphics::DecodeOptions::fitted());
+graphics::DecodeError ImagePickerController::tellDelegate(const std::filesystem::path& file,
+                                                          const graphics::DecodeResult& decoded) {
     if (!decoded)
         return decoded.error;
     if (auto d = delegate.lock())
@@ -134,7 +147,30 @@ graphics::DecodeError ImagePickerController::open(const std::filesystem::path& f
 }
 
 void ImagePickerController::pickOrExplain(const std::filesystem::path& file) {
-    const auto error = open(file);
+    if (pendingOpen_)
+        return; // one photo at a time: the tile being opened shows it
+    const auto open = ++opens_;
+    pendingOpen_ = open;
+    if (grid_)
+        grid_->setOpening(file);
+    // A camera photo takes a second or more to decode: the window keeps drawing and answering meanwhile.
+    std::weak_ptr<ImagePickerController> weakSelf =
+        std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    pickedPhotoQueue()->async([weakSelf, open, file] {
+        auto decoded = decodePicked(file);
+        foundation::DispatchQueue::main()->async([weakSelf, open, file, decoded = std::move(decoded)] {
+            if (auto self = weakSelf.lock())
+                self->finishOpening(open, file, decoded);
+        });
+    });
+}
+
+void ImagePickerController::finishOpening(std::uint64_t open, const std::filesystem::path& file,
+                                          const graphics::DecodeResult& decoded) {
+    if (pendingOpen_ != open)
+        return; // cancelled or put away meanwhile
+    dropPendingOpen();
+    const auto error = tellDelegate(file, decoded);
     if (error == graphics::DecodeError::none || presentedViewController())
         return;
     // The picker stays: another photo can be chosen once the alert is closed.
@@ -144,7 +180,14 @@ void ImagePickerController::pickOrExplain(const std::filesystem::path& file) {
     present(alert, true);
 }
 
+void ImagePickerController::dropPendingOpen() {
+    pendingOpen_.reset();
+    if (grid_)
+        grid_->setOpening(std::nullopt);
+}
+
 void ImagePickerController::cancel() {
+    dropPendingOpen();
     if (auto d = delegate.lock())
         d->imagePickerControllerDidCancel(*this);
     else

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
 #include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace {
 constexpr int columns = 4;
 constexpr double gap = 2;
 constexpr int pictureTag = 7;
+constexpr int openingTag = 8;
 } // namespace
 
 std::shared_ptr<ImagePickerGridViewController> ImagePickerGridViewController::make() {
@@ -61,6 +63,20 @@ void ImagePickerGridViewController::viewDidLoad() {
                                          ui::AutoresizingMask::flexibleHeight);
             picture->setFrame(cell->contentView()->bounds());
             cell->contentView()->addSubview(picture);
+            auto opening = std::make_shared<ui::View>(cell->contentView()->bounds());
+            opening->setTag(openingTag);
+            opening->setHidden(true);
+            opening->setBackgroundColor(ui::Color::black().withAlphaComponent(0.4));
+            opening->setAutoresizingMask(picture->autoresizingMask());
+            auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::large);
+            spinner->color = ui::Color::white();
+            spinner->setFrame(ui::Rect({0, 0}, spinner->intrinsicContentSize()));
+            spinner->setCenter({opening->bounds().size.width / 2, opening->bounds().size.height / 2});
+            spinner->setAutoresizingMask(
+                ui::AutoresizingMask::flexibleLeftMargin | ui::AutoresizingMask::flexibleRightMargin |
+                ui::AutoresizingMask::flexibleTopMargin | ui::AutoresizingMask::flexibleBottomMargin);
+            opening->addSubview(spinner);
+            cell->contentView()->addSubview(opening);
             return cell;
         },
         "cell");
@@ -139,6 +155,7 @@ std::shared_ptr<ui::CollectionViewCell> ImagePickerGridViewController::cellForIt
         picture->setImage(found == thumbnails_.end() ? nullptr : found->second);
     if (found == thumbnails_.end())
         requestThumbnail(file);
+    showOpening(*cell, opening_ == file);
     return cell;
 }
 
@@ -175,7 +192,28 @@ void ImagePickerGridViewController::deliver(const std::filesystem::path& file,
             picture->setImage(std::move(thumbnail));
 }
 
+void ImagePickerGridViewController::setOpening(std::optional<std::filesystem::path> file) {
+    opening_ = std::move(file);
+    if (!grid_)
+        return;
+    for (const auto& cell : grid_->visibleCells())
+        if (const auto at = grid_->indexPath(*cell))
+            showOpening(*cell, opening_ == images_[static_cast<std::size_t>(at->item)].path);
+}
+
+void ImagePickerGridViewController::showOpening(ui::CollectionViewCell& cell, bool shown) {
+    auto opening = cell.viewWithTag(openingTag);
+    if (!opening || opening->isHidden() == !shown)
+        return;
+    opening->setHidden(!shown);
+    for (const auto& view : opening->subviews())
+        if (auto spinner = std::dynamic_pointer_cast<ui::ActivityIndicatorView>(view))
+            shown ? spinner->startAnimating() : spinner->stopAnimating();
+}
+
 void ImagePickerGridViewController::didSelectItem(ui::CollectionView&, ui::IndexPath indexPath) {
+    if (opening_)
+        return; // a photo is being opened: the others wait
     if (onPick)
         onPick(images_[static_cast<std::size_t>(indexPath.item)].path);
 }

@@ -19,7 +19,8 @@ class ThumbnailLoader;
 // The picker's grid: square thumbnails of the library's pictures in rows of four, newest first. The
 // pictures arrive as the folder scan finds them (addImages); thumbnails are decoded off the main thread for
 // the cells' pixels, a few at once and the latest shown first, and only those of the cells on screen are
-// kept. A tap calls `onPick` with the file.
+// kept. A tap calls `onPick` with the file; while a picked file is being opened its tile is dimmed under a
+// spinner and taps are ignored.
 class ImagePickerGridViewController : public ui::ViewController,
                                       public ui::CollectionViewDataSource,
                                       public ui::CollectionViewDelegateFlowLayout {
@@ -37,6 +38,9 @@ public:
     // The scan is over: an empty library says so.
     void finishScan();
     bool isScanning() const { return scanning_; }
+    // The file being opened, whose tile shows progress; nullopt when none.
+    void setOpening(std::optional<std::filesystem::path> file);
+    const std::optional<std::filesystem::path>& opening() const { return opening_; }
     // Thumbnails held, decoded or waiting to be: those of the cells on screen.
     std::size_t keptThumbnails() const;
 
@@ -59,6 +63,7 @@ private:
     void forget(const std::filesystem::path& file);
     void deliver(const std::filesystem::path& file, std::shared_ptr<const graphics::Image> thumbnail);
     int thumbnailPixels();
+    void showOpening(ui::CollectionViewCell& cell, bool shown);
 
     std::vector<PhotoLibrary::LibraryImage> images_;
     std::map<std::filesystem::path, std::size_t> indexOf_;
@@ -67,6 +72,7 @@ private:
     // Shown cells' files: decoded (with their thumbnail) or waiting (without).
     std::map<std::filesystem::path, std::shared_ptr<const graphics::Image>> thumbnails_;
     std::shared_ptr<ui::View> emptyNote_;
+    std::optional<std::filesystem::path> opening_;
     bool scanning_ = true;
     bool reloading_ = false;
 };

@@ -63,6 +63,7 @@ TEST_F(ImagePickerTests, TappingAThumbnailPicksThePictureWithItsOrientationKept)
         if (grid->images()[i].path.filename() == "portrait_6.jpg")
             portrait = i;
     grid->didSelectItem(*grid->collectionView(), ui::IndexPath(static_cast<int>(portrait), 0));
+    ASSERT_TRUE(runUntil([&] { return !delegate_->picks.empty(); }));
     ASSERT_EQ(delegate_->picks.size(), 1u);
     auto image = pickedImage(0);
     ASSERT_TRUE(image);
@@ -100,6 +101,7 @@ TEST_F(ImagePickerTests, DroppedFilesArePickedWhenTheyArePictures) {
         .write(reinterpret_cast<const char*>(huge.data()), huge.size());
     EXPECT_FALSE(picker_->pick(home_ / "huge.png"));
     window_->onDropFile((folder_ / "Canon_40D.jpg").string());
+    ASSERT_TRUE(runUntil([&] { return !delegate_->picks.empty(); }));
     ASSERT_EQ(delegate_->picks.size(), 1u);
     EXPECT_TRUE(pickedImage(0));
 }

@@ -1,7 +1,9 @@
 #include "LargePhotos.h"
 #include "PhotoFixtures.h"
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/DecodeSizeObserver.h"
 #include "platform/photos/ImagePickerController.h"
 #include "platform/photos/ImagePickerGridViewController.h"
@@ -20,6 +22,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -113,6 +116,49 @@ protected:
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
 };
 
+// Holds the decode of `width` pixels across (the picked photo's, not its thumbnail's) on its thread until
+// opened. A decode on the main thread is let through at once, so code that decodes there is caught rather
+// than stuck.
+class DecodeGate {
+public:
+    explicit DecodeGate(int width) {
+        graphics::setDecodeSizeObserver([state = state_, width](int w, int) {
+            if (w != width)
+                return;
+            std::unique_lock lock(state->mutex);
+            state->reached = true;
+            state->onMainThread = foundation::DispatchQueue::isMainThread();
+            if (!state->onMainThread)
+                state->changed.wait(lock, [&] { return state->open; });
+        });
+    }
+    ~DecodeGate() {
+        open();
+        graphics::setDecodeSizeObserver(nullptr);
+    }
+    void open() {
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    bool reached() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->reached;
+    }
+    bool reachedOnMainThread() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->onMainThread;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false, reached = false, onMainThread = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 bool isRed(graphics::Rgba8 p) {
     return p.r > 150 && p.b < 100;
 }
@@ -141,6 +187,8 @@ TEST_F(PickerTest, CameraSizedPhotosOpenReducedToFitWithTheirAspectAndOrientatio
     for (const auto& c : cases) {
         delegate_->picks.clear();
         tap(testing::pickerTile(*picker_, c.name));
+        ASSERT_TRUE(
+            runUntil([&] { return !delegate_->picks.empty() || picker_->presentedViewController(); }));
         ASSERT_EQ(delegate_->picks.size(), 1u) << c.name << " is picked, not refused";
         EXPECT_FALSE(picker_->presentedViewController()) << c.name << ": no alert";
         auto image = pickedImage(0);
@@ -159,6 +207,71 @@ TEST_F(PickerTest, CameraSizedPhotosOpenReducedToFitWithTheirAspectAndOrientatio
         EXPECT_TRUE(isBlue(image->pixel(image->width() / 8, image->height() * 3 / 8))) << c.name;
         EXPECT_EQ(std::any_cast<std::filesystem::path>(delegate_->picks[0].at(ImagePickerInfoKey::imageURL)),
                   folder() / c.name);
+    }
+}
+
+TEST_F(PickerTest, ABigPhotoOpensWhileTheWindowGoesOnAndItsTileShowsProgress) {
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "108mp.jpg", 12000, 9000));
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "other.jpg", 640, 480));
+    DecodeGate gate(6000); // reduced to half of each side while decoded
+    makePicker();
+    present();
+    const auto isOpening = [&](const char* name) {
+        auto tile = testing::pickerTile(*picker_, name);
+        auto dimmed = tile ? tile->viewWithTag(8) : nullptr;
+        return dimmed && !dimmed->isHidden();
+    };
+
+    tap(testing::pickerTile(*picker_, "108mp.jpg"));
+    EXPECT_TRUE(delegate_->picks.empty()) << "the tap returns before the photo is decoded";
+    EXPECT_TRUE(isOpening("108mp.jpg"));
+    bool fired = false;
+    auto timer = foundation::Timer::scheduledTimer(0.05, false, [&](foundation::Timer&) { fired = true; });
+    ASSERT_TRUE(runUntil([&] { return fired && gate.reached(); }));
+    EXPECT_FALSE(gate.reachedOnMainThread());
+    EXPECT_TRUE(delegate_->picks.empty()) << "the main loop turns while the photo decodes";
+    tap(testing::pickerTile(*picker_, "other.jpg"));
+    EXPECT_FALSE(isOpening("other.jpg")) << "another tap waits for the photo being opened";
+    EXPECT_TRUE(isOpening("108mp.jpg"));
+
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return !delegate_->picks.empty(); }));
+    ASSERT_EQ(delegate_->picks.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::filesystem::path>(delegate_->picks[0].at(ImagePickerInfoKey::imageURL)),
+              folder() / "108mp.jpg");
+    auto image = pickedImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 6000);
+    EXPECT_EQ(image->height(), 4500);
+    EXPECT_FALSE(isOpening("108mp.jpg"));
+}
+
+TEST_F(PickerTest, CancelWhileAPhotoIsOpeningDeliversNothing) {
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "photo.jpg", 4000, 3000));
+    // The cancelled picker still held by someone, or let go at once.
+    for (const bool pickerKept : {true, false}) {
+        DecodeGate gate(4000);
+        const auto cancelled = delegate_ = std::make_shared<RecordingDelegate>();
+        makePicker();
+        present();
+        tap(testing::pickerTile(*picker_, "photo.jpg"));
+        ASSERT_TRUE(runUntil([&] { return gate.reached(); }));
+        tap(picker_->navigationBar()->rightButton());
+        ASSERT_TRUE(runUntil([&] { return !host_->presentedViewController(); }));
+        const auto kept = pickerKept ? picker_ : nullptr;
+        gate.open();
+
+        // Picked photos are decoded one after another: once another picker's photo arrives, the cancelled
+        // decode has ended and been handed to the main queue before it.
+        delegate_ = std::make_shared<RecordingDelegate>();
+        makePicker();
+        present();
+        tap(testing::pickerTile(*picker_, "photo.jpg"));
+        ASSERT_TRUE(runUntil([&] { return !delegate_->picks.empty(); }));
+        EXPECT_TRUE(cancelled->picks.empty()) << "a cancelled pick is dropped; picker kept: " << pickerKept;
+        bool dismissed = false;
+        picker_->dismiss(true, [&] { dismissed = true; });
+        ASSERT_TRUE(runUntil([&] { return dismissed; }));
     }
 }
 
@@ -196,7 +309,8 @@ TEST_F(PickerTest, AFileThatCannotBeOpenedSaysWhy) {
     }
     EXPECT_TRUE(delegate_->picks.empty());
     tap(testing::pickerTile(*picker_, "good.jpg"));
-    EXPECT_EQ(delegate_->picks.size(), 1u) << "the picker stays for another choice";
+    EXPECT_TRUE(runUntil([&] { return delegate_->picks.size() == 1; }))
+        << "the picker stays for another choice";
 }
 
 TEST_F(PickerTest, ThumbnailsAreDecodedForTheirCellsAFewAtOnceAndOnlyForCellsOnScreen) {
