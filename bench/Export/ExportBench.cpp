@@ -14,6 +14,7 @@
 #include "Editor/Export/ImageGenerator.h"
 #include "Editor/Export/VideoGenerator.h"
 #include "QVMetalCanvas/KRCanvas.h"
+#include "bench/support/ProcessMemory.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UUID.h"
@@ -65,19 +66,6 @@ std::filesystem::path mapFile() {
     auto bytes = graphics::encodePNG(*displacementMap());
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     return file;
-}
-
-// Lets the next reading of the peak start from what the process holds now (Linux: clear_refs 5).
-void resetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryMiB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
 }
 
 class Finish : public VideoGeneratorDelegate {
@@ -179,10 +167,10 @@ void BM_Export(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     // The process's high-water mark so far; the encoder-only reference below is left out of every reading.
-    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_MiB"] = static_cast<double>(quorbel::bench::statusKilobytes("VmHWM:")) / 1024;
     const double encodeOnly = encodeOnlyFramesPerSecond(scene, std::min(frameCount, 150));
     malloc_trim(0); // the reference's pictures go back to the system before the next run's peak counts
-    resetPeakMemory();
+    quorbel::bench::resetPeakMemory();
     state.counters["encode_only_fps"] = encodeOnly;
     state.counters["x_encode_only"] = encodeOnly > 0 ? frames / seconds / encodeOnly : 0;
 }

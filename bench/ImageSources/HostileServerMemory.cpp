@@ -9,6 +9,7 @@
 #include "ImageSources/PixabayCollectionViewCell.h"
 #include "ImageSources/PixabayPickerViewController.h"
 #include "ImageSources/PixabayRequest.h"
+#include "bench/support/ProcessMemory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/AnimationSystem.h"
@@ -31,19 +32,8 @@
 namespace {
 
 using namespace quorbel;
-
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
-    return -1;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::resetPeakMemory;
+using bench::statusKilobytes;
 
 void report(const char* what, long baseline) {
     const long peak = statusKilobytes("VmHWM:");
@@ -122,7 +112,7 @@ int grid(testing::LoopbackServer& server) {
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
     const long baseline = statusKilobytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     auto bar = screen->searchController()->searchBar;
     bar->setText("hostile");
     screen->searchBarSearchButtonClicked(*bar);
@@ -169,7 +159,7 @@ int search(testing::LoopbackServer& server) {
                                               });
     });
     const long baseline = statusKilobytes("VmRSS:");
-    resetPeak();
+    resetPeakMemory();
     auto request = PixabayRequest::make("hostile");
     request->fetch();
     runUntil([&] { return !request->isFetching(); }, 600);

@@ -12,6 +12,7 @@
 
 #include "LargePhotos.h"
 
+#include "bench/support/ProcessMemory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/photos/ImagePickerController.h"
@@ -37,22 +38,11 @@
 namespace {
 
 using namespace quorbel;
+using bench::resetPeakMemory;
+using bench::statusKilobytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr int photoWidth = 8000, photoHeight = 6000;
-
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
-    return -1;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -115,7 +105,7 @@ double runPicker(const std::filesystem::path& folder, int photos, bool scrollThr
     window->setRootViewController(host);
     window->makeKeyAndVisible();
     auto library = photos::PhotoLibrary::make({folder, folder.parent_path() / "authorization", folder});
-    resetPeak();
+    resetPeakMemory();
     const auto start = Clock::now();
     auto picker = photos::ImagePickerController::make(library);
     host->present(picker, false);
@@ -147,7 +137,7 @@ double runPicker(const std::filesystem::path& folder, int photos, bool scrollThr
 int runScenario(const std::string& scenario, const std::filesystem::path& root) {
     double milliseconds = 0;
     if (scenario == "alone") {
-        resetPeak();
+        resetPeakMemory();
         const auto start = Clock::now();
         auto image =
             graphics::imageWithContentsOfFile(root / "model.jpg", graphics::DecodeOptions::outside());
