@@ -242,9 +242,7 @@ TEST_F(BrowserTest, FollowAndWatchTheTutorialsSayWhenNothingOpensThem) {
     tap(popup->closeButton());
     settle(1);
     ASSERT_TRUE(browser->noProjectsView);
-    // Placed through the view holding the button: the button's own window position can lag its holder's.
-    auto emptyView = browser->noProjectsView;
-    tapAt(emptyView->convert(emptyView->tutorialsButton()->center(), nullptr));
+    tap(browser->noProjectsView->tutorialsButton());
     expectToldLinkDidNotOpen(browser, "Watch the tutorials");
 }
 
