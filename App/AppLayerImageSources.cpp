@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HomeProjects/WebLinks.h"
 #include "ImageSources/ImageDownloader.h"
 #include "ImageSources/ImageSourcesSettings.h"
 #include "ImageSources/PickedImage.h"
@@ -130,4 +131,9 @@ std::shared_ptr<LayerImageDownloader> AppLayerImageSources::makeImageDownloader(
 
 std::string AppLayerImageSources::stockPhotoWebRoot() const {
     return ImageSourcesSettings::current().unsplashWebRoot;
+}
+
+void AppLayerImageSources::openLink(const std::string& url,
+                                    std::weak_ptr<quorbel::ui::ViewController> screen) {
+    WebLinks::open(url, std::move(screen));
 }

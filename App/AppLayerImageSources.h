@@ -27,6 +27,7 @@ public:
     makeStockPhotoPicker(const std::shared_ptr<LayerStockPhotoPickerDelegate>& delegate) override;
     std::shared_ptr<LayerImageDownloader> makeImageDownloader() override;
     std::string stockPhotoWebRoot() const override;
+    void openLink(const std::string& url, std::weak_ptr<quorbel::ui::ViewController> screen) override;
 
 protected:
     AppLayerImageSources() = default;

@@ -1,5 +1,7 @@
 #include "HomeProjects/HomeProjectsViewController.h"
 
+#include "HomeProjects/WebLinks.h"
+
 #include "ImageSources/ImageDownloader.h"
 #include "ImageSources/ImageSourcesSettings.h"
 #include "ImageSources/PickedImage.h"
@@ -9,7 +11,6 @@
 #include "platform/net/URL.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/containers/AlertController.h"
-#include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/containers/NavigationController.h"
 
 // The new-project sources. Each is a chain of screens presented by the browser, one at a time, ending in
@@ -92,7 +93,7 @@ void HomeProjectsViewController::didSelectPhotos(UnsplashPhotoPicker&,
 void HomeProjectsViewController::didSelectUser(UnsplashPhotoPicker&, const UnsplashUser& user) {
     if (auto profile = UnsplashPhotoPicker::profileAddress(ImageSourcesSettings::current().unsplashWebRoot,
                                                            user.username))
-        (void)ui::AppLinks::open(*profile);
+        WebLinks::open(*profile, self());
 }
 
 void HomeProjectsViewController::sourceDidSelectPixabay() {

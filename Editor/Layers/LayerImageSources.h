@@ -77,6 +77,9 @@ public:
     virtual std::shared_ptr<LayerImageDownloader> makeImageDownloader() = 0;
     // The stock-photo service's web root for profile pages ("https://host"), a setting.
     virtual std::string stockPhotoWebRoot() const = 0;
+    // Opens a web link tapped on `screen`; when nothing opens it, the screen (or what it presents on top)
+    // says so.
+    virtual void openLink(const std::string& url, std::weak_ptr<quorbel::ui::ViewController> screen) = 0;
 
     // The sources the layers strip uses; nullptr until the app installs them (the rows then do nothing).
     static std::shared_ptr<LayerImageSources>& shared();

@@ -11,7 +11,6 @@
 #include "platform/ui/FeedbackGenerators.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
-#include "platform/ui/containers/URLOpener.h"
 
 using namespace quorbel::ui;
 using quorbel::foundation::UUID;
@@ -508,7 +507,7 @@ void LayersMenuViewController::stockPhotoPickerDidTapUser(ViewController&, const
     if (!sources)
         return;
     if (auto url = stockPhotoProfileURL(sources->stockPhotoWebRoot(), user.username))
-        URLOpener::open(*url);
+        sources->openLink(*url, weak_from_this());
 }
 
 void LayersMenuViewController::downloadAndAdd(const std::optional<std::string>& url) {

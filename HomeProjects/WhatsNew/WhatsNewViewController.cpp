@@ -9,7 +9,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/assets/ImageAssets.h"
-#include "platform/ui/containers/AppLinks.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PageControl.h"
@@ -141,6 +140,7 @@ void WhatsNewViewController::makeCard() {
     rate_->setTitleColor(ui::Color::rgba(0.2, 0.45, 0.9));
     rate_->setFrame({8, 8, 90, 40});
     card_->addSubview(rate_);
+    rateButton = rate_;
 }
 
 void WhatsNewViewController::makePages() {
@@ -214,7 +214,7 @@ void WhatsNewViewController::onNext() {
     showNextPage();
 }
 void WhatsNewViewController::onRateUs() {
-    (void)ui::AppLinks::open(WebLinks::storeReview());
+    WebLinks::open(WebLinks::storeReview(), weak_from_this());
 }
 
 void WhatsNewViewController::showNextPage() {

@@ -30,6 +30,7 @@ public:
     std::weak_ptr<quorbel::ui::View> contentView;
     std::weak_ptr<quorbel::ui::VisualEffectView> backgroundView;
     std::weak_ptr<quorbel::ui::Button> nextButton;
+    std::weak_ptr<quorbel::ui::Button> rateButton;
     std::weak_ptr<quorbel::ui::PageControl> pageControl;
     std::shared_ptr<WhatsNewTransitionDelegate> defaultTransitionDelegate;
     std::weak_ptr<quorbel::ui::ScrollView> scrollView;

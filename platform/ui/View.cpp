@@ -292,6 +292,7 @@ void View::insertSubviewAt(const std::shared_ptr<View>& view, std::size_t index)
     view->detachFromSuperview(true);
     subviews_.insert(subviews_.begin() + static_cast<long>(std::min(index, subviews_.size())), view);
     view->superview_ = weak_from_this();
+    view->adoptSubviewsAddedDuringConstruction();
     if (view->window_ != window_) {
         view->setWindowRecursive(window_);
     }
@@ -348,6 +349,17 @@ void View::detachFromSuperview(bool movingToNewSuperview) {
     if (!movingToNewSuperview && window_)
         setWindowRecursive(nullptr);
     parent->setNeedsDisplay();
+}
+
+void View::adoptSubviewsAddedDuringConstruction() {
+    for (auto& s : subviews_) {
+        // A subview added after this view was owned already points here, and its own subtree was
+        // adopted when it was added; only the ones left without a link need it.
+        if (!s->superview_.expired())
+            continue;
+        s->superview_ = weak_from_this();
+        s->adoptSubviewsAddedDuringConstruction();
+    }
 }
 
 void View::forgetWindow() {

@@ -273,6 +273,9 @@ private:
     void setWindowRecursive(Window* window);
     // Drops the window pointer of this view and its subviews without notifying anyone.
     void forgetWindow();
+    // Links to this view the subviews added while it was still being constructed (before a shared_ptr owned
+    // it, so they could not point back at it), and theirs in turn.
+    void adoptSubviewsAddedDuringConstruction();
     void detachFromSuperview(bool movingToNewSuperview);
     void insertSubviewAt(const std::shared_ptr<View>& view, std::size_t index);
     void resizeSubviews(Size oldSize);

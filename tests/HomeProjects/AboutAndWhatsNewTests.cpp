@@ -106,29 +106,13 @@ TEST_F(InfoScreensTest, AboutSlidesTheBrowserAsideAndATapRightOfThePanelBringsIt
 }
 
 TEST_F(InfoScreensTest, AboutsLinksSayWhenNothingOpensThem) {
-    bool browserAnswers = false;
-    std::vector<std::string> tried;
-    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
-        tried.push_back(url);
-        return browserAnswers;
-    });
-    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    replaceLinkOpener();
     auto about = AboutViewController::make();
     show(about);
     for (const char* title : {"Tutorials", "Instagram", "Terms of use", "More apps"}) {
         browserAnswers = false;
-        tried.clear();
         tap(about->buttonTitled(title));
-        ASSERT_EQ(tried.size(), 1u) << title;
-        ASSERT_TRUE(waitFor([&] { return about->presentedViewController() != nullptr; }, 10))
-            << title << ": nothing on screen changed";
-        auto notice = std::dynamic_pointer_cast<ui::AlertController>(about->presentedViewController());
-        ASSERT_TRUE(notice) << title;
-        EXPECT_EQ(notice->title, "The link could not be opened") << title;
-        EXPECT_NE(notice->message.value_or("").find(tried[0]), std::string::npos) << title;
-        settle(1);
-        tap(notice->buttonForAction(notice->actions().front()));
-        settle(1);
+        expectToldLinkDidNotOpen(about, title);
         ASSERT_FALSE(about->presentedViewController()) << title;
 
         // Opened: nothing more to say.
@@ -136,9 +120,8 @@ TEST_F(InfoScreensTest, AboutsLinksSayWhenNothingOpensThem) {
         tap(about->buttonTitled(title));
         settle(1);
         EXPECT_FALSE(about->presentedViewController()) << title;
+        linksTried.clear();
     }
-    ui::URLOpener::setHandlerForTesting(nullptr);
-    ui::AppLinks::setHandlerLookupForTesting(nullptr);
 }
 
 TEST_F(InfoScreensTest, ShareSheetLeavesOutAirDropAndReadingList) {
@@ -180,6 +163,25 @@ TEST_F(InfoScreensTest, WhatsNewNextWalksToTheLastPageAndHidesItself) {
     scroll->setContentOffset({scroll->frame().size.width * 2, 0});
     EXPECT_EQ(pages->currentPage(), 2);
     EXPECT_FALSE(next->isHidden());
+}
+
+TEST_F(InfoScreensTest, WhatsNewsReviewLinkSaysWhenNothingOpensIt) {
+    replaceLinkOpener();
+    auto host = std::make_shared<ui::ViewController>();
+    show(host);
+    auto pager = WhatsNewViewController::make();
+    host->present(pager, true);
+    settle(1);
+    tap(pager->rateButton.lock());
+    ASSERT_EQ(linksTried, std::vector<std::string>{WebLinks::storeReview()});
+    expectToldLinkDidNotOpen(pager, "Rate us");
+    EXPECT_EQ(host->presentedViewController(), pager) << "the news stay up under the notice";
+
+    browserAnswers = true;
+    tap(pager->rateButton.lock());
+    settle(1);
+    EXPECT_EQ(linksTried.size(), 1u);
+    EXPECT_FALSE(pager->presentedViewController());
 }
 
 TEST_F(InfoScreensTest, EveryWhatsNewPageShowsItsOwnPictureAndTheDotsShowOnTheCard) {

@@ -12,6 +12,9 @@
 #include "HomeProjects/HomeProjectNewView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "HomeTestSupport.h"
+#include "ImageSources/UnsplashPhotoCell.h"
+#include "ImageSources/UnsplashPhotoPicker.h"
+#include "ImageSources/UnsplashPhotosViewController.h"
 #include "Model/ProjectsDataModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "tests/ImageSources/ImageSourcesTestSupport.h"
 #include "tests/photos/PhotoFixtures.h"
 
 using namespace quorbel;
@@ -229,41 +233,48 @@ TEST_F(BrowserTest, SourcePanelOpensTo200AndTheOverlayClosesItBackTo74WithANewTi
 
 TEST_F(BrowserTest, FollowAndWatchTheTutorialsSayWhenNothingOpensThem) {
     (void)foundation::UserDefaults::standard()->set("hasShownInstagram", false);
-    std::vector<std::string> tried;
-    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
-        tried.push_back(url);
-        return false; // no browser on this desktop
-    });
-    ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    replaceLinkOpener();
     showBrowser();
-    // After a tap on `what`: one try to open, then a notice naming the link; OK closes it.
-    const auto expectToldFor = [&](const std::string& what) {
-        ASSERT_EQ(tried.size(), 1u) << what;
-        ASSERT_TRUE(waitFor([&] { return browser->presentedViewController() != nullptr; }, 10))
-            << what << ": nothing on screen changed";
-        auto notice = std::dynamic_pointer_cast<ui::AlertController>(browser->presentedViewController());
-        ASSERT_TRUE(notice) << what;
-        EXPECT_EQ(notice->title, "The link could not be opened") << what;
-        EXPECT_NE(notice->message.value_or("").find(tried[0]), std::string::npos) << what;
-        settle(1);
-        tap(notice->buttonForAction(notice->actions().front()));
-        settle(1);
-        EXPECT_FALSE(browser->presentedViewController()) << what;
-        tried.clear();
-    };
     auto popup = browser->instagramPopup();
     ASSERT_TRUE(popup);
     tap(popup->followButton());
-    expectToldFor("Follow");
+    expectToldLinkDidNotOpen(browser, "Follow");
     tap(popup->closeButton());
     settle(1);
     ASSERT_TRUE(browser->noProjectsView);
-    // Placed through the view holding the button: the button's own window position can lag its holder's.
-    auto emptyView = browser->noProjectsView;
-    tapAt(emptyView->convert(emptyView->tutorialsButton()->center(), nullptr));
-    expectToldFor("Watch the tutorials");
-    ui::URLOpener::setHandlerForTesting(nullptr);
-    ui::AppLinks::setHandlerLookupForTesting(nullptr);
+    tap(browser->noProjectsView->tutorialsButton());
+    expectToldLinkDidNotOpen(browser, "Watch the tutorials");
+}
+
+TEST_F(BrowserTest, APhotographersNameOpensTheProfileWithoutPickingThePhotoAndSaysWhenNothingOpensIt) {
+    quorbel::testing::LoopbackServer server;
+    server.get("/unsplash/photos", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"([{"id":"a","width":400,"height":300,"urls":{"full":")" +
+                                 server.url("/full/a") + R"(","small":")" + server.url("/small/a") +
+                                 R"("},"user":{"username":"ann","name":"Ann"}}])",
+                             "application/json");
+    });
+    const auto savedSettings = ImageSourcesSettings::current();
+    ImageSourcesSettings::setCurrent(image_sources_testing::loopbackSettings(server, "key"));
+    replaceLinkOpener();
+    showBrowser();
+    browser->sourceDidSelectUnsplash();
+    waitForPresentation();
+    auto picker = std::dynamic_pointer_cast<UnsplashPhotoPicker>(browser->presentedViewController());
+    ASSERT_TRUE(picker);
+    auto photos = picker->photosViewController();
+    ASSERT_TRUE(waitFor([&] { return photos->photos().size() == 1; }));
+    settle(1);
+    window_->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
+        photos->collectionView()->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+
+    tap(cell->userButton.lock());
+    ASSERT_EQ(linksTried, std::vector<std::string>{server.url("/web/@ann")});
+    expectToldLinkDidNotOpen(picker, "the photographer's name");
+    EXPECT_EQ(browser->presentedViewController(), picker) << "the tap on the name also picked the photo";
+    ImageSourcesSettings::setCurrent(savedSettings);
 }
 
 TEST_F(BrowserTest, FollowPopUpKeyIsSetByCloseOnlyAndTheFollowFallsBackToTheWebPage) {

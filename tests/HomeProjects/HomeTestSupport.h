@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HomeProjects/ProjectsStoreHost.h"
 #include "Model/ProjectsDataModel.h"
@@ -14,6 +15,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/assets/ImageAssets.h"
+#include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/AppLinks.h"
+#include "platform/ui/containers/URLOpener.h"
+#include "platform/ui/controls/Button.h"
 #include "tests/Model/ModelTestSupport.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -55,6 +60,8 @@ protected:
         ProjectsStoreHost::setCurrent(host);
     }
     void TearDown() override {
+        quorbel::ui::URLOpener::setHandlerForTesting(nullptr);
+        quorbel::ui::AppLinks::setHandlerLookupForTesting(nullptr);
         ProjectsStoreHost::setCurrent({});
         quorbel::ui::ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
         GpuUiTest::TearDown();
@@ -88,6 +95,33 @@ protected:
         touch(1, quorbel::ui::TouchPhase::ended, at);
         drain();
     }
+    // The desktop's opener stood in for: every link tried is kept in `linksTried`, and it opens when
+    // `browserAnswers`; no app-link scheme has a handler.
+    void replaceLinkOpener() {
+        quorbel::ui::URLOpener::setHandlerForTesting([this](const std::string& url) {
+            linksTried.push_back(url);
+            return browserAnswers;
+        });
+        quorbel::ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return false; });
+    }
+    // After a tap on `what`: one try to open, then a notice naming the link on top of `screen`; its OK
+    // closes it.
+    void expectToldLinkDidNotOpen(const std::shared_ptr<quorbel::ui::ViewController>& screen,
+                                  const std::string& what) {
+        ASSERT_EQ(linksTried.size(), 1u) << what;
+        ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() != nullptr; }, 10))
+            << what << ": nothing on screen changed";
+        auto notice =
+            std::dynamic_pointer_cast<quorbel::ui::AlertController>(screen->presentedViewController());
+        ASSERT_TRUE(notice) << what;
+        EXPECT_EQ(notice->title, "The link could not be opened") << what;
+        EXPECT_NE(notice->message.value_or("").find(linksTried[0]), std::string::npos) << what;
+        settle(1);
+        tap(notice->buttonForAction(notice->actions().front()));
+        settle(1);
+        EXPECT_FALSE(screen->presentedViewController()) << what;
+        linksTried.clear();
+    }
     void snapshot(const std::string& name) {
         window_->setNeedsRedraw();
         auto image = window_->snapshot();
@@ -97,6 +131,8 @@ protected:
 
     modeltest::TempHome home;
     std::shared_ptr<TestStoreHost> host;
+    std::vector<std::string> linksTried;
+    bool browserAnswers = false;
 };
 
 } // namespace hometest

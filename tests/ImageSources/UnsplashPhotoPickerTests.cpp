@@ -85,20 +85,23 @@ TEST_F(UnsplashPhotoPickerTests, OpensOnTheLatestPhotosAndPicksOneWithItsFullAdd
         EXPECT_EQ(authorization_, "Client-ID " + std::string(64, 'a'));
     }
     EXPECT_FALSE(screen->spinner()->isAnimating());
+
+    // The photographer's name on a cell is a control of its own: a tap on it is for the name, not the photo.
+    screen->collectionView()->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
+        screen->collectionView()->cellForItem(ui::IndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    tap(cell->userButton.lock());
+    ASSERT_EQ(delegate_->users.size(), 1u);
+    EXPECT_EQ(delegate_->users[0].username, "ann");
+    EXPECT_TRUE(delegate_->picked.empty()) << "the tap on the name picked the photo too";
+    EXPECT_TRUE(root_->presentedViewController()) << "the picker stays up for a photographer";
+
     screen->didSelectItem(*screen->collectionView(), ui::IndexPath(1, 0));
     ASSERT_EQ(delegate_->picked.size(), 1u);
     ASSERT_EQ(delegate_->picked[0].size(), 1u);
     EXPECT_EQ(delegate_->picked[0][0].url(UnsplashPhotoSize::full), server_.url("/full/b"));
     EXPECT_EQ(delegate_->picked[0][0].user.username, "bob");
-
-    screen->collectionView()->layoutIfNeeded();
-    auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
-        screen->collectionView()->cellForItem(ui::IndexPath(0, 0)));
-    ASSERT_TRUE(cell);
-    cell->userButton.lock()->sendActions(ui::ControlEvent::touchUpInside);
-    ASSERT_EQ(delegate_->users.size(), 1u);
-    EXPECT_EQ(delegate_->users[0].username, "ann");
-    EXPECT_TRUE(root_->presentedViewController()) << "the picker stays up for a photographer";
 }
 
 TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {

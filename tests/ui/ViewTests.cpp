@@ -71,6 +71,33 @@ TEST(UiView, ConvertsPointsThroughTransformsBothWays) {
     EXPECT_EQ(inner->convert(Point{10, 0}, sibling.get()), Point(120, 100));
 }
 
+// A view that builds its parts in its constructor, before any shared_ptr owns it.
+class BuiltInConstructor : public View {
+public:
+    BuiltInConstructor() : View(Rect{0, 0, 200, 100}) {
+        part = std::make_shared<View>(Rect{20, 30, 40, 10});
+        addSubview(part);
+        inner = std::make_shared<View>(Rect{5, 5, 10, 5});
+        part->addSubview(inner);
+    }
+    std::shared_ptr<View> part, inner;
+};
+
+TEST(UiView, PartsAddedInAConstructorKnowTheirSuperviewOnceTheViewIsPlaced) {
+    auto root = makeView({0, 0, 400, 400});
+    auto holder = std::make_shared<BuiltInConstructor>();
+    root->addSubview(holder);
+    holder->setFrame({0, 100, 200, 100});
+    EXPECT_EQ(holder->part->superview(), holder);
+    EXPECT_EQ(holder->inner->superview(), holder->part);
+    // The part's own window position is its holder's position of it.
+    EXPECT_EQ(holder->part->convert(Point{0, 0}, root.get()), Point(20, 130));
+    EXPECT_EQ(holder->inner->convert(Point{0, 0}, root.get()), Point(25, 135));
+    EXPECT_EQ(root->hitTest({26, 136}), holder->inner);
+    holder->part->removeFromSuperview();
+    EXPECT_TRUE(holder->subviews().empty());
+}
+
 TEST(UiView, SubviewOrderingOperations) {
     auto root = makeView({});
     auto a = makeView({}), b = makeView({}), c = makeView({}), d = makeView({});

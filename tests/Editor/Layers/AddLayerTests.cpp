@@ -4,7 +4,6 @@
 #include "LayersTestSupport.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/containers/AlertController.h"
-#include "platform/ui/containers/URLOpener.h"
 
 namespace editor_testing {
 namespace {
@@ -59,11 +58,15 @@ public:
         return downloader;
     }
     std::string stockPhotoWebRoot() const override { return "https://photos.example"; }
+    void openLink(const std::string& url, std::weak_ptr<ViewController> screen) override {
+        links.push_back({url, std::move(screen)});
+    }
 
     std::shared_ptr<FakePicker<LayerImagePickerDelegate>> imagePicker;
     std::shared_ptr<FakePicker<LayerPixabayPickerDelegate>> pixabay;
     std::shared_ptr<FakePicker<LayerStockPhotoPickerDelegate>> stock;
     std::shared_ptr<FakeDownloader> downloader;
+    std::vector<std::pair<std::string, std::weak_ptr<ViewController>>> links;
 };
 
 class AddLayerTest : public LayersStripTest {
@@ -78,7 +81,6 @@ protected:
     }
     void TearDown() override {
         LayerImageSources::shared() = nullptr;
-        URLOpener::setHandlerForTesting(nullptr);
         strip_.reset();
         LayersStripTest::TearDown();
     }
@@ -215,19 +217,17 @@ TEST_F(AddLayerTest, CancelledDownloadAndUnusableAddressesAddNothing) {
     EXPECT_TRUE(recorder.entries.empty());
 }
 
-TEST_F(AddLayerTest, StockPhotosUseTheFirstPhotoAndOpenProfilesWithoutAShell) {
-    std::vector<std::string> opened;
-    URLOpener::setHandlerForTesting([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+TEST_F(AddLayerTest, StockPhotosUseTheFirstPhotoAndOpenProfilesOnTheStrip) {
     openAddMenu();
     chooseRow("Unsplash");
     auto picker = sources_->stock;
     ASSERT_TRUE(picker);
     EXPECT_EQ(presented(), picker);
     picker->delegate()->stockPhotoPickerDidTapUser(*picker, {"ann lee/../x"});
-    EXPECT_EQ(opened, std::vector<std::string>{"https://photos.example/@ann%20lee%2F..%2Fx"});
+    // Opened for the strip, so a link that nothing opens is told on the picker it shows.
+    ASSERT_EQ(sources_->links.size(), 1u);
+    EXPECT_EQ(sources_->links[0].first, "https://photos.example/@ann%20lee%2F..%2Fx");
+    EXPECT_EQ(sources_->links[0].second.lock(), strip_);
     EXPECT_EQ(presented(), picker);
     picker->delegate()->stockPhotoPickerDidPick(*picker,
                                                 {LayerStockPhoto{"https://images.example/first.jpg"},
