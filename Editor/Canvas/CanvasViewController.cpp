@@ -100,6 +100,13 @@ void CanvasViewController::viewDidLoad() {
     installZoomGestures();
 }
 
+void CanvasViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (focusedLayer && canvas) {
+        placeFocusFrame(*focusedLayer);
+    }
+}
+
 void CanvasViewController::makeCanvas() {
     context = std::make_shared<KRContext>();
     // A processor rasterises every sample: there the image nodes smooth their own edges on a single sample,
