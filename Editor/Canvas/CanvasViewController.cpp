@@ -102,7 +102,8 @@ void CanvasViewController::viewDidLoad() {
 
 void CanvasViewController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
-    if (focusedLayer && canvas) {
+    // Without a drawable there is no viewport scale yet.
+    if (focusedLayer && canvas && canvas->drawableSize.width > 0) {
         placeFocusFrame(*focusedLayer);
     }
 }
