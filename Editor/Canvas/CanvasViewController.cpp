@@ -100,6 +100,14 @@ void CanvasViewController::viewDidLoad() {
     installZoomGestures();
 }
 
+void CanvasViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    // Without a drawable there is no viewport scale yet.
+    if (focusedLayer && canvas && canvas->drawableSize.width > 0) {
+        placeFocusFrame(*focusedLayer);
+    }
+}
+
 void CanvasViewController::makeCanvas() {
     context = std::make_shared<KRContext>();
     // A processor rasterises every sample: there the image nodes smooth their own edges on a single sample,

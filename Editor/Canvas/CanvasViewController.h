@@ -145,6 +145,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // A new size of the container changes the viewport scale: the focus frame is placed again.
+    void viewDidLayoutSubviews() override;
 
 protected:
     CanvasViewController();

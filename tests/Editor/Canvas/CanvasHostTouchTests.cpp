@@ -5,6 +5,7 @@
 #include "QVMetalCanvas/BrushStrokeGenerator.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowResizing.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,37 @@ TEST_F(EditorCanvasHostTouchTest, FocusFrameOutlinesTheLayerInContainerPoints) {
     host->setGestureTarget(std::monostate{});
     EXPECT_TRUE(frame.isHidden());
     EXPECT_FALSE(host->focusedLayer);
+}
+
+// The canvas grows or shrinks with the window; the focus frame stays on the layer as drawn. The layer covers
+// viewport pixels (10, 20) to (60, 120) of the 100 x 200 canvas, which the container shows at its own scale.
+TEST_F(EditorCanvasHostTouchTest, FocusFrameFollowsTheCanvasThroughWindowResizes) {
+    const foundation::UUID id;
+    auto node = addLayer(id, 100, 200);
+    host->setLayerTransform(id, quorbel::graphics::AffineTransform{0.5, 0, 0, 0.5, 10, 20});
+    host->setGestureTarget(node);
+    struct Case {
+        ui::Size window;
+        double pointsPerPixel; // container points per viewport pixel
+    };
+    const Case cases[] = {
+        {{400, 800}, 4},   // twice the first window
+        {{700, 680}, 3.4}, // wider than tall: the height limits the canvas
+        {{320, 700}, 3.2}, // narrower again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width) + " x " + std::to_string(c.window.height));
+        ui::transitionWindowToSize(*window, c.window);
+        window->layoutIfNeeded();
+        const double k = c.pointsPerPixel;
+        ASSERT_NEAR(host->canvasContainer.lock()->bounds().size.width, 100 * k, 1e-6);
+        const ui::Rect outline = host->layerFocusView->frame();
+        EXPECT_NEAR(outline.origin.x, 10 * k, 1e-3);
+        EXPECT_NEAR(outline.origin.y, 20 * k, 1e-3);
+        EXPECT_NEAR(outline.size.width, 50 * k, 1e-3);
+        EXPECT_NEAR(outline.size.height, 100 * k, 1e-3);
+        EXPECT_FALSE(host->layerFocusView->isHidden());
+    }
 }
 
 TEST_F(EditorCanvasHostTouchTest, CursorKeepsItsScreenSizeAtAnyZoom) {
