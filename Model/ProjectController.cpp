@@ -262,6 +262,32 @@ void ProjectController::saveAfterRest() {
         idleSave_->cancel();
         return;
     }
+    // The images are encoded on the workers first, so the canvas keeps drawing; the write follows on
+    // this thread unless the editor has moved on meanwhile.
+    const auto ticket = ++restSaveTicket_;
+    std::weak_ptr<ProjectController> weak = weak_from_this();
+    context->encodeChangesInBackground([weak, ticket] {
+        if (auto self = weak.lock(); self && self->restSaveTicket_ == ticket) {
+            self->finishSaveAfterRest();
+        }
+    });
+}
+
+void ProjectController::finishSaveAfterRest() {
+    if (idleSave_->isArmed()) {
+        // An edit came while encoding: the save follows its own rest.
+        return;
+    }
+    if (auto screen = editor.lock(); screen && screen->hasTouchesDown()) {
+        // Nothing is stored in the middle of a stroke: another try once the touch has lifted and rested.
+        idleSave_->noteEdit();
+        return;
+    }
+    const auto context = viewContext();
+    if (!context->hasChanges()) {
+        idleSave_->cancel();
+        return;
+    }
     if (auto error = context->save()) {
         quorbel::foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
         // The edits stay pending: another try after the next rest.
@@ -310,6 +336,7 @@ void ProjectController::stayAfterFailedSave() {
 
 void ProjectController::willExitEdit() {
     idleSave_->cancel();
+    ++restSaveTicket_; // a save after rest still encoding leaves the rest to the closing save
     const auto& project = model->projectMO;
     if (!hasEdits() && model->isUntouched()) {
         // A project never stored just leaves the context; a stored one goes with the save.

@@ -9,6 +9,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/foundation/UndoManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,8 @@ public:
     void prepareBackgroundSave();
     // The background save made while the editor stays open, once it has rested after an edit (IdleSave).
     void saveAfterRest();
+    // Its second half, on the main thread once the changed images are encoded.
+    void finishSaveAfterRest();
     void saveProject() { save(); }
 
     // Selects the layer with this id (none clears the selection) and refreshes the panel, the menus, the
@@ -143,6 +146,8 @@ private:
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;
 
     std::unique_ptr<IdleSave> idleSave_;
+    // Numbers each save after rest; a later one, or the exit step, makes an earlier one's write lapse.
+    std::uint64_t restSaveTicket_ = 0;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/store/ParallelEncoding.h"
 #include "platform/store/SQLiteStore.h"
 #include "platform/store/ValueSupport.h"
 
@@ -424,36 +425,39 @@ std::optional<StoreError> ManagedObjectContext::save() {
     }
     std::vector<Object> updated = updatedObjects();
 
-    // Encode transformables before taking the write lock: PNG encoding is the slow part of a save.
-    // A value that cannot be encoded fails the save: storing nothing in its place would lose it.
-    std::map<std::pair<const ManagedObject*, std::size_t>, Value> encoded;
-    std::optional<StoreError> encodingFailure;
-    auto encodeSlot = [&](const ManagedObject& object, std::size_t i) {
-        const auto& attribute = object.entity_->attributes()[i];
-        if (attribute.type == AttributeType::transformable && !encodingFailure) {
-            auto result = encodeTransformableChecked(attribute, object.attributes_[i].value);
-            if (result.failed) {
-                encodingFailure = StoreError{StoreError::saveFailed,
-                                             "The operation couldn't be completed.",
-                                             {{"reason", "\"the value could not be encoded\""},
-                                              {"NSValidationErrorKey", attribute.name},
-                                              {"NSValidationErrorObject", object.entity_->name()}}};
-            }
-            encoded[{&object, i}] =
-                result.encoded ? Value(std::move(*result.encoded)) : Value(std::monostate{});
-        }
-    };
-    for (const auto& object : inserted_) {
-        for (std::size_t i = 0; i < object->attributes_.size(); ++i) {
-            encodeSlot(*object, i);
+    // Encode transformables before taking the write lock: PNG encoding is the slow part of a save, so the
+    // values run on the worker pool together, and those encoded ahead (encodeChangesInBackground) are not
+    // encoded again. A value that cannot be encoded fails the save: storing nothing in its place would lose
+    // it.
+    auto jobs = pendingEncodings();
+    std::vector<EncodingJob> toEncode;
+    std::vector<std::size_t> toEncodeAt;
+    for (std::size_t n = 0; n < jobs.size(); ++n) {
+        // Taken, not copied: should this save fail, the next one encodes the value again.
+        if (auto bytes = takePreEncoded(jobs[n])) {
+            jobs[n].result.encoded = std::move(*bytes);
+        } else {
+            toEncodeAt.push_back(n);
+            toEncode.push_back(std::move(jobs[n]));
         }
     }
-    for (const auto& object : updated) {
-        for (std::size_t i = 0; i < object->attributes_.size(); ++i) {
-            if (object->attributes_[i].dirty) {
-                encodeSlot(*object, i);
-            }
+    encodeInParallel(toEncode);
+    for (std::size_t n = 0; n < toEncode.size(); ++n) {
+        jobs[toEncodeAt[n]] = std::move(toEncode[n]);
+    }
+    std::map<std::pair<const ManagedObject*, std::size_t>, Value> encoded;
+    std::optional<StoreError> encodingFailure;
+    for (auto& job : jobs) {
+        if (job.result.failed) {
+            encodingFailure = StoreError{StoreError::saveFailed,
+                                         "The operation couldn't be completed.",
+                                         {{"reason", "\"the value could not be encoded\""},
+                                          {"NSValidationErrorKey", job.attribute().name},
+                                          {"NSValidationErrorObject", job.entity->name()}}};
+            break;
         }
+        encoded[{job.object.get(), job.index}] =
+            job.result.encoded ? Value(std::move(*job.result.encoded)) : Value(std::monostate{});
     }
 
     if (encodingFailure) {
@@ -582,7 +586,67 @@ std::optional<StoreError> ManagedObjectContext::save() {
     }
     inserted_.clear();
     deleted_.clear();
+    preEncoded_.clear();
     return std::nullopt;
+}
+
+std::vector<EncodingJob> ManagedObjectContext::pendingEncodings() const {
+    std::vector<EncodingJob> jobs;
+    auto add = [&](const Object& object, std::size_t i) {
+        if (object->entity_->attributes()[i].type == AttributeType::transformable) {
+            jobs.push_back({object, object->entity_, i, object->attributes_[i].value, {}});
+        }
+    };
+    for (const auto& object : inserted_) {
+        for (std::size_t i = 0; i < object->attributes_.size(); ++i) {
+            add(object, i);
+        }
+    }
+    for (const auto& object : updatedObjects()) {
+        for (std::size_t i = 0; i < object->attributes_.size(); ++i) {
+            if (object->attributes_[i].dirty) {
+                add(object, i);
+            }
+        }
+    }
+    return jobs;
+}
+
+bool ManagedObjectContext::isPreEncoded(const EncodingJob& job) const {
+    auto it = preEncoded_.find({job.object.get(), job.index});
+    return it != preEncoded_.end() && it->second.entity == job.entity &&
+           valuesEqual(job.attribute(), it->second.value, job.value);
+}
+
+std::optional<Bytes> ManagedObjectContext::takePreEncoded(const EncodingJob& job) {
+    if (!isPreEncoded(job)) {
+        return std::nullopt;
+    }
+    auto node = preEncoded_.extract({job.object.get(), job.index});
+    return std::move(node.mapped().bytes);
+}
+
+void ManagedObjectContext::encodeChangesInBackground(std::function<void()> done) {
+    requireMainThread("encodeChangesInBackground");
+    auto jobs = pendingEncodings();
+    std::erase_if(jobs, [&](const EncodingJob& job) { return isPreEncoded(job); });
+    std::weak_ptr<ManagedObjectContext> weak = weak_from_this();
+    encodeInBackground(std::move(jobs), [weak, done = std::move(done)](std::vector<EncodingJob> jobs) {
+        if (auto self = weak.lock()) {
+            for (auto& job : jobs) {
+                // A failed value is left for the save, which encodes it again and reports the failure.
+                const auto& object = *job.object;
+                const bool stillPending = object.isInserted() || object.attributes_[job.index].dirty;
+                if (stillPending && !job.result.failed && job.result.encoded) {
+                    self->preEncoded_[{job.object.get(), job.index}] = {job.entity, std::move(job.value),
+                                                                        std::move(job.result.encoded)};
+                }
+            }
+        }
+        if (done) {
+            done();
+        }
+    });
 }
 
 void ManagedObjectContext::reset() {
@@ -594,6 +658,7 @@ void ManagedObjectContext::reset() {
     rows_.clear();
     inserted_.clear();
     deleted_.clear();
+    preEncoded_.clear();
 }
 
 } // namespace quorbel::store

@@ -14,6 +14,7 @@
 namespace quorbel::store {
 
 class SQLiteStore;
+struct EncodingJob;
 
 struct FetchResult {
     std::vector<std::shared_ptr<ManagedObject>> objects;
@@ -65,6 +66,10 @@ public:
 
     // Writes every pending change in one transaction; none on success.
     std::optional<StoreError> save();
+    // Encodes the pending transformable values (images as PNG) on worker threads, then calls `done` on the
+    // main queue. A save() after that stores those bytes for every value still unchanged, so its time on
+    // the main thread is mostly the write; values changed or added meanwhile are encoded by the save.
+    void encodeChangesInBackground(std::function<void()> done);
     void reset();
 
     // The store the context reads and writes (set by the container when its store is loaded).
@@ -95,6 +100,12 @@ private:
     void noteChanged(ManagedObject& object);
 
     std::optional<StoreError> validate() const;
+    // The transformable slots a save would encode now, each with its value.
+    std::vector<EncodingJob> pendingEncodings() const;
+    // Whether bytes were encoded ahead for the job's slot from the value it holds now.
+    bool isPreEncoded(const EncodingJob& job) const;
+    // Those bytes, leaving the slot without any; none when there are none for its value now.
+    std::optional<Bytes> takePreEncoded(const EncodingJob& job);
     void requireMainThread(const char* call) const;
 
     std::shared_ptr<const ManagedObjectModel> model_;
@@ -106,6 +117,13 @@ private:
     std::vector<Object> deleted_;
     std::uint64_t nextInsertionSequence_ = 1;
     std::function<void(std::size_t)> rowWrittenHandler_;
+    // Bytes encoded ahead of a save, by (object, attribute index), with the value they were made from.
+    struct PreEncoded {
+        std::shared_ptr<const EntityDescription> entity;
+        Value value;
+        std::optional<Bytes> bytes;
+    };
+    std::map<std::pair<const ManagedObject*, std::size_t>, PreEncoded> preEncoded_;
 };
 
 } // namespace quorbel::store

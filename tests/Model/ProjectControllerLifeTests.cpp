@@ -358,6 +358,10 @@ TEST_F(ControllerLife, AfterAnEditTheProjectIsStoredOnceNoTouchHasComeForAWhile)
             editor->touchesDown = false;
             RunLoop::main().runFor(std::chrono::seconds(30));
         }
+        if (c.edit) {
+            // The images are encoded on the workers before the write: that takes real time.
+            RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0);
+        }
         auto stored = reloaded();
         ASSERT_EQ(stored != nullptr, c.edit);
         if (stored) {

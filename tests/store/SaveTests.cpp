@@ -2,14 +2,17 @@
 // and transformable values that come back exactly.
 #include "StoreTestSupport.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/store/SQLite.h"
 #include "platform/store/SQLiteStore.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 using namespace quorbel::store;
 using namespace storetest;
@@ -158,14 +161,56 @@ TEST_F(StoreSave, WrongTypedOrDamagedTransformablesReadAsAbsent) {
     EXPECT_FALSE(loaded->transformableValue("placement").has_value());
 }
 
+// Several images in one save are encoded side by side: each must still land in its own row, and those
+// encoded ahead must be the ones stored.
+TEST_F(StoreSave, ImagesSavedTogetherComeBackExactlyEachInItsOwnRow) {
+    for (bool encodedAhead : {false, true}) {
+        SCOPED_TRACE(encodedAhead ? "encoded ahead" : "encoded by the save");
+        context->reset();
+        for (const auto& album : context->fetch(FetchRequest("Album")).objects) {
+            context->deleteObject(album);
+        }
+        ASSERT_FALSE(context->save());
+        std::map<std::string, ImageRef> covers;
+        for (int seed = 1; seed <= 5; ++seed) {
+            auto title = "album " + std::to_string(seed);
+            covers[title] = patternImage(40 + seed, 30 + 2 * seed, seed);
+            auto album = context->insertNewObject("Album");
+            album->setValue("title", title);
+            album->setValue("cover", std::any(covers[title]));
+        }
+        if (encodedAhead) {
+            bool done = false;
+            context->encodeChangesInBackground([&] { done = true; });
+            ASSERT_TRUE(quorbel::foundation::RunLoop::main().runUntil([&] { return done; }, 60.0));
+        }
+        ASSERT_FALSE(context->save());
+
+        context->reset();
+        auto albums = context->fetch(FetchRequest("Album")).objects;
+        ASSERT_EQ(albums.size(), covers.size());
+        for (const auto& album : albums) {
+            auto value = album->value("title");
+            auto title = std::get_if<std::string>(&value);
+            ASSERT_TRUE(title && covers.count(*title));
+            auto cover = album->transformable<ImageRef>("cover");
+            ASSERT_TRUE(cover && *cover) << *title;
+            EXPECT_TRUE(samePixels(**cover, *covers[*title])) << *title;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
 
-// Stores ints; a negative one cannot be encoded.
+// Stores ints; a negative one cannot be encoded. Counts the values it was asked to encode.
 class NonNegativeCodec final : public ValueCodec {
 public:
+    mutable std::atomic<int> encodeCount = 0;
+
     std::optional<std::vector<std::uint8_t>> encode(const std::any& value) const override {
+        ++encodeCount;
         auto n = std::any_cast<int>(&value);
         if (!n || *n < 0) {
             return std::nullopt;
@@ -183,22 +228,57 @@ public:
     bool handles(const std::any& value) const override { return std::any_cast<int>(&value) != nullptr; }
 };
 
-TEST(StoreSaveEncoding, AValueThatCannotBeEncodedFailsTheSaveAndKeepsWhatWasStored) {
-    AttributeDescription level;
-    level.name = "level";
-    level.type = AttributeType::transformable;
-    level.codec = std::make_shared<NonNegativeCodec>();
-    auto gauge = std::make_shared<EntityDescription>("Gauge", "Gauge", nullptr, std::vector{level},
-                                                     std::vector<RelationshipDescription>{});
-    auto model = std::make_shared<const ManagedObjectModel>(
-        1, std::vector<std::shared_ptr<const EntityDescription>>{gauge});
-    TempDir dir;
-    PersistentContainer container("Test", model);
-    container.persistentStoreDescriptions().front().url = dir.path() / "gauge.sqlite";
-    container.loadPersistentStores(nullptr);
-    auto context = container.viewContext();
-    ASSERT_TRUE(context->store());
+// One entity, "Gauge", whose one attribute "level" goes through NonNegativeCodec.
+class StoreSaveEncoding : public ::testing::Test {
+protected:
+    StoreSaveEncoding() {
+        AttributeDescription level;
+        level.name = "level";
+        level.type = AttributeType::transformable;
+        level.codec = codec;
+        auto gauge = std::make_shared<EntityDescription>("Gauge", "Gauge", nullptr, std::vector{level},
+                                                         std::vector<RelationshipDescription>{});
+        auto model = std::make_shared<const ManagedObjectModel>(
+            1, std::vector<std::shared_ptr<const EntityDescription>>{gauge});
+        container = std::make_unique<PersistentContainer>("Test", model);
+        container->persistentStoreDescriptions().front().url = dir.path() / "gauge.sqlite";
+        container->loadPersistentStores(nullptr);
+        context = container->viewContext();
+    }
 
+    // The stored levels in row order, as hex bytes.
+    std::string storedLevels() {
+        return rawQuery(dir.path() / "gauge.sqlite",
+                        "SELECT group_concat(hex(value), ',') FROM (SELECT value FROM \"Gauge.level\" "
+                        "ORDER BY _pk)");
+    }
+    std::vector<Object> insertGauges(std::vector<int> levels) {
+        std::vector<Object> gauges;
+        for (int level : levels) {
+            gauges.push_back(context->insertNewObject("Gauge"));
+            gauges.back()->setValue("level", std::any(level));
+        }
+        return gauges;
+    }
+    void setLevels(const std::vector<Object>& gauges, std::vector<int> levels) {
+        for (std::size_t i = 0; i < gauges.size(); ++i) {
+            gauges[i]->setValue("level", std::any(levels[i]));
+        }
+    }
+    void encodeAhead() {
+        bool done = false;
+        context->encodeChangesInBackground([&] { done = true; });
+        ASSERT_TRUE(quorbel::foundation::RunLoop::main().runUntil([&] { return done; }, 60.0));
+    }
+
+    std::shared_ptr<NonNegativeCodec> codec = std::make_shared<NonNegativeCodec>();
+    TempDir dir;
+    std::unique_ptr<PersistentContainer> container;
+    std::shared_ptr<ManagedObjectContext> context;
+};
+
+TEST_F(StoreSaveEncoding, AValueThatCannotBeEncodedFailsTheSaveAndKeepsWhatWasStored) {
+    ASSERT_TRUE(context->store());
     auto object = context->insertNewObject("Gauge");
     object->setValue("level", std::any(7));
     ASSERT_FALSE(context->save());
@@ -214,6 +294,43 @@ TEST(StoreSaveEncoding, AValueThatCannotBeEncodedFailsTheSaveAndKeepsWhatWasStor
     object->setValue("level", std::any(std::string("seven")));
     EXPECT_FALSE(context->save());
     EXPECT_EQ(rawQuery(dir.path() / "gauge.sqlite", "SELECT COUNT(*) FROM \"Gauge.level\""), "0");
+}
+
+TEST_F(StoreSaveEncoding, OneValueThatCannotBeEncodedAmongSeveralFailsTheWholeSave) {
+    auto gauges = insertGauges({1, 2, 3, 4});
+    ASSERT_FALSE(context->save());
+    for (bool encodedAhead : {false, true}) {
+        SCOPED_TRACE(encodedAhead ? "encoded ahead" : "encoded by the save");
+        setLevels(gauges, {5, 6, -1, 8});
+        if (encodedAhead) {
+            encodeAhead();
+        }
+        auto error = context->save();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, StoreError::saveFailed);
+        EXPECT_TRUE(context->hasChanges());
+        EXPECT_EQ(storedLevels(), "01,02,03,04");
+    }
+    gauges[2]->setValue("level", std::any(7));
+    EXPECT_FALSE(context->save());
+    EXPECT_EQ(storedLevels(), "05,06,07,08");
+}
+
+TEST_F(StoreSaveEncoding, ValuesEncodedAheadAreStoredWithoutEncodingThemAgainUnlessTheyChanged) {
+    auto gauges = insertGauges({1, 2, 3});
+    ASSERT_FALSE(context->save());
+
+    setLevels(gauges, {4, 5, 6});
+    codec->encodeCount = 0;
+    encodeAhead();
+    EXPECT_EQ(codec->encodeCount, 3);
+    EXPECT_EQ(storedLevels(), "01,02,03") << "encoding ahead writes nothing";
+
+    gauges[1]->setValue("level", std::any(9));
+    ASSERT_FALSE(context->save());
+    EXPECT_EQ(codec->encodeCount, 4) << "only the value changed since is encoded by the save";
+    EXPECT_EQ(storedLevels(), "04,09,06");
+    EXPECT_FALSE(context->hasChanges());
 }
 
 } // namespace
