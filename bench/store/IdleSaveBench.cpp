@@ -13,6 +13,7 @@
 #include "Model/ProjectModel.h"
 #include "Model/ProjectsDataModel.h"
 #include "Model/UIImageTransformer.h"
+#include "bench/support/PhotoLikeImage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -39,22 +40,8 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Photo-like content: smooth gradients with a little noise.
 ImagePtr photo(int seed) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    std::uint32_t state = 12345u + static_cast<std::uint32_t>(seed) * 7919u;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            int noise = static_cast<int>(state >> 29);
-            auto* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[0] = static_cast<std::uint8_t>((x * 255 / width + seed * 17 + noise) & 0xff);
-            p[1] = static_cast<std::uint8_t>((y * 255 / height + seed * 29 + noise) & 0xff);
-            p[2] = static_cast<std::uint8_t>(((x + y) / 16 + seed) & 0xff);
-            p[3] = 255;
-        }
-    }
-    return quorbel::graphics::Image::adopt(width, height, std::move(pixels));
+    return quorbel::bench::photoLikeImage(width, height, seed);
 }
 
 // Brush work: a flat ground with soft-edged strokes across it. A mask paints white on black; a map paints
