@@ -1,16 +1,9 @@
 #include "platform/ui/containers/URLOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
-#include <thread>
-#include <vector>
 
-#include "platform/foundation/DispatchQueue.h"
-
-extern char** environ;
+#include "platform/ui/containers/OpenerProcess.h"
 
 namespace quorbel::ui {
 
@@ -37,45 +30,21 @@ bool URLOpener::isOpenable(const std::string& url) {
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-namespace {
-// Runs the opener on `url`; its exit is awaited in the background (so no zombie stays behind) and
-// `exited` learns whether it succeeded. False when it could not be started.
-bool spawnOpener(const std::string& url, std::function<void(bool succeeded)> exited) {
-    const char* opener = "xdg-open";
-    std::vector<char*> argv{const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, opener, nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    std::thread([pid, exited = std::move(exited)] {
-        int status = 0;
-        const bool reaped = waitpid(pid, &status, 0) == pid;
-        if (exited)
-            exited(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }).detach();
-    return true;
-}
-} // namespace
-
 bool URLOpener::open(const std::string& url) {
     if (!isOpenable(url))
         return false;
     if (handler())
         return handler()(url);
-    return spawnOpener(url, nullptr);
+    return spawnAwaitingExit({"xdg-open", url}, nullptr);
 }
 
 void URLOpener::open(const std::string& url, std::function<void(bool opened)> whenDone) {
-    auto report = [whenDone = std::move(whenDone)](bool opened) {
-        foundation::DispatchQueue::main()->async([whenDone, opened] {
-            if (whenDone)
-                whenDone(opened);
-        });
-    };
+    auto report = reportingOnMain(std::move(whenDone));
     if (!isOpenable(url))
         return report(false);
     if (handler())
         return report(handler()(url));
-    if (!spawnOpener(url, report))
+    if (!spawnAwaitingExit({"xdg-open", url}, report))
         report(false);
 }
 
