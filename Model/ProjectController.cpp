@@ -204,19 +204,7 @@ void ProjectController::storePreview() {
 void ProjectController::save() {
     if (dropsStoredProject_) {
         // Nothing of the open project changes here: a failed delete leaves it as it was for Cancel.
-        std::weak_ptr<ProjectController> weak = weak_from_this();
-        viewContext()->perform([weak] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (self->model->deleteStoredProject()) {
-                self.reset();
-                AppNotification::center()->post(AppNotification::Model::didSaveProject);
-            } else {
-                self->presentFailedSaveAlert();
-            }
-        });
+        storeThenReport(&ProjectModel::deleteStoredProject);
         return;
     }
     if (!model->projectMO->isDeleted()) {
@@ -227,13 +215,18 @@ void ProjectController::save() {
         AppNotification::center()->post(AppNotification::Model::didSaveProject);
         return;
     }
+    storeThenReport(&ProjectModel::save);
+}
+
+void ProjectController::storeThenReport(bool (ProjectModel::*store)()) {
     std::weak_ptr<ProjectController> weak = weak_from_this();
-    viewContext()->perform([weak] {
+    viewContext()->perform([weak, store] {
         auto self = weak.lock();
         if (!self) {
             return;
         }
-        if (self->model->save()) {
+        if (((*self->model).*store)()) {
+            // The shell may release this controller inside the post: nothing may touch it afterwards.
             self.reset();
             AppNotification::center()->post(AppNotification::Model::didSaveProject);
         } else {

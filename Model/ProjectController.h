@@ -141,6 +141,9 @@ private:
     void writeReopenKey();
     // The canvas's last frame as the project's preview; the preview stays without one.
     void storePreview();
+    // Runs `store` on the model in the context's turn, then tells the shell the project is saved, or shows
+    // the failed-save alert.
+    void storeThenReport(bool (ProjectModel::*store)());
     void presentFailedSaveAlert();
     void stayAfterFailedSave();
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;
