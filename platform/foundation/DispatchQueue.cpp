@@ -3,12 +3,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerPool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <pthread.h>
 #include <queue>
 #include <thread>
 #include <unistd.h>
@@ -50,7 +52,11 @@ void runAndWait(const std::function<void(std::function<void()>)>& submit, const 
 class DelayedWorkThread {
 public:
     static DelayedWorkThread& shared() {
-        static auto* instance = new DelayedWorkThread();
+        // As the worker pool: a forked child gets its own, with a thread of its own.
+        static std::atomic<DelayedWorkThread*> instance = [] {
+            pthread_atfork(nullptr, nullptr, [] { instance = new DelayedWorkThread(); });
+            return new DelayedWorkThread();
+        }();
         return *instance;
     }
 

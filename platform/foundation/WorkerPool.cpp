@@ -1,14 +1,26 @@
 #include "platform/foundation/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <pthread.h>
 #include <thread>
 
 namespace quorbel::foundation {
 
+namespace {
+std::atomic<WorkerPool*> processPool{nullptr};
+std::once_flag processPoolMade;
+} // namespace
+
 WorkerPool& WorkerPool::shared() {
     // Never destroyed: detached workers may still be running when static objects are torn down.
-    static auto* pool = new WorkerPool();
-    return *pool;
+    // A child made by fork() starts a pool of its own: the parent's workers do not exist there, and the
+    // child waking them through the parent's condition variable would block forever.
+    std::call_once(processPoolMade, [] {
+        processPool = new WorkerPool();
+        pthread_atfork(nullptr, nullptr, [] { processPool = new WorkerPool(); });
+    });
+    return *processPool;
 }
 
 WorkerPool::WorkerPool()

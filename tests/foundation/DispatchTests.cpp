@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace quorbel::foundation;
@@ -172,4 +175,55 @@ struct PostsWhileTheProcessEnds {
 
 TEST(DispatchQueueDeathTest, SharedQueuesTakeWorkPostedAfterStaticTeardown) {
     EXPECT_EXIT(exitAfterTheSharedQueuesWereMade(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Waits up to `limit` for the child to end; kills it when it does not.
+int childStatusWithin(pid_t child, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// A process forked (by a test or a crash probe) from one whose workers have run still gets its global and
+// delayed work done, instead of waiting on the parent's workers, which do not exist in the child.
+TEST(DispatchForkTest, AForkedChildRunsGlobalAndDelayedWork) {
+    auto queue = DispatchQueue::global(DispatchQoS::userInitiated);
+    const int tasks = 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 8;
+    DispatchGroup warmUp;
+    for (int i = 0; i < tasks; ++i) {
+        warmUp.async(queue, [] { std::this_thread::sleep_for(1ms); });
+    }
+    DispatchSemaphore delayedRan(0);
+    queue->asyncAfter(0.001, [&] { delayedRan.signal(); });
+    ASSERT_EQ(warmUp.wait(std::chrono::seconds(30)), DispatchTimeoutResult::success);
+    ASSERT_EQ(delayedRan.wait(generousTimeout), DispatchTimeoutResult::success);
+    std::this_thread::sleep_for(50ms); // every worker idle, waiting for work
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<int> ran{0};
+        DispatchGroup group;
+        for (int i = 0; i < tasks; ++i) {
+            group.async(queue, [&] { ++ran; });
+        }
+        DispatchSemaphore childDelayedRan(0);
+        queue->asyncAfter(0.001, [&] { childDelayedRan.signal(); });
+        bool allRan = group.wait(std::chrono::seconds(5)) == DispatchTimeoutResult::success && ran == tasks;
+        bool delayed = childDelayedRan.wait(5.0) == DispatchTimeoutResult::success;
+        _exit(allRan && delayed ? 0 : 1);
+    }
+    EXPECT_EQ(childStatusWithin(child, 20s), 0);
 }
