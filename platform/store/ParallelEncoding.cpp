@@ -48,8 +48,7 @@ void encodeInParallel(std::vector<EncodingJob>& jobs) {
     for (std::size_t i = 1; i < jobs.size(); ++i) {
         queue->async([shared] { shared->work(); });
     }
-    // The calling thread takes jobs too, so all of them get done even when no worker comes (a process
-    // forked from one whose pool was running has no workers).
+    // The calling thread takes jobs too, so all of them get done even when every worker is busy elsewhere.
     shared->work();
     std::unique_lock lock(shared->mutex);
     shared->condition.wait(lock, [&] { return shared->finished == shared->count; });
