@@ -213,6 +213,12 @@ std::unique_ptr<SQLiteStore> SQLiteStore::open(const std::filesystem::path& path
             {{"storeVersion", std::to_string(**stored)},
              {"modelVersion", std::to_string(store->model_->version())}}});
     }
+    // Large pages for a new file: a save writes images of megabytes, and with the default 4 KiB pages it
+    // costs thousands of page writes and chain reads, all on the thread that saves. An existing file keeps
+    // the page size it was made with.
+    if (auto s = store->db_.exec("PRAGMA page_size=65536"); !s.ok()) {
+        return fail(store->errorFrom(s.code, s.message, StoreError::cannotOpen));
+    }
     // An in-memory database (path ":memory:", handy for tests of code above the store) has no WAL.
     if (auto e = check("PRAGMA journal_mode=WAL", path == inMemoryPath ? "memory" : "wal")) {
         return fail(*e);
