@@ -12,8 +12,8 @@
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectModel.h"
 #include "Model/ProjectsDataModel.h"
-#include "Model/UIImageTransformer.h"
 #include "bench/support/PhotoLikeImage.h"
+#include "bench/support/StoreBenchHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -109,12 +109,7 @@ struct Project {
     int turn = 0;
 
     explicit Project(int layerCount) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorbel-idle-save-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        setenv("QUORBEL_HOME", folder.c_str(), 1);
-        quorbel::store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
-                                                              UIImageTransformer::name);
+        folder = quorbel::bench::makeStoreBenchHome("quorbel-idle-save-bench");
         container = ProjectsStore::makeContainer();
         container->persistentStoreDescriptions().front().url = folder / "Projects.sqlite";
         if (!ProjectsStore::loadStores(*container, [](const auto&) { std::abort(); })) {

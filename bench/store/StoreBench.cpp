@@ -5,8 +5,8 @@
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectModel.h"
 #include "Model/ProjectsDataModel.h"
-#include "Model/UIImageTransformer.h"
 #include "bench/support/PhotoLikeImage.h"
+#include "bench/support/StoreBenchHome.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SQLite.h"
@@ -54,12 +54,7 @@ struct Fixture {
     std::vector<std::uint8_t> maskPNG[2];
 
     Fixture() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorbel-store-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        setenv("QUORBEL_HOME", folder.c_str(), 1);
-        quorbel::store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
-                                                              UIImageTransformer::name);
+        folder = quorbel::bench::makeStoreBenchHome("quorbel-store-bench");
         file = folder / "Projects.sqlite";
         masks[0] = picture(1000);
         masks[1] = picture(2000);
