@@ -90,6 +90,21 @@ protected:
             return -1;
         return WEXITSTATUS(status);
     }
+    // Runs the app with `arguments` until it ends: its exit status (-1 when it did not start or did not
+    // exit) and what it printed as errors.
+    struct Ended {
+        int status;
+        std::string errors;
+    };
+    Ended runToEnd(const std::vector<std::string>& arguments) {
+        const auto errors =
+            fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
+        const pid_t app = startApp(arguments, errors);
+        EXPECT_GT(app, 0) << "the app could not be started";
+        Ended ended{app > 0 ? exitStatus(app) : -1, read(errors)};
+        fs::remove(errors);
+        return ended;
+    }
     static std::string read(const fs::path& file) {
         std::ifstream in(file);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -106,12 +121,7 @@ TEST_F(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing) {
     EXPECT_FALSE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
         << "the lock is exclusive";
     const auto before = listing(home_);
-    const auto errors = fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
-    const pid_t second = startApp({"--headless", "--frames", "1"}, errors);
-    ASSERT_GT(second, 0);
-    const int status = exitStatus(second);
-    const auto printed = read(errors);
-    fs::remove(errors);
+    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
     EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus);
     EXPECT_NE(printed.find("already running"), std::string::npos) << printed;
     EXPECT_EQ(listing(home_), before) << "the second instance wrote into the home folder";
@@ -188,12 +198,7 @@ TEST_F(SingleInstanceTest, AProcessStartedFromTheAppDoesNotKeepTheLock) {
 
 TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfItsOwn) {
     std::ofstream(home_ / "support") << "a file where the data folder should be";
-    const auto errors = fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
-    const pid_t app = startApp({"--headless", "--frames", "1"}, errors);
-    ASSERT_GT(app, 0);
-    const int status = exitStatus(app);
-    const auto printed = read(errors);
-    fs::remove(errors);
+    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
     EXPECT_EQ(status, StartRefusal::kCannotWriteStatus);
     EXPECT_NE(status, StartRefusal::kAlreadyRunningStatus);
     EXPECT_NE(printed.find("cannot write to " + (home_ / "support").string() + ": "), std::string::npos)
