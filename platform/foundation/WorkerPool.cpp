@@ -7,20 +7,15 @@
 
 namespace quorbel::foundation {
 
-namespace {
-std::atomic<WorkerPool*> processPool{nullptr};
-std::once_flag processPoolMade;
-} // namespace
-
 WorkerPool& WorkerPool::shared() {
     // Never destroyed: detached workers may still be running when static objects are torn down.
     // A child made by fork() starts a pool of its own: the parent's workers do not exist there, and the
     // child waking them through the parent's condition variable would block forever.
-    std::call_once(processPoolMade, [] {
-        processPool = new WorkerPool();
-        pthread_atfork(nullptr, nullptr, [] { processPool = new WorkerPool(); });
-    });
-    return *processPool;
+    static std::atomic<WorkerPool*> pool = [] {
+        pthread_atfork(nullptr, nullptr, [] { pool = new WorkerPool(); });
+        return new WorkerPool();
+    }();
+    return *pool;
 }
 
 WorkerPool::WorkerPool()
