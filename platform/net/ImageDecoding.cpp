@@ -1,10 +1,10 @@
 #include "platform/net/ImageDecoding.h"
 
+#include "platform/graphics/CoverDecode.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/Resample.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorbel::net {
 
@@ -96,14 +96,10 @@ std::shared_ptr<const graphics::Image> decodeImage(std::span<const std::uint8_t>
     auto image = graphics::imageWithData(bytes, options);
     if (!image)
         return nullptr;
-    const auto shown = image->size();
-    const double factor = std::max(cover.width / shown.width, cover.height / shown.height);
-    if (factor >= 1)
+    const auto size = graphics::sizeJustCovering(*image, cover.width, cover.height);
+    if (!size)
         return image;
-    const auto side = [factor](int pixels) {
-        return std::max(1, static_cast<int>(std::ceil(pixels * factor)));
-    };
-    auto scaled = graphics::lanczosScaled(*image, side(image->width()), side(image->height()));
+    auto scaled = graphics::lanczosScaled(*image, size->first, size->second);
     return scaled ? scaled->withOrientation(image->orientation()) : nullptr;
 }
 
