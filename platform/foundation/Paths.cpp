@@ -86,12 +86,13 @@ std::string dataFolderKey(const fs::path& dataFolder) {
 }
 
 // Instances on different data folders run side by side (each data folder has its own instance lock), so
-// what one of them writes must not land where another reads, writes or clears. The cache and config
-// folders stay where they always were for the data folder they sit beside by default (the same home
-// folder's); any other data folder gets a subfolder of its own below them.
+// what one of them writes must not land where another reads, writes or clears. Only the data folder
+// decides: with the default one the cache and config folders stay where they always were, wherever
+// XDG_CACHE_HOME and XDG_CONFIG_HOME point (settings kept there must not be lost to a move); any other
+// data folder gets a subfolder of its own below them.
 fs::path xdgFolderOfDataHome(const char* variable, const char* fallbackBelowHome) {
     fs::path folder = xdgFolder(variable, fallbackBelowHome);
-    if (isDefaultBase("XDG_DATA_HOME", ".local/share") && isDefaultBase(variable, fallbackBelowHome)) {
+    if (isDefaultBase("XDG_DATA_HOME", ".local/share")) {
         return folder;
     }
     return ensured(folder / "homes" / dataFolderKey(xdgBase("XDG_DATA_HOME", ".local/share") / "quorbel"));

@@ -14,8 +14,8 @@ namespace quorbel::foundation::paths {
 // - configDirectory: $XDG_CONFIG_HOME (or ~/.config) / quorbel;
 // - picturesDirectory: the user's pictures folder ($XDG_PICTURES_DIR, user-dirs.dirs, or ~/Pictures).
 // One instance runs per data folder, so the cache and config folders belong to one data folder too: for a
-// data folder other than the one beside them by default (~/.local/share with ~/.cache and ~/.config of
-// the same home folder) they are "homes/<name>-<hash of the data folder>" below the folders above.
+// data folder other than the default one (~/.local/share) they are "homes/<name>-<hash of the data
+// folder>" below the folders above; the default data folder keeps the folders above themselves.
 // Whoever asks for the temporary folder holds a shared lock on it from then on (see TemporaryFolder).
 std::filesystem::path temporaryDirectory();
 std::filesystem::path cachesDirectory();

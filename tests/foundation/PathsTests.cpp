@@ -56,42 +56,76 @@ TEST(PathsTest, EachDataFolderHasCacheAndSettingsOfItsOwn) {
     TemporaryHome home;
     home.setVariable("QUORBEL_HOME", std::nullopt);
     const fs::path user = home.path() / "user";
-    struct Environment {
-        const char* label;
-        fs::path home;
-        std::optional<fs::path> data, cache, config;
-    };
-    // The first three are one setup spelled three ways: the folders everyone has used so far.
-    const Environment environments[] = {
-        {"defaults", user, std::nullopt, std::nullopt, std::nullopt},
-        {"defaults spelled out", user, user / ".local/share", user / ".cache", user / ".config/"},
-        {"another data folder", user, home.path() / "other", std::nullopt, std::nullopt},
-        {"a third data folder", user, home.path() / "third", std::nullopt, std::nullopt},
-        {"another home folder sharing the cache and config", home.path() / "guest", std::nullopt,
-         user / ".cache", user / ".config"},
-    };
-    std::vector<std::pair<fs::path, fs::path>> folders;
-    for (const auto& e : environments) {
-        home.setVariable("HOME", e.home.string());
-        home.setVariable("XDG_DATA_HOME", e.data ? std::optional(e.data->string()) : std::nullopt);
-        home.setVariable("XDG_CACHE_HOME", e.cache ? std::optional(e.cache->string()) : std::nullopt);
-        home.setVariable("XDG_CONFIG_HOME", e.config ? std::optional(e.config->string()) : std::nullopt);
-        folders.emplace_back(paths::cachesDirectory(), paths::configDirectory());
-        EXPECT_EQ(paths::cachesDirectory(), folders.back().first) << e.label;
-        EXPECT_TRUE(fs::is_directory(folders.back().first)) << e.label;
-    }
-    EXPECT_EQ(folders[0].first, user / ".cache" / "quorbel");
-    EXPECT_EQ(folders[0].second, user / ".config" / "quorbel");
-    EXPECT_EQ(folders[1], folders[0]);
-    EXPECT_EQ(folders[2].first.parent_path().parent_path(), folders[0].first) << "beside the others' caches";
-    // Undo images and settings of the four distinct setups never meet.
+    home.setVariable("HOME", user.string());
+    home.setVariable("XDG_CACHE_HOME", std::nullopt);
+    home.setVariable("XDG_CONFIG_HOME", std::nullopt);
+    const std::optional<fs::path> dataFolders[] = {std::nullopt, home.path() / "other", home.path() / "third",
+                                                   home.path() / "guest" / ".local/share"};
     std::set<fs::path> undoFolders, settingsFiles;
-    for (std::size_t i : {0, 2, 3, 4}) {
-        undoFolders.insert(folders[i].first / "undo_cache");
-        settingsFiles.insert(folders[i].second / "defaults.json");
+    for (const auto& data : dataFolders) {
+        home.setVariable("XDG_DATA_HOME", data ? std::optional(data->string()) : std::nullopt);
+        const fs::path cache = paths::cachesDirectory();
+        EXPECT_EQ(paths::cachesDirectory(), cache) << "the same folder each time";
+        EXPECT_TRUE(fs::is_directory(cache)) << cache;
+        undoFolders.insert(cache / "undo_cache");
+        settingsFiles.insert(paths::configDirectory() / "defaults.json");
     }
-    EXPECT_EQ(undoFolders.size(), 4u);
-    EXPECT_EQ(settingsFiles.size(), 4u);
+    // Undo images and settings of the distinct data folders never meet.
+    EXPECT_EQ(undoFolders.size(), std::size(dataFolders));
+    EXPECT_EQ(settingsFiles.size(), std::size(dataFolders));
+}
+
+// Only the data folder decides whether the cache and config folders are its own: beside the default one
+// they stay where they always were, wherever XDG_CACHE_HOME and XDG_CONFIG_HOME point, so nothing kept
+// there (settings, the reopen key) is lost to a move.
+TEST(PathsTest, TheDefaultDataFolderKeepsThePlainCacheAndConfigFolders) {
+    TemporaryHome home;
+    home.setVariable("QUORBEL_HOME", std::nullopt);
+    const fs::path user = home.path() / "user";
+    const fs::path dotfiles = user / "dotfiles";
+    struct Case {
+        const char* label;
+        std::optional<fs::path> data, config, cache;
+        // Expected below the quorbel folders of the cache and config bases; "homes/<other>-<hash>" when the
+        // data folder is not the default one.
+        fs::path expectedConfigBase, expectedCacheBase;
+        const char* ownSubfolderPrefix;
+    };
+    const Case cases[] = {
+        {"nothing set", std::nullopt, std::nullopt, std::nullopt, user / ".config", user / ".cache", nullptr},
+        {"settings kept in dotfiles", std::nullopt, dotfiles / "config", std::nullopt, dotfiles / "config",
+         user / ".cache", nullptr},
+        {"cache elsewhere", std::nullopt, std::nullopt, home.path() / "fast/cache", user / ".config",
+         home.path() / "fast/cache", nullptr},
+        {"default data folder spelled out, both moved", user / ".local/share/", dotfiles / "config/",
+         dotfiles / "cache", dotfiles / "config", dotfiles / "cache", nullptr},
+        {"another home's cache and config", std::nullopt, home.path() / "shared/.config",
+         home.path() / "shared/.cache", home.path() / "shared/.config", home.path() / "shared/.cache",
+         nullptr},
+        {"another data folder", home.path() / "other", std::nullopt, std::nullopt, user / ".config",
+         user / ".cache", "other-"},
+        {"another data folder, settings kept in dotfiles", home.path() / "other", dotfiles / "config",
+         std::nullopt, dotfiles / "config", user / ".cache", "other-"},
+    };
+    home.setVariable("HOME", user.string());
+    for (const auto& c : cases) {
+        home.setVariable("XDG_DATA_HOME", c.data ? std::optional(c.data->string()) : std::nullopt);
+        home.setVariable("XDG_CONFIG_HOME", c.config ? std::optional(c.config->string()) : std::nullopt);
+        home.setVariable("XDG_CACHE_HOME", c.cache ? std::optional(c.cache->string()) : std::nullopt);
+        const fs::path config = paths::configDirectory();
+        const fs::path cache = paths::cachesDirectory();
+        if (!c.ownSubfolderPrefix) {
+            EXPECT_EQ(config, c.expectedConfigBase / "quorbel") << c.label;
+            EXPECT_EQ(cache, c.expectedCacheBase / "quorbel") << c.label;
+            continue;
+        }
+        for (const auto& [folder, base] :
+             {std::pair{config, c.expectedConfigBase}, {cache, c.expectedCacheBase}}) {
+            EXPECT_EQ(folder.parent_path(), base / "quorbel" / "homes") << c.label;
+            EXPECT_EQ(folder.filename().string().rfind(c.ownSubfolderPrefix, 0), 0u)
+                << c.label << ": " << folder;
+        }
+    }
 }
 
 TEST(PathsTest, PicturesFolderComesFromUserDirsWhenTheVariableIsUnset) {
