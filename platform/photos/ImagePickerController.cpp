@@ -109,6 +109,12 @@ void ImagePickerController::scanLibrary() {
     });
 }
 
+void ImagePickerController::viewWillAppear(bool animated) {
+    NavigationController::viewWillAppear(animated);
+    if (grid_)
+        grid_->resumeThumbnails();
+}
+
 void ImagePickerController::viewDidAppear(bool animated) {
     NavigationController::viewDidAppear(animated);
     auto* window = view()->window();
@@ -126,6 +132,10 @@ void ImagePickerController::viewDidAppear(bool animated) {
 void ImagePickerController::viewWillDisappear(bool animated) {
     NavigationController::viewWillDisappear(animated);
     dropPendingOpen();
+    // Thumbnails of a closed picker are of no use: the decodes still waiting would only keep the threads
+    // busy.
+    if (grid_)
+        grid_->stopThumbnails();
     if (auto* window = view()->window())
         window->onDropFile = std::move(previousDropHandler_);
     previousDropHandler_ = nullptr;

@@ -27,6 +27,11 @@ std::shared_ptr<ImagePickerGridViewController> ImagePickerGridViewController::ma
     return std::shared_ptr<ImagePickerGridViewController>(new ImagePickerGridViewController());
 }
 
+ImagePickerGridViewController::~ImagePickerGridViewController() {
+    if (loader_)
+        loader_->withdrawAll();
+}
+
 void ImagePickerGridViewController::loadView() {
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->minimumLineSpacing = gap;
@@ -160,8 +165,31 @@ std::shared_ptr<ui::CollectionViewCell> ImagePickerGridViewController::cellForIt
 }
 
 void ImagePickerGridViewController::requestThumbnail(const std::filesystem::path& file) {
+    if (thumbnailsStopped_)
+        return;
     thumbnails_.emplace(file, nullptr);
     loader_->request(file, thumbnailPixels());
+}
+
+void ImagePickerGridViewController::stopThumbnails() {
+    thumbnailsStopped_ = true;
+    if (loader_)
+        loader_->withdrawAll();
+    std::erase_if(thumbnails_, [](const auto& kept) { return kept.second == nullptr; });
+}
+
+void ImagePickerGridViewController::resumeThumbnails() {
+    if (!thumbnailsStopped_)
+        return;
+    thumbnailsStopped_ = false;
+    if (!grid_)
+        return;
+    for (const auto& cell : grid_->visibleCells())
+        if (const auto at = grid_->indexPath(*cell)) {
+            const auto& file = images_[static_cast<std::size_t>(at->item)].path;
+            if (!thumbnails_.contains(file))
+                requestThumbnail(file);
+        }
 }
 
 void ImagePickerGridViewController::didEndDisplaying(ui::CollectionView&, ui::CollectionViewCell& cell,

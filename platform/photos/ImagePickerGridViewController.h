@@ -43,6 +43,13 @@ public:
     const std::optional<std::filesystem::path>& opening() const { return opening_; }
     // Thumbnails held, decoded or waiting to be: those of the cells on screen.
     std::size_t keptThumbnails() const;
+    // The picker is closing: the thumbnails waiting to be decoded are dropped, those being decoded are not
+    // shown, and no more are asked for until resumeThumbnails (the picker shown again).
+    void stopThumbnails();
+    void resumeThumbnails();
+    std::shared_ptr<ThumbnailLoader> thumbnailLoader() const { return loader_; }
+
+    ~ImagePickerGridViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -75,6 +82,7 @@ private:
     std::optional<std::filesystem::path> opening_;
     bool scanning_ = true;
     bool reloading_ = false;
+    bool thumbnailsStopped_ = false;
 };
 
 } // namespace quorbel::photos

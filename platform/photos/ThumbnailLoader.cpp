@@ -61,6 +61,13 @@ void ThumbnailLoader::withdraw(const std::filesystem::path& file) {
     removeWaiting(file);
 }
 
+void ThumbnailLoader::withdrawAll() {
+    std::lock_guard lock(mutex_);
+    waiting_.clear();
+    turnRequests_ = 0;
+    ++generation_;
+}
+
 void ThumbnailLoader::removeWaiting(const std::filesystem::path& file) {
     const auto found =
         std::find_if(waiting_.begin(), waiting_.end(), [&](const Request& r) { return r.file == file; });
@@ -79,6 +86,7 @@ std::size_t ThumbnailLoader::waiting() const {
 void ThumbnailLoader::work() {
     for (;;) {
         Request next;
+        std::uint64_t generation = 0;
         {
             std::lock_guard lock(mutex_);
             if (waiting_.empty()) {
@@ -89,13 +97,22 @@ void ThumbnailLoader::work() {
             waiting_.pop_front();
             if (turnRequests_ > 0)
                 --turnRequests_;
+            generation = generation_;
         }
         auto thumbnail = decode_(next.file, next.side);
         std::weak_ptr<ThumbnailLoader> weakSelf = shared_from_this();
-        foundation::DispatchQueue::main()->async([weakSelf, file = std::move(next.file), thumbnail] {
-            if (auto self = weakSelf.lock())
+        foundation::DispatchQueue::main()->async(
+            [weakSelf, generation, file = std::move(next.file), thumbnail] {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                {
+                    std::lock_guard lock(self->mutex_);
+                    if (self->generation_ != generation)
+                        return; // withdrawn while it was decoded
+                }
                 self->deliver_(file, thumbnail);
-        });
+            });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/Image.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     void request(const std::filesystem::path& file, int side);
     // Drops the file's waiting request; a decode already running still delivers.
     void withdraw(const std::filesystem::path& file);
+    // Drops every waiting request; the decodes already running deliver nothing. Later requests are served
+    // as usual. Called on the main thread.
+    void withdrawAll();
     std::size_t waiting() const;
 
 private:
@@ -55,6 +59,8 @@ private:
     std::size_t turnRequests_ = 0;
     bool turnOpen_ = false;
     int running_ = 0;
+    // Counts withdrawAll calls: a decode taken before the latest one is not delivered.
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace quorbel::photos

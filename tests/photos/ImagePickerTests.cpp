@@ -39,6 +39,13 @@ public:
     }
 };
 
+// Hears of Cancel but leaves the picker shown.
+class KeepingDelegate : public RecordingDelegate {
+public:
+    int cancels = 0;
+    void imagePickerControllerDidCancel(ImagePickerController&) override { ++cancels; }
+};
+
 // The picker presented in a headless phone-sized window over the photos of its own folder, on the real
 // clock: decodes run on other threads while the main loop turns.
 class PickerTest : public ::testing::Test {
@@ -52,10 +59,15 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(folder());
+        openWindow(1);
+    }
+    // A fresh window of `scale` pixels a point, with nothing presented yet.
+    void openWindow(double scale) {
+        picker_.reset();
         ui::WindowOptions options;
         options.headless = true;
         options.size = ui::Size{375, 667};
-        options.scale = 1;
+        options.scale = scale;
         window_ = ui::Window::make(options);
         host_ = std::make_shared<ui::ViewController>();
         window_->setRootViewController(host_);
@@ -155,6 +167,41 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool open = false, reached = false, onMainThread = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Holds every decode on another thread until opened, counting those that started.
+class EveryDecodeGate {
+public:
+    EveryDecodeGate() {
+        graphics::setDecodeSizeObserver([state = state_](int, int) {
+            std::unique_lock lock(state->mutex);
+            ++state->started;
+            if (!foundation::DispatchQueue::isMainThread())
+                state->changed.wait(lock, [&] { return state->open; });
+        });
+    }
+    ~EveryDecodeGate() {
+        open();
+        graphics::setDecodeSizeObserver(nullptr);
+    }
+    void open() {
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    int started() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->started;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int started = 0;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
@@ -275,6 +322,32 @@ TEST_F(PickerTest, CancelWhileAPhotoIsOpeningDeliversNothing) {
     }
 }
 
+TEST_F(PickerTest, CancelDropsThePhotoBeingOpenedEvenWhenTheDelegateKeepsThePickerShown) {
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "photo.jpg", 4000, 3000));
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "other.jpg", 640, 480));
+    const auto keeping = std::make_shared<KeepingDelegate>();
+    delegate_ = keeping;
+    DecodeGate gate(4000);
+    makePicker();
+    present();
+    tap(testing::pickerTile(*picker_, "photo.jpg"));
+    ASSERT_TRUE(runUntil([&] { return gate.reached(); }));
+    tap(picker_->navigationBar()->rightButton());
+    EXPECT_EQ(keeping->cancels, 1);
+    ASSERT_EQ(host_->presentedViewController(), picker_) << "the delegate keeps the picker";
+    EXPECT_FALSE(picker_->gridController()->opening()) << "the tile no longer shows progress";
+
+    // Picked photos are decoded one after another: the other photo arrives after the cancelled one's
+    // decode has been handed to the main queue.
+    tap(testing::pickerTile(*picker_, "other.jpg"));
+    gate.open();
+    ASSERT_TRUE(runUntil([&] { return !delegate_->picks.empty(); }));
+    ASSERT_EQ(delegate_->picks.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::filesystem::path>(delegate_->picks[0].at(ImagePickerInfoKey::imageURL)),
+              folder() / "other.jpg")
+        << "the cancelled photo is dropped and the picker takes another tap";
+}
+
 TEST_F(PickerTest, AFileThatCannotBeOpenedSaysWhy) {
     struct Case {
         const char* name;
@@ -356,6 +429,63 @@ TEST_F(PickerTest, ThumbnailsAreDecodedForTheirCellsAFewAtOnceAndOnlyForCellsOnS
         << "nothing is kept for the cells scrolled away";
 }
 
+TEST_F(PickerTest, ThumbnailsCoverTheirCellsInTheWindowsPixels) {
+    ASSERT_TRUE(testing::writeMarkedJpeg(folder() / "photo.jpg", 2400, 1800, 1, 20));
+    for (const double scale : {1.0, 2.0}) {
+        openWindow(scale);
+        makePicker();
+        present();
+        auto tile = testing::pickerTile(*picker_, "photo.jpg");
+        ASSERT_TRUE(tile);
+        ASSERT_TRUE(runUntil([&] { return allVisibleThumbnailsShown(); })) << scale;
+        auto picture = std::dynamic_pointer_cast<ui::ImageView>(tile->viewWithTag(7));
+        ASSERT_TRUE(picture && picture->image());
+        const auto cell = tile->bounds().size;
+        const auto& thumbnail = *picture->image();
+        // Aspect fill of a 4 : 3 photo: its height just covers the cell's pixels, its width more so.
+        EXPECT_GE(thumbnail.height(), cell.height * scale) << scale;
+        EXPECT_GE(thumbnail.width(), cell.width * scale) << scale;
+        EXPECT_LE(thumbnail.height(), cell.height * scale + 1)
+            << scale << ": decoded for the cell, no larger";
+    }
+}
+
+TEST_F(PickerTest, ClosingThePickerDropsTheThumbnailsStillToBeDecoded) {
+    // Far more photos than two decodes at a time get through before the picker closes.
+    constexpr int photos = 24;
+    for (int i = 0; i < photos; ++i)
+        ASSERT_TRUE(
+            testing::writeMarkedJpeg(folder() / ("photo" + std::to_string(i) + ".jpg"), 320, 240, 1, 20));
+    // The closed picker let go, or kept and shown again.
+    for (const bool shownAgain : {false, true}) {
+        auto gate = std::make_unique<EveryDecodeGate>();
+        makePicker();
+        present();
+        const std::weak_ptr<ThumbnailLoader> loader = picker_->gridController()->thumbnailLoader();
+        ASSERT_TRUE(runUntil([&] {
+            auto shown = picker_->gridController()->collectionView()->visibleCells().size();
+            return shown > 4 && gate->started() == 2 && loader.lock()->waiting() + 2 >= shown;
+        }));
+
+        tap(picker_->navigationBar()->rightButton());
+        ASSERT_TRUE(runUntil([&] { return !host_->presentedViewController(); }));
+        EXPECT_EQ(loader.lock()->waiting(), 0u)
+            << "closing the picker drops the thumbnails still to be decoded";
+        const auto startedBeforeClose = gate->started();
+        gate->open();
+        if (shownAgain) {
+            present();
+            EXPECT_TRUE(runUntil([&] { return allVisibleThumbnailsShown(); })) << "the cells ask again";
+            continue;
+        }
+        picker_.reset();
+        // The loader goes once the decodes that were running have ended.
+        ASSERT_TRUE(runUntil([&] { return loader.expired(); }));
+        EXPECT_EQ(gate->started(), startedBeforeClose)
+            << "no thumbnail is decoded once the picker has closed";
+    }
+}
+
 TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdrawnOneNever) {
     foundation::RunLoop::main().resetForTesting();
     std::mutex mutex;
@@ -388,6 +518,41 @@ TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdr
     std::lock_guard lock(mutex);
     EXPECT_EQ(decoded, (std::vector<std::string>{"a", "d", "e", "b"}))
         << "the latest shown first, each layout top to bottom, nothing for a cell gone";
+    foundation::RunLoop::main().resetForTesting();
+}
+
+TEST(ThumbnailLoaderOrder, WithdrawingAllDropsTheWaitingAndDeliversNothingOfTheRunning) {
+    foundation::RunLoop::main().resetForTesting();
+    std::mutex mutex;
+    std::vector<std::string> decoded, delivered;
+    std::atomic<bool> firstStarted = false, gateOpen = false;
+    auto loader = ThumbnailLoader::make(
+        [&](const std::filesystem::path& file, auto) { delivered.push_back(file.string()); }, 1,
+        [&](const std::filesystem::path& file, int) {
+            {
+                std::lock_guard lock(mutex);
+                decoded.push_back(file.string());
+            }
+            firstStarted = true;
+            while (!gateOpen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return graphics::Image::filled(1, 1, {});
+        });
+    for (const char* file : {"a", "b", "c"})
+        loader->request(file, 10);
+    while (!firstStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loader->withdrawAll();
+    EXPECT_EQ(loader->waiting(), 0u);
+    gateOpen = true;
+    // One decode at a time: "d" is decoded, and delivered, after "a".
+    loader->request("d", 10);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !delivered.empty(); }, 60.0));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(delivered, std::vector<std::string>{"d"})
+        << "what was decoding when all were withdrawn is dropped";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(decoded, (std::vector<std::string>{"a", "d"}));
     foundation::RunLoop::main().resetForTesting();
 }
 
