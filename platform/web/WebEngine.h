@@ -22,6 +22,10 @@ public:
     // A page area of `width` × `height` points drawn at `scale` pixels per point; nothing when the engine
     // cannot start on this machine.
     static std::unique_ptr<WebEngine> make(WebView& view, int width, int height, float scale);
+    // Ends every process the engine has started and still runs (the network process among them): asked to
+    // end, waited for briefly, then killed. For the end of the app, once no engine is left.
+    static void endAllProcesses();
+    // Ending an engine ends its page process, within a bound of about a second.
     virtual ~WebEngine() = default;
 
     virtual void load(const std::string& url) = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Canvas.h"
@@ -13,10 +14,16 @@ namespace quorbel::web {
 
 namespace {
 
-// Every web view alive, for stopping all engines at the end; main thread only.
+// Every web view alive, for stopping all engines at the end; main thread only. A view is in it from its
+// constructor to its destructor.
 std::set<WebView*>& liveViews() {
     static std::set<WebView*> views;
     return views;
+}
+
+WebView::EngineFactory& engineFactory() {
+    static WebView::EngineFactory factory;
+    return factory;
 }
 
 bool isWebScheme(const SecurityOrigin& origin) {
@@ -55,8 +62,26 @@ WebView::~WebView() {
 }
 
 void WebView::stopAllEngines() {
-    for (auto* view : liveViews())
-        view->stopEngine();
+    // Stopping an engine may run code that makes, lets go of or loads web views: each round stops the
+    // views that had an engine when it began, each kept alive while it stops and skipped if it went
+    // meanwhile, until a round finds no engine (a bounded number of times, should every stop start another
+    // load).
+    for (int round = 0; round < 8; ++round) {
+        std::vector<std::weak_ptr<ui::View>> running;
+        for (auto* view : liveViews())
+            if (view->engine_)
+                running.push_back(view->weak_from_this());
+        if (running.empty())
+            break;
+        for (const auto& weak : running)
+            if (auto view = std::static_pointer_cast<WebView>(weak.lock()))
+                view->stopEngine();
+    }
+    WebEngine::endAllProcesses();
+}
+
+void WebView::setEngineFactoryForTesting(EngineFactory factory) {
+    engineFactory() = std::move(factory);
 }
 
 void WebView::stopEngine() {
@@ -76,7 +101,9 @@ bool WebView::load(const std::string& url, double /*timeoutInterval*/) {
     loading_ = true;
     if (!engine_) {
         auto size = pageSize();
-        engine_ = WebEngine::make(*this, size.first, size.second, static_cast<float>(pixelScale()));
+        const auto scale = static_cast<float>(pixelScale());
+        engine_ = engineFactory() ? engineFactory()(*this, size.first, size.second, scale)
+                                  : WebEngine::make(*this, size.first, size.second, scale);
         if (engine_) {
             bridge_ = std::make_shared<WebViewHandlerBridge>(*engine_);
             configuration_.userContentController->setObserver(bridge_);

@@ -63,15 +63,20 @@ public:
     std::shared_ptr<const graphics::Image> lastFrame() const;
     std::uint64_t framesReceived() const { return framesReceived_; }
 
-    // Stops the engine of every web view: each page process ends and is waited for, and the views stay,
-    // blank, until they load again. For the end of the app, before its window goes, whoever still holds
-    // a view.
+    // Stops the engine of every web view, whoever holds it, and ends every process the engine still runs
+    // (each asked to end, waited for briefly, then killed); the views stay, blank, until they load again.
+    // For the end of the app, before its window goes. Waits a second or two at most, for processes slow to
+    // end.
     static void stopAllEngines();
-    // Stops this view's engine the same way.
+    // Stops this view's engine: its page process ends (the engine's other processes stay for other pages).
     void stopEngine();
 
     // Replaces the system opener for links leaving the allowed origin (tests).
     void setOutsideOpenerForTesting(std::function<bool(const std::string&)> opener);
+    // Makes the engine of every view starting one from now on (tests); empty restores the real engine.
+    using EngineFactory =
+        std::function<std::unique_ptr<WebEngine>(WebView&, int width, int height, float scale)>;
+    static void setEngineFactoryForTesting(EngineFactory factory);
 
 protected:
     WebView(ui::Rect frame, WebViewConfiguration configuration);

@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
+#include "platform/web/ChildProcesses.h"
 #include "platform/web/ScriptMessage.h"
 #include "platform/web/WebView.h"
 
@@ -45,6 +45,17 @@ void pumpGLib() {
     }
 }
 
+constexpr std::string_view webProcessName = "WPEWebProcess";
+constexpr std::string_view networkProcessName = "WPENetworkProcess";
+// How long a process of the engine is given to end when asked, and again once killed.
+constexpr std::chrono::milliseconds endGrace{500};
+
+// Engines alive in this process (main thread only).
+int& liveEngineCount() {
+    static int count = 0;
+    return count;
+}
+
 std::string randomToken() {
     std::random_device device;
     std::string token;
@@ -57,31 +68,6 @@ std::string randomToken() {
 uint32_t nowMilliseconds() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// The engine's page processes this process started that are still running (not yet ended, reaped or
-// not). The engine gives no process id for a view, so they are found among our children by name.
-std::set<pid_t> runningWebProcesses() {
-    std::set<pid_t> found;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream children(task.path() / "children");
-        pid_t pid = 0;
-        while (children >> pid) {
-            const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
-            std::string name;
-            std::getline(std::ifstream(proc / "comm"), name);
-            std::string stat;
-            std::getline(std::ifstream(proc / "stat"), stat);
-            // The state follows the parenthesised name: Z for a process that has ended.
-            const auto close = stat.rfind(')');
-            const bool ended =
-                close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-            if (name == "WPEWebProcess" && !ended)
-                found.insert(pid);
-        }
-    }
-    return found;
 }
 
 std::string jsonStringLiteral(const std::string& text) {
@@ -126,6 +112,7 @@ private:
 };
 
 WpeWebEngine::WpeWebEngine(WebView& view, int width, int height, float scale) : view_(view), scale_(scale) {
+    ++liveEngineCount();
     pump_ = foundation::Timer::scheduledTimer(1.0 / 120.0, true, [](foundation::Timer&) { pumpGLib(); });
     static const wpe_view_backend_exportable_fdo_client client = {
         nullptr, nullptr, &WpeWebEngine::exportShmBuffer, nullptr, nullptr};
@@ -155,26 +142,32 @@ WpeWebEngine::WpeWebEngine(WebView& view, int width, int height, float scale) : 
 
 WpeWebEngine::~WpeWebEngine() {
     *alive_ = false;
+    pump_->invalidate();
     g_signal_handlers_disconnect_by_data(manager_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
-    // The page's process is stopped and waited for before its view and backend go: left to notice on its
-    // own that they have gone, in the middle of a load and while the app exits, it may abort or outlive
-    // the app.
-    const auto before = runningWebProcesses();
+    // The page's process ends before its view and backend go: left to notice on its own that they have
+    // gone, in the middle of a load and while the app exits, it may abort or outlive the app. The engine
+    // kills the view's process, unless it is still starting; the last engine to go ends every page process
+    // so that one cannot linger. None of the waits runs GLib's loop, so no other page acts meanwhile.
+    const auto before = runningChildProcesses({webProcessName});
     webkit_web_view_terminate_web_process(webView_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
-        const auto running = runningWebProcesses();
-        const bool oneEnded =
-            std::any_of(before.begin(), before.end(), [&](pid_t pid) { return running.count(pid) == 0; });
-        if (oneEnded)
-            break;
-        pumpGLib();
-        usleep(2000);
+    if (--liveEngineCount() == 0) {
+        if (!endChildProcesses({webProcessName}, endGrace))
+            foundation::console::print("A page process of the web engine did not end.");
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + endGrace;
+        while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
+            const auto running = runningChildProcesses({webProcessName});
+            const bool oneEnded = std::any_of(before.begin(), before.end(), [&](pid_t pid) {
+                return std::find(running.begin(), running.end(), pid) == running.end();
+            });
+            if (oneEnded)
+                break;
+            usleep(5000);
+        }
     }
     g_object_unref(webView_);
     g_object_unref(manager_);
-    pump_->invalidate();
 }
 
 void WpeWebEngine::resize(int width, int height) {
@@ -337,6 +330,11 @@ gboolean WpeWebEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GErro
 }
 
 } // namespace
+
+void WebEngine::endAllProcesses() {
+    if (!endChildProcesses({webProcessName, networkProcessName}, endGrace))
+        foundation::console::print("A process of the web engine did not end.");
+}
 
 std::unique_ptr<WebEngine> WebEngine::make(WebView& view, int width, int height, float scale) {
     if (!initializeBackend())

@@ -2,8 +2,7 @@
 
 #include <sys/types.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,11 +11,12 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/ui/GpuUiTestSupport.h"
+#include "tests/web/WebEngineTestSupport.h"
 
 using namespace quorbel;
 using namespace quorbel::web;
+using namespace quorbel::web::testing;
 
 namespace {
 
@@ -82,31 +82,6 @@ TEST(UserContentControllerTest, HoldsHandlersWeaklyAndDeliversByName) {
     EXPECT_FALSE(controller->deliver(message));
     EXPECT_FALSE(controller->hasHandler("addLayer"));
 }
-
-// A real page from a loopback server, run by the engine in a headless window.
-class WebEngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        foundation::RunLoop::main().resetForTesting();
-        ui::WindowOptions options;
-        options.headless = true;
-        options.size = ui::Size{320, 240};
-        options.scale = 1;
-        window_ = ui::Window::make(options);
-        if (!window_)
-            GTEST_SKIP() << "no window";
-    }
-    void TearDown() override {
-        window_.reset();
-        foundation::RunLoop::main().resetForTesting();
-    }
-    bool runUntil(const std::function<bool()>& done, double seconds = 90) {
-        return foundation::RunLoop::main().runUntil(done, seconds);
-    }
-
-    quorbel::testing::LoopbackServer server_;
-    std::shared_ptr<ui::Window> window_;
-};
 
 TEST_F(WebEngineTest, OnlyTheMainFramePostsAndFramesFromOtherOriginsNeverLoad) {
     // A same-origin child frame tries its own message handler; a frame on another origin ("localhost"
@@ -176,37 +151,35 @@ TEST_F(WebEngineTest, AJavaScriptResultComesBackAsJson) {
 // Our children running the engine's page process, not yet ended.
 std::set<pid_t> runningPageProcesses() {
     std::set<pid_t> found;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t pid = 0; children >> pid;) {
-            std::string name, stat;
-            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
-            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-            const auto state = stat.rfind(") ");
-            if (name == "WPEWebProcess" && state != std::string::npos && stat.at(state + 2) != 'Z')
-                found.insert(pid);
-        }
-    }
+    for (const auto& [pid, name] : runningEngineProcesses())
+        if (name == "WPEWebProcess")
+            found.insert(pid);
     return found;
 }
 
 TEST_F(WebEngineTest, AViewLetGoInTheMiddleOfALoadHasEndedItsPageProcess) {
-    // Stages of a load the app may be quit in: the page asked for, half of it read, a part of it
-    // never coming.
+    // Stages of a load the app may be quit in: the load just started (its page process still starting),
+    // the page asked for, half of it read, a part of it never coming.
     server_.serveStalled("/stalled", 4096, std::vector<std::uint8_t>(1024, ' '));
     std::vector<std::uint8_t> page(64 * 1024, ' ');
     server_.serveTrickle("/trickle", page, 1024, 20);
     server_.serveText("/page", "<html><body><img src='/stalled'></body></html>", "text/html");
-    for (const char* path : {"/stalled", "/trickle", "/page"}) {
+    for (const char* path : {"", "/stalled", "/trickle", "/page"}) {
         SCOPED_TRACE(path);
         auto view = WebView::make({0, 0, 200, 100});
         window_->addSubview(view);
-        ASSERT_TRUE(view->load(server_.url(path)));
-        ASSERT_TRUE(runUntil([&] { return server_.requestCount(path) > 0; }));
+        if (*path) {
+            ASSERT_TRUE(view->load(server_.url(path)));
+            ASSERT_TRUE(runUntil([&] { return server_.requestCount(path) > 0; }));
+        } else {
+            ASSERT_TRUE(view->load(server_.url("/stalled")));
+        }
         const auto pageProcesses = runningPageProcesses();
         ASSERT_FALSE(pageProcesses.empty());
+        const auto start = std::chrono::steady_clock::now();
         view->removeFromSuperview();
         view.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         const auto running = runningPageProcesses();
         for (pid_t pid : pageProcesses)
             EXPECT_EQ(running.count(pid), 0u) << "process " << pid << " still runs";
