@@ -19,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/WindowResizing.h"
 #include "platform/ui/collection/CollectionView.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -124,6 +125,39 @@ TEST_F(BrowserTest, ThreeProjectsNewestFirstAndATapOpensOnce) {
     tap(cell);
     ASSERT_EQ(delegate->opened.size(), 1u);
     EXPECT_EQ(delegate->opened[0]->id(), middle->id());
+}
+
+TEST_F(BrowserTest, EveryTileStandsInOneOfTheGridsColumnsAtEveryWidth) {
+    // Columns from the width: compact grids aim at 160-point tiles with 20-point gaps (375 / 170 ≈ 2.2,
+    // 500 / 170 ≈ 2.9), regular ones at 210 with 35 (1000 / 227.5 ≈ 4.4). Column k starts at
+    // k × (width + gap) / columns.
+    struct Width {
+        double points;
+        int columns;
+        double gap;
+    };
+    const Width widths[] = {{375, 2, 20}, {500, 3, 20}, {1000, 4, 35}};
+    for (int count = 1; count <= 4; ++count) {
+        addProject(1000.0 * count, count);
+        host->saveContext();
+        showBrowser();
+        for (const Width& width : widths) {
+            SCOPED_TRACE(::testing::Message() << count << " projects, " << width.points << " points wide");
+            ui::transitionWindowToSize(*window_, {width.points, 667});
+            settle(1);
+            auto grid = browser->collectionView.lock();
+            const double pitch = (width.points + width.gap) / width.columns;
+            for (int i = 0; i < count; ++i) {
+                auto cell = grid->cellForItem(ui::IndexPath(i, 0));
+                ASSERT_TRUE(cell) << "tile " << i;
+                EXPECT_NEAR(cell->frame().minX(), (i % width.columns) * pitch, 1e-6) << "tile " << i;
+                EXPECT_NEAR(cell->frame().width(), pitch - width.gap, 1e-6) << "tile " << i;
+            }
+            if (count > 1 && width.columns < 4)
+                snapshot("home-browser-" + std::to_string(count) + "-projects-" +
+                         std::to_string(width.columns) + "-columns.png");
+        }
+    }
 }
 
 TEST_F(BrowserTest, DeletingTheLastProjectSavesAtOnceAndShowsThePlaceholder) {

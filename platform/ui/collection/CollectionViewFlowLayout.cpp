@@ -1,6 +1,7 @@
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/collection/CollectionView.h"
 
@@ -75,9 +76,19 @@ void CollectionViewFlowLayout::prepare() {
                 thickness = std::max(thickness, vertical ? sz.height : sz.width);
                 sum += vertical ? sz.width : sz.height;
             }
+            // A last line that did not fill up is spaced as if it had, with more items like its last one,
+            // so that its items stand where those of a full line do: in the columns of a grid.
+            double slots = static_cast<double>(line.size());
+            double lastLen = vertical ? lineSizes.back().width : lineSizes.back().height;
+            if (!wrapped && itemGap + lastLen > 0) {
+                double room = lineEnd - lineStart - sum - itemGap * (slots - 1);
+                double more = std::max(0.0, std::floor((room + kFitTolerance) / (itemGap + lastLen)));
+                slots += more;
+                sum += more * lastLen;
+            }
             double gap = itemGap;
-            if (wrapped && line.size() > 1)
-                gap = std::max(itemGap, (lineEnd - lineStart - sum) / static_cast<double>(line.size() - 1));
+            if (slots > 1)
+                gap = std::max(itemGap, (lineEnd - lineStart - sum) / (slots - 1));
             if (anyLine)
                 along += lineGap;
             double pos = lineStart;

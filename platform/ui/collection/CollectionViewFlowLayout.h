@@ -12,8 +12,10 @@ enum class CollectionViewScrollDirection : int { vertical = 0, horizontal = 1 };
 
 // Items in lines: rows that wrap down (vertical) or columns that wrap right (horizontal), each section
 // with its header, insets and footer. The flow delegate's answers win over the layout's properties. Lines
-// that wrapped are justified; the last line of a section keeps minimumInteritemSpacing. An item fits a
-// line when it overflows by less than a thousandth of a point, so rounding never wraps a full row.
+// are justified: one that wrapped spreads its items over the full length, and the last line of a section
+// takes the gap it would have if it were filled with items like its last one, so that items of one size
+// stand in the same columns on every line. An item fits a line when it overflows by less than a
+// thousandth of a point, so rounding never wraps a full row.
 class CollectionViewFlowLayout : public CollectionViewLayout {
 public:
     Size itemSize{50, 50};

@@ -7,7 +7,7 @@ namespace {
 
 using FlowLayoutTest = testing::CollectionTest;
 
-TEST_F(FlowLayoutTest, VerticalRowsAreJustifiedExceptTheLastWithHeaderAndInsets) {
+TEST_F(FlowLayoutTest, VerticalRowsAreJustifiedWithHeaderAndInsets) {
     layout_->minimumLineSpacing = 10;
     layout_->minimumInteritemSpacing = 10;
     layout_->sectionInset = {5, 5, 5, 5};
@@ -27,6 +27,37 @@ TEST_F(FlowLayoutTest, VerticalRowsAreJustifiedExceptTheLastWithHeaderAndInsets)
     EXPECT_EQ(header->frame, (Rect{0, 0, 200, 30}));
     EXPECT_EQ(layout_->collectionViewContentSize(), (Size{200, 210}));
     EXPECT_EQ(collection_->contentSize(), (Size{200, 210}));
+}
+
+TEST_F(FlowLayoutTest, ItemsOfOneSizeStandInTheColumnsOfAFullRowHoweverFewAreLeft) {
+    // Square items sized so that `columns` of them with 20-point gaps span the width exactly, as in the
+    // projects grid; the layout's own gap between items is smaller than that.
+    struct Grid {
+        double width;
+        int columns;
+    };
+    for (Grid grid : {Grid{375, 2}, Grid{500, 3}, Grid{700, 4}}) {
+        const double gap = 20;
+        const double side = (grid.width - gap * (grid.columns - 1)) / grid.columns;
+        for (double interitem : {0.0, 10.0}) {
+            for (int count = 1; count <= 7; ++count) {
+                SCOPED_TRACE(::testing::Message() << grid.columns << " columns, " << count << " items, "
+                                                  << interitem << " pt between items");
+                collection_->setFrame({0, 0, grid.width, 600});
+                source_->itemSize = Size{side, side};
+                source_->lineSpacing = gap;
+                layout_->minimumInteritemSpacing = interitem;
+                layout_->invalidateLayout();
+                show({range(count)});
+                for (int i = 0; i < count; ++i) {
+                    const int column = i % grid.columns, row = i / grid.columns;
+                    Rect frame = collection_->layoutAttributesForItem({i, 0})->frame;
+                    EXPECT_NEAR(frame.minX(), column * (side + gap), 1e-9) << "item " << i;
+                    EXPECT_NEAR(frame.minY(), row * (side + gap), 1e-9) << "item " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FlowLayoutTest, ARowThatFitsExactlyDoesNotWrapOnRounding) {
