@@ -279,9 +279,10 @@ TEST_F(UiGestureTest, AnEnabledControlsOwnTapWinsOverAnAncestorsSingleTap) {
             parent.addSubview(b);
         };
     };
-    auto control = [](unsigned events) {
-        return [events](View& parent, int& acted) {
+    auto control = [](unsigned events, bool enabled = true) {
+        return [events, enabled](View& parent, int& acted) {
             auto c = std::make_shared<Control>(Rect{10, 10, 60, 40});
+            c->setEnabled(enabled);
             c->addTarget([&acted](Control&) { ++acted; }, events);
             parent.addSubview(c);
         };
@@ -306,6 +307,7 @@ TEST_F(UiGestureTest, AnEnabledControlsOwnTapWinsOverAnAncestorsSingleTap) {
          },
          true},
         {"control acting on a tap", control(ControlEvent::touchUpInside), true},
+        {"disabled control acting on a tap", control(ControlEvent::touchUpInside, false), false},
         {"control acting only on value changes", control(ControlEvent::valueChanged), false},
         {"plain view",
          [](View& parent, int&) {
