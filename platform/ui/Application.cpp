@@ -71,18 +71,24 @@ int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::v
     std::signal(SIGINT, onTerminationSignal);
     // The end of the desktop session.
     std::signal(SIGHUP, onTerminationSignal);
-    if (!launch(std::move(delegate), urls))
+    if (!launch(std::move(delegate), urls)) {
+        tearDown();
         return 1;
+    }
     // Signals only set a flag; the loop notices it within a tenth of a second and terminates cleanly.
-    auto watcher = foundation::Timer::scheduledTimer(0.1, true, [this](foundation::Timer&) {
-        if (gTerminationSignal.exchange(false))
+    bool endedBySignal = false;
+    auto watcher = foundation::Timer::scheduledTimer(0.1, true, [this, &endedBySignal](foundation::Timer&) {
+        if (gTerminationSignal.exchange(false)) {
+            endedBySignal = true;
             terminate();
+        }
     });
     if (!terminating_)
         foundation::RunLoop::main().run();
     watcher->invalidate();
+    const int status = endedBySignal && delegate_ ? delegate_->statusAfterSignal(*this) : 0;
     tearDown();
-    return 0;
+    return status;
 }
 
 void Application::terminate() {

@@ -24,6 +24,10 @@ public:
     // Asked when the person closes the window, after the background save: false keeps the app running
     // (the delegate tells the person why, e.g. that the save failed).
     virtual bool shouldTerminate(Application&) { return true; }
+    // After the loop has stopped because of a signal (the desktop session ending, a kill), when nobody
+    // could be asked anything: the process's exit status. Non-zero when something could not be kept; the
+    // delegate says what on standard error.
+    virtual int statusAfterSignal(Application&) { return 0; }
     // After the loop has stopped, before the process exits: lets go of the window and what it shows.
     virtual void tearDown(Application&) {}
     // A request to open a URL with the app; true when it was handled.
@@ -46,7 +50,8 @@ public:
     ApplicationState applicationState() const { return state_; }
 
     // Launches: didFinishLaunching, shows the delegate's window, delivers `urls` as open-URL requests, then
-    // runs the main loop until terminate(), then tears down (see tearDown()). Returns the process exit code.
+    // runs the main loop until terminate(), then tears down (see tearDown()). Returns the process exit code:
+    // 1 when the launch failed, the delegate's statusAfterSignal when a signal ended the run, else 0.
     int run(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls = {});
     // Launch steps without running the loop (tests and headless drivers run the loop themselves).
     bool launch(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls = {});

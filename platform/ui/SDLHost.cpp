@@ -61,11 +61,19 @@ bool SDLHost::displayAvailable() {
     return (x && *x) || (w && *w);
 }
 
-std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title, Size points, double scale) {
+std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title, Size points, double scale,
+                                       std::string& failure) {
+    const auto fail = [&failure](std::string why) -> std::unique_ptr<SDLHost> {
+        failure = std::move(why);
+        return nullptr;
+    };
     if (!displayAvailable())
-        return nullptr;
+        return fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (openFailureForTesting)
+        if (auto refused = openFailureForTesting())
+            return fail(*refused);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return nullptr;
+        return fail(std::string("the display cannot be used: ") + SDL_GetError());
     std::unique_ptr<SDLHost> host(new SDLHost(window));
     // Never smaller than the screens are laid out for.
     if (Size opening = clampedToMinimumWindowSize(points); opening != points) {
@@ -86,7 +94,7 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     host->sdlWindow_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                         SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow_)
-        return nullptr;
+        return fail(std::string("the display refused a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(host->sdlWindow_,
                              static_cast<int>(std::lround(kMinimumWindowSize.width * factor)),
                              static_cast<int>(std::lround(kMinimumWindowSize.height * factor)));
@@ -97,16 +105,16 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     gpu::Device::setRequiredInstanceExtensions({names.begin(), names.end()});
     auto device = gpu::Device::systemDefault();
     if (!device)
-        return nullptr;
+        return fail("no Vulkan device");
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     if (!SDL_Vulkan_CreateSurface(host->sdlWindow_, device->vkInstance(), &surface))
-        return nullptr;
+        return fail(std::string("Vulkan cannot draw in the window: ") + SDL_GetError());
     int dw = w, dh = h;
     SDL_Vulkan_GetDrawableSize(host->sdlWindow_, &dw, &dh);
     host->surface_ =
         gpu::SwapchainSurface::make(device, surface, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
     if (!host->surface_)
-        return nullptr;
+        return fail("Vulkan cannot present to the window");
     host->wakeEvent_ = SDL_RegisterEvents(1);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     host->watchDisplay();

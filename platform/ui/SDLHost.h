@@ -29,8 +29,9 @@ class SDLHost : public foundation::EventPump {
 public:
     // True when an X11 or Wayland display is reachable.
     static bool displayAvailable();
-    // Nil when SDL cannot open a window or Vulkan cannot present to it.
-    static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale);
+    // Nil when SDL cannot open a window or Vulkan cannot present to it; `failure` then says why.
+    static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale,
+                                         std::string& failure);
     ~SDLHost() override;
 
     std::shared_ptr<gpu::PresentationSurface> surface() const;
@@ -46,6 +47,8 @@ public:
     // by another client), on whatever call noticed it; it must not return. Without one the process ends
     // with status 1.
     static inline std::function<void()> onDisplayLost;
+    // Asked before each open when set: a reason makes that open fail with it, before anything is made.
+    static inline std::function<std::optional<std::string>()> openFailureForTesting;
 
 private:
     explicit SDLHost(Window& window) : window_(window) {}

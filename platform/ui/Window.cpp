@@ -1,6 +1,8 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/RunLoop.h"
@@ -37,12 +39,19 @@ std::shared_ptr<Window> Window::make(const WindowOptions& options) {
     Screen& screen = Screen::main();
     Size size = options.size.value_or(screen.bounds().size);
     double scale = options.scale.value_or(screen.scale());
-    bool headless = options.headless || !SDLHost::displayAvailable();
-    auto window = std::make_shared<Window>(Rect{0, 0, size.width, size.height}, scale, headless);
-    if (!headless) {
-        window->sdl_ = SDLHost::open(*window, options.title, size, scale);
-        if (!window->sdl_)
-            window->headless_ = true;
+    auto window = std::make_shared<Window>(Rect{0, 0, size.width, size.height}, scale, options.headless);
+    if (options.headless)
+        return window;
+    std::string failure;
+    window->sdl_ = SDLHost::open(*window, options.title, size, scale, failure);
+    // A busy display can fail an open that works a moment later; a missing one will not come back.
+    if (!window->sdl_ && SDLHost::displayAvailable()) {
+        std::this_thread::sleep_for(kReopenPause);
+        window->sdl_ = SDLHost::open(*window, options.title, size, scale, failure);
+    }
+    if (!window->sdl_) {
+        window->headless_ = true;
+        window->openFailure_ = failure;
     }
     return window;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/TouchDispatcher.h"
@@ -34,12 +36,16 @@ struct WindowOptions {
 // modal presentations one at a time.
 class Window : public View {
 public:
-    // Headless when asked, or when no display is available.
+    // Headless when asked. A desktop window that cannot be opened is tried once more after a short pause;
+    // when that fails too the window is offscreen and openFailure() says why.
     static std::shared_ptr<Window> make(const WindowOptions& options = {});
+    static constexpr std::chrono::milliseconds kReopenPause{500};
     explicit Window(Rect frame, double scale, bool headless);
     ~Window() override;
 
     bool isHeadless() const { return headless_; }
+    // Why the desktop window asked for could not be opened; empty when it opened or was not asked for.
+    const std::string& openFailure() const { return openFailure_; }
     double scale() const { return scale_; }
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
@@ -93,6 +99,7 @@ private:
     void startDisplayLink();
 
     bool headless_;
+    std::string openFailure_;
     double scale_;
     bool visible_ = false;
     bool needsRedraw_ = true;
