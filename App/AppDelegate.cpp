@@ -144,9 +144,11 @@ void AppDelegate::tearDown(ui::Application&) {
     // A page still loading in a screen someone else holds ends now, while the window is there.
     web::WebView::stopAllEngines();
     window_->setRootViewController(nullptr);
-    // Presented screens (a web page among them) go while the window can still show them.
-    for (const auto& view : window_->subviews())
-        view->removeFromSuperview();
+    // Presented screens (a web page among them) go while the window can still show them, the topmost
+    // first. Each removal shortens the window's list of subviews, so the walk is over a copy of it.
+    const auto screens = window_->subviews();
+    for (auto screen = screens.rbegin(); screen != screens.rend(); ++screen)
+        (*screen)->removeFromSuperview();
     window_.reset();
 }
 
