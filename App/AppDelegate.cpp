@@ -25,6 +25,7 @@
 #include "platform/services/helpdesk/HelpDeskCore.h"
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/store/ValueTransformer.h"
+#include "platform/ui/SDLHost.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/web/WebView.h"
 
@@ -80,10 +81,16 @@ bool AppDelegate::didFinishLaunching(ui::Application&) {
     if (clients.socialLaunchHook)
         clients.socialLaunchHook(std::nullopt);
 
+    // A store that cannot be opened ends the start before a window shows.
+    (void)persistentContainer();
+
     // What the phone's main storyboard does: the window with the root controller as its initial scene.
     window_ = ui::Window::make(options_.window);
-    if (!options_.window.headless && window_->isHeadless())
-        std::fprintf(stderr, "quorbel: no display or no Vulkan window surface; running headless\n");
+    if (!options_.window.headless && window_->isHeadless()) {
+        startFailure_ = StartRefusal::noWindow(window_->openFailure(), ui::SDLHost::displayAvailable());
+        window_.reset();
+        return false;
+    }
     auto root = options_.makeRootViewController ? options_.makeRootViewController() : ViewController::make();
     window_->setRootViewController(root);
     return true;
@@ -138,6 +145,14 @@ bool AppDelegate::shouldTerminate(ui::Application&) {
     return false;
 }
 
+int AppDelegate::statusAfterSignal(ui::Application&) {
+    if (quitWithoutSaving_ || !container_ || !container_->viewContext()->hasChanges())
+        return 0;
+    std::fprintf(stderr, "quorbel: the changes to the open project could not be stored: %s\n",
+                 lastSaveFailure_.value_or("they were never saved").c_str());
+    return kChangesNotStoredStatus;
+}
+
 void AppDelegate::tearDown(ui::Application&) {
     if (!window_)
         return;
@@ -167,6 +182,10 @@ void AppDelegate::saveContext() {
     const auto& context = persistentContainer()->viewContext();
     if (!context->hasChanges())
         return;
-    if (auto error = context->save())
+    if (auto error = context->save()) {
         foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
+        lastSaveFailure_ = StoreFailure::describe(*error).saveReason();
+    } else {
+        lastSaveFailure_.reset();
+    }
 }

@@ -4,24 +4,41 @@
 
 #include <cstdio>
 
+namespace {
+
+// An error that stops the start: "quorbel: <what>" on the console, "Quorbel cannot start: <what>" in
+// the window.
+StartRefusal cannotStart(const std::string& what, int status, bool headless, bool displayAvailable) {
+    StartRefusal result;
+    result.consoleLine = "quorbel: " + what;
+    if (!headless && displayAvailable)
+        result.windowText = "Quorbel cannot start: " + what;
+    result.isError = true;
+    result.exitStatus = status;
+    return result;
+}
+
+} // namespace
+
 StartRefusal StartRefusal::make(const SingleInstanceLock::Refusal& refusal, bool headless,
                                 bool displayAvailable) {
+    if (refusal.reason == SingleInstanceLock::Refusal::Reason::cannotWrite)
+        return cannotStart("cannot write to " + refusal.folder.string() + ": " + refusal.detail,
+                           kCannotWriteStatus, headless, displayAvailable);
     StartRefusal result;
-    std::string text;
-    if (refusal.reason == SingleInstanceLock::Refusal::Reason::alreadyRunning) {
-        result.consoleLine = "quorbel: already running for this home folder";
-        text = "Quorbel is already running";
-        result.exitStatus = kAlreadyRunningStatus;
-    } else {
-        const std::string what = "cannot write to " + refusal.folder.string() + ": " + refusal.detail;
-        result.consoleLine = "quorbel: " + what;
-        text = "Quorbel cannot start: " + what;
-        result.isError = true;
-        result.exitStatus = kCannotWriteStatus;
-    }
+    result.consoleLine = "quorbel: already running for this home folder";
     if (!headless && displayAvailable)
-        result.windowText = text;
+        result.windowText = "Quorbel is already running";
+    result.exitStatus = kAlreadyRunningStatus;
     return result;
+}
+
+StartRefusal StartRefusal::storeFailed(const StoreFailure& failure, bool headless, bool displayAvailable) {
+    return cannotStart(failure.startSentence(), kStoreFailedStatus, headless, displayAvailable);
+}
+
+StartRefusal StartRefusal::noWindow(const std::string& why, bool displayAvailable) {
+    return cannotStart("the window cannot be opened: " + why, kNoWindowStatus, false, displayAvailable);
 }
 
 int StartRefusal::present() const {

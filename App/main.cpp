@@ -1,8 +1,10 @@
 // Quorbel's entry point: the application with its delegate and one window, on the desktop or headless.
 //
-//   quorbel [URL...]                                  a desktop window (falls back to headless without a
-//   display) quorbel --headless --frames N --snapshot out.png  renders N frames offscreen, writes the last
-//   one, exits
+//   quorbel [URL...]                                  a desktop window
+//   quorbel --headless --frames N --snapshot out.png  renders N frames offscreen, writes the last one, exits
+//
+// A start that cannot go on (another instance, a home folder or store that cannot be used, no window)
+// says why on standard error, on the desktop also in a message window, and exits with a status of its own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +69,16 @@ bool writeSnapshot(ui::Window& window, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// The launch's own status when it could not go on, after saying why.
+int launchFailed(const AppDelegate& delegate, int status) {
+    if (const auto& failure = delegate.startFailure())
+        return failure->present();
+    return status;
+}
+
 int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate, const Options& options) {
     if (!app.launch(delegate, options.urls))
-        return 1;
+        return launchFailed(*delegate, 1);
     auto window = delegate->window();
     auto& loop = foundation::RunLoop::main();
     bool rendered = true;
@@ -106,9 +115,20 @@ int main(int argc, char** argv) {
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
     appOptions.window.headless = options.headless;
+    // Loaded at launch, before the window opens: nothing of the app is on screen yet.
+    appOptions.onStoreError = [headless = options.headless](const store::StoreError& error) {
+        const auto refusal = StartRefusal::storeFailed(StoreFailure::describe(error), headless,
+                                                       ui::SDLHost::displayAvailable());
+        const int status = refusal.present();
+        std::fflush(nullptr);
+        std::exit(status);
+    };
     auto delegate = AppDelegate::make(std::move(appOptions));
-    if (options.frames == 0)
-        return app.run(delegate, options.urls); // the window and its screens are gone when it returns
+    if (options.frames == 0) {
+        // The window and its screens are gone when it returns.
+        const int status = app.run(delegate, options.urls);
+        return launchFailed(*delegate, status);
+    }
 
     // A bounded run for smoke tests: launch, let the display link render N frames, snapshot, terminate.
     const int status = runFrames(app, delegate, options);

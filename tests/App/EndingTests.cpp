@@ -1,5 +1,5 @@
-// How the app ends: closing the window when the store cannot be written, losing the display under a real
-// window, and what is left of the window once the run is over.
+// How the app ends: closing the window when the store cannot be written, a signal whose final save fails,
+// losing the display under a real window, and what is left of the window once the run is over.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -16,6 +16,7 @@
 #include "Model/ProjectModel.h"
 #include "platform/foundation/Timer.h"
 #include "platform/store/PersistentContainer.h"
+#include "platform/store/SQLite.h"
 #include "platform/ui/containers/AlertController.h"
 
 // Last: its macros would clash with names in the headers above.
@@ -136,6 +137,56 @@ TEST_F(EndingTest, RunLetsGoOfTheWindowAndItsScreensBeforeItReturns) {
     EXPECT_TRUE(window.expired()) << "the window, its swapchain and desktop window are gone";
     EXPECT_TRUE(screen.expired()) << "the screens are gone";
     EXPECT_EQ(ui::Application::shared().delegate(), nullptr);
+}
+
+TEST(SignalEndingTest, ASignalWhoseFinalSaveFailsSaysWhatWasNotStoredAndEndsWithAFailure) {
+    const struct {
+        int number;
+        const char* name;
+    } signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& signal : signals) {
+        for (const bool storeHeldByAnother : {true, false}) {
+            SCOPED_TRACE(std::string(signal.name) + (storeHeldByAnother ? ", store held" : ", store free"));
+            modeltest::TempHome home;
+            apptest::resetAppState();
+            auto options = apptest::headlessOptions();
+            options.storeURL = home.path() / "Projects.sqlite";
+            auto delegate = AppDelegate::make(options);
+            std::shared_ptr<ProjectModel> edit;
+            std::optional<store::sqlite::Database> other;
+            // Once the app runs: a new project, then (as at logout) the signal.
+            auto ending = foundation::Timer::scheduledTimer(0.5, false, [&](foundation::Timer&) {
+                edit = std::make_shared<ProjectModel>(delegate->persistentContainer(), CropTemplate::original,
+                                                      nullptr, 640, 480);
+                if (storeHeldByAnother) {
+                    other = store::sqlite::Database::open(options.storeURL->string(),
+                                                          store::sqlite::Database::Mode::ReadWrite, nullptr);
+                    if (!other || !other->exec("BEGIN EXCLUSIVE").ok())
+                        ADD_FAILURE() << "another connection could not hold the store";
+                }
+                std::raise(signal.number);
+            });
+            testing::internal::CaptureStderr();
+            const int status = ui::Application::shared().run(delegate);
+            const std::string printed = testing::internal::GetCapturedStderr();
+            ASSERT_FALSE(ending->isValid()) << "the signal was sent while running";
+            const std::string line = "quorbel: the changes to the open project could not be stored: ";
+            if (storeHeldByAnother) {
+                EXPECT_EQ(status, AppDelegate::kChangesNotStoredStatus);
+                EXPECT_NE(printed.find(line + "database is locked\n"), std::string::npos) << printed;
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(printed.find(line), std::string::npos) << printed;
+            }
+            other.reset();
+            auto container = modeltest::projectsContainer(home.path());
+            EXPECT_EQ(container->viewContext()->fetchObjects<ProjectМО>(ProjectМО::fetchRequest()).size(),
+                      storeHeldByAnother ? 0u : 1u);
+            edit.reset();
+            delegate.reset();
+            apptest::resetAppState();
+        }
+    }
 }
 
 // A private X server for the app's window; killed or not, it is gone when this goes.

@@ -206,6 +206,20 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
     EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
 }
 
+// Starts of the whole app that end before it runs, for reasons other than another instance.
+using AppStartTest = SingleInstanceTest;
+
+TEST_F(AppStartTest, AStoreThatCannotBeOpenedSaysWhichAndWhyAndEndsWithAFailure) {
+    const auto store = home_ / "support" / "Projects.sqlite";
+    fs::create_directories(store); // a folder where the store's file should be
+    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
+    EXPECT_EQ(status, StartRefusal::kStoreFailedStatus);
+    EXPECT_NE(printed.find("quorbel: the projects store " + store.string() + " cannot be opened: "),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
+}
+
 TEST(StartRefusal, SaysWhyOnTheConsoleAndInAWindowOnlyOnTheDesktop) {
     using Reason = SingleInstanceLock::Refusal::Reason;
     const SingleInstanceLock::Refusal running{Reason::alreadyRunning, "/h/support", {}};

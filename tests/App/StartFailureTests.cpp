@@ -1,0 +1,157 @@
+// Starts that cannot go on: what a store that cannot be opened and a window that cannot be opened say, and
+// that a desktop start without its window ends instead of running windowless.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/AppDelegate.h"
+#include "App/StartRefusal.h"
+#include "App/StoreFailure.h"
+#include "AppTestSupport.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/SDLHost.h"
+#include "tests/Model/ModelTestSupport.h"
+
+using namespace quorbel;
+
+namespace {
+
+// A store error shaped as the SQLite store reports one.
+store::StoreError sqliteError(store::StoreError::Code code, int sqliteCode, const std::string& message) {
+    return {code,
+            "The operation couldn't be completed.",
+            {{"NSSQLiteErrorDomain", std::to_string(sqliteCode)},
+             {"reason", "\"" + message + "\""},
+             {"NSFilePath", "\"/h/support/Projects.sqlite\""}}};
+}
+
+TEST(StoreFailure, NamesAFullDiskOrAFolderThatCannotBeWrittenRatherThanTheStore) {
+    using Code = store::StoreError::Code;
+    const store::StoreError incompatible{
+        Code::incompatibleVersion,
+        "The model used to open the store is incompatible with the one used to create the store.",
+        {{"storeVersion", "9"}, {"modelVersion", "3"}}};
+    const struct {
+        const char* name;
+        store::StoreError error;
+        bool noRoomLeft;
+        std::string start;
+        std::string save;
+    } cases[] = {
+        {"full", sqliteError(Code::saveFailed, 13, "database or disk is full"), false,
+         "the disk is full: there is no room to store projects in /h/support", "the disk is full"},
+        {"I/O error on a full disk", sqliteError(Code::cannotOpen, 778, "disk I/O error"), true,
+         "the disk is full: there is no room to store projects in /h/support", "the disk is full"},
+        {"I/O error", sqliteError(Code::cannotOpen, 778, "disk I/O error"), false,
+         "cannot write to /h/support: disk I/O error", "/h/support cannot be written (disk I/O error)"},
+        {"read-only", sqliteError(Code::readOnly, 8, "attempt to write a readonly database"), false,
+         "cannot write to /h/support: attempt to write a readonly database",
+         "/h/support cannot be written (attempt to write a readonly database)"},
+        {"not a database", sqliteError(Code::notADatabase, 26, "file is not a database"), false,
+         "the projects store /h/support/Projects.sqlite cannot be opened: file is not a database",
+         "file is not a database"},
+        {"locked", sqliteError(Code::saveFailed, 5, "database is locked"), false,
+         "the projects store /h/support/Projects.sqlite cannot be opened: database is locked",
+         "database is locked"},
+        {"newer store", incompatible, true,
+         "the projects store cannot be opened: The model used to open the store is incompatible with the "
+         "one used to create the store.",
+         "The model used to open the store is incompatible with the one used to create the store."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = StoreFailure::describe(c.error, c.noRoomLeft);
+        EXPECT_EQ(failure.startSentence(), c.start);
+        EXPECT_EQ(failure.saveReason(), c.save);
+    }
+}
+
+TEST(StartRefusal, AStoreOrWindowThatCannotBeOpenedSaysWhyInAWindowOnlyOnTheDesktop) {
+    const auto full = StoreFailure::describe(
+        sqliteError(store::StoreError::Code::cannotOpen, 13, "database or disk is full"), false);
+    const std::string fullText = "the disk is full: there is no room to store projects in /h/support";
+    const std::string noWindowText = "the window cannot be opened: no Vulkan device";
+    const struct {
+        StartRefusal refusal;
+        std::optional<std::string> window;
+        std::string console;
+        int status;
+    } cases[] = {
+        {StartRefusal::storeFailed(full, false, true), "Quorbel cannot start: " + fullText,
+         "quorbel: " + fullText, 1},
+        {StartRefusal::storeFailed(full, true, true), std::nullopt, "quorbel: " + fullText, 1},
+        {StartRefusal::storeFailed(full, false, false), std::nullopt, "quorbel: " + fullText, 1},
+        {StartRefusal::noWindow("no Vulkan device", true), "Quorbel cannot start: " + noWindowText,
+         "quorbel: " + noWindowText, 5},
+        {StartRefusal::noWindow("no Vulkan device", false), std::nullopt, "quorbel: " + noWindowText, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.console + (c.window ? " with a window" : ""));
+        EXPECT_EQ(c.refusal.windowText, c.window);
+        EXPECT_EQ(c.refusal.consoleLine, c.console);
+        EXPECT_EQ(c.refusal.exitStatus, c.status);
+        EXPECT_TRUE(c.refusal.isError);
+    }
+}
+
+// A display that seems to be there, whose every window fails to open; as it was when this goes.
+class UnopenableWindows {
+public:
+    UnopenableWindows() {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+        ::setenv("DISPLAY", ":4242", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ui::SDLHost::openFailureForTesting = [this]() -> std::optional<std::string> {
+            ++opens;
+            return "the display is too busy";
+        };
+    }
+    ~UnopenableWindows() {
+        ui::SDLHost::openFailureForTesting = nullptr;
+        ::unsetenv("DISPLAY");
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    UnopenableWindows(const UnopenableWindows&) = delete;
+    UnopenableWindows& operator=(const UnopenableWindows&) = delete;
+
+    int opens = 0;
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunningWindowless) {
+    modeltest::TempHome home;
+    apptest::resetAppState();
+    UnopenableWindows windows;
+    auto options = apptest::headlessOptions();
+    options.window.headless = false;
+    options.storeURL = home.path() / "Projects.sqlite";
+    auto delegate = AppDelegate::make(options);
+    // Ends a run that went on without its window, so that the test can say so.
+    auto stop = foundation::Timer::scheduledTimer(
+        60, false, [](foundation::Timer&) { ui::Application::shared().terminate(); });
+    const int status = ui::Application::shared().run(delegate);
+    EXPECT_TRUE(stop->isValid()) << "the app ran windowless";
+    stop->invalidate();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(windows.opens, 2) << "opened once more before giving up";
+    EXPECT_EQ(delegate->window(), nullptr);
+    ASSERT_TRUE(delegate->startFailure());
+    EXPECT_EQ(delegate->startFailure()->consoleLine,
+              "quorbel: the window cannot be opened: the display is too busy");
+    EXPECT_EQ(delegate->startFailure()->windowText,
+              "Quorbel cannot start: the window cannot be opened: the display is too busy");
+    EXPECT_EQ(delegate->startFailure()->exitStatus, StartRefusal::kNoWindowStatus);
+    delegate.reset();
+    apptest::resetAppState();
+}
+
+} // namespace
