@@ -21,9 +21,6 @@ namespace {
 constexpr char kPartInfix[] = ".part-";
 constexpr std::size_t kPartInfixLength = sizeof kPartInfix - 1;
 constexpr std::array<std::string_view, 3> kPlacedExtensions = {".mov", ".jpg", ".png"};
-// A cut-off copy is left alone this long, so that a copy that has just created its file but not yet
-// locked it is never taken for one.
-constexpr auto kUnfinishedCopyMinimumAge = std::chrono::minutes(1);
 
 struct FileDescriptor {
     int fd = -1;

@@ -3,6 +3,7 @@
 #include "platform/photos/AssetValidation.h"
 #include "platform/photos/PhotoLibraryTypes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -24,8 +25,11 @@ std::optional<PhotoLibraryError> placeAssets(const std::filesystem::path& folder
 // A temporary name placeAssets gives a copy: "." + the final name (ending in .mov, .jpg or .png) +
 // ".part-" + an upper-case UUID.
 bool isUnfinishedCopyName(const std::string& name);
+// A cut-off copy is left alone this long, so that a copy that has just created its file but not yet
+// locked it is never taken for one.
+inline constexpr std::chrono::minutes kUnfinishedCopyMinimumAge{1};
 // Removes the copies that a run cut off while placing assets left in `folder`: files named as above that
-// no running copy holds and that have not changed for a minute.
+// no running copy holds and that have not changed for kUnfinishedCopyMinimumAge.
 void removeUnfinishedCopies(const std::filesystem::path& folder);
 
 } // namespace quorbel::photos

@@ -12,8 +12,10 @@
 #include "AppRunSupport.h"
 #include "Editor/Export/ExportViewButton.h"
 #include "Editor/Export/ExportViewController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TemporaryFolder.h"
+#include "platform/photos/LibraryPlacement.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "tests/foundation/TemporaryHome.h"
 
@@ -123,6 +125,40 @@ TEST_F(LeftoverFilesTest, StartRemovesOnlyTheFilesTheAppNamesItself) {
     EXPECT_FALSE(std::filesystem::exists(cutOffCopy));
     EXPECT_TRUE(std::filesystem::exists(library / "beach.mov"));
     std::filesystem::remove(library / "beach.mov");
+}
+
+TEST_F(LeftoverFilesTest, ACopyCutOffJustBeforeTheStartGoesOnceOldEnoughWhileTheAppRuns) {
+    auto clock =
+        std::make_shared<foundation::VirtualClock>(foundation::ClockTime{std::chrono::seconds(1000)});
+    foundation::RunLoop::main().setClock(clock);
+    const auto library = photos::PhotoLibrary::shared()->folder();
+    std::filesystem::create_directories(library);
+    // Cut off by a kill a moment ago, and one still being written by another instance (it holds its lock).
+    const auto cutOff =
+        library / ".0D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.mov.part-1A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D";
+    const auto running =
+        library / ".1D5C1E9A-3F6B-4C2D-9E8F-1A2B3C4D5E6F.jpg.part-2A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D";
+    for (const auto& copy : {cutOff, running})
+        std::ofstream(copy) << "bytes";
+    const int runningCopy = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(runningCopy, LOCK_EX), 0);
+
+    launch();
+    EXPECT_TRUE(std::filesystem::exists(cutOff)) << "too young at start to be told from a running copy";
+    seed({own[0]}); // an export of this run, under way
+
+    // The minimum age goes by with the app running.
+    for (const auto& copy : {cutOff, running})
+        std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() -
+                                                   photos::kUnfinishedCopyMinimumAge -
+                                                   std::chrono::seconds(30));
+    clock->advance(photos::kUnfinishedCopyMinimumAge + std::chrono::seconds(30));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(cutOff)) << "removed without waiting for another start";
+    EXPECT_TRUE(std::filesystem::exists(running)) << "a copy that holds its lock is never touched";
+    EXPECT_TRUE(std::filesystem::exists(temporary / own[0])) << "this run's own files stay";
+    ::close(runningCopy);
+    std::filesystem::remove(running);
 }
 
 TEST_F(LeftoverFilesTest, WhileAnotherInstanceRunsItsFilesStay) {
