@@ -4,6 +4,7 @@
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Layers/LayerMemoryGuard.h"
 #include "Editor/Layers/LayersMenuViewController.h"
+#include "Editor/SaveFailureNoticeView.h"
 #include "Model/AppNotification.h"
 #include "Model/Hosts/LayersPanel.h"
 #include "Model/Hosts/MenuBar.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr double kTopBarHeight = 88;
 constexpr double kSlideOutDuration = 0.4;
+constexpr double kNoticeMargin = 8;
+constexpr double kNoticeFadeDuration = 0.25;
 
 EditorViewController::TutorialsFactory& tutorialsFactory() {
     static EditorViewController::TutorialsFactory factory;
@@ -247,6 +250,44 @@ void EditorViewController::returnToEditing() {
     resume();
 }
 
+void EditorViewController::showSaveFailureNotice(const std::string& message) {
+    auto root = view();
+    if (!saveFailureNotice) {
+        saveFailureNotice = std::make_shared<SaveFailureNoticeView>();
+        saveFailureNotice->setAlpha(0);
+        saveFailureNotice->setHidden(true);
+        if (auto bottom = bottomContainer.lock())
+            root->insertSubviewAbove(saveFailureNotice, bottom);
+        else
+            root->addSubview(saveFailureNotice);
+    }
+    saveFailureNotice->setMessage(message);
+    layoutSaveFailureNotice();
+    saveFailureNotice->setHidden(false);
+    auto notice = saveFailureNotice;
+    View::animate(kNoticeFadeDuration, [notice] { notice->setAlpha(1); });
+}
+
+void EditorViewController::hideSaveFailureNotice() {
+    if (!saveFailureNotice || saveFailureNotice->isHidden())
+        return;
+    auto notice = saveFailureNotice;
+    View::animate(
+        kNoticeFadeDuration, [notice] { notice->setAlpha(0); },
+        [notice](bool) {
+            if (notice->alpha() == 0) // not shown again meanwhile
+                notice->setHidden(true);
+        });
+}
+
+void EditorViewController::layoutSaveFailureNotice() {
+    if (!saveFailureNotice)
+        return;
+    const double width = view()->bounds().size.width - 2 * kNoticeMargin;
+    saveFailureNotice->setFrame(
+        {kNoticeMargin, kTopBarHeight + kNoticeMargin, width, saveFailureNotice->heightForWidth(width)});
+}
+
 bool EditorViewController::hasTouchesDown() const {
     auto root = viewIfLoaded();
     auto* window = root ? root->window() : nullptr;
@@ -311,6 +352,7 @@ void EditorViewController::showLayersMenu(bool visible, const std::shared_ptr<La
 }
 
 void EditorViewController::viewWillLayoutSubviews() {
+    layoutSaveFailureNotice();
     if (layersMenu) {
         if (auto panelView = layersMenu->viewIfLoaded())
             panelView->setNeedsLayout();

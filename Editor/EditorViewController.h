@@ -31,12 +31,14 @@ class WebView;
 
 class CanvasViewController;
 class LayersMenuViewController;
+class SaveFailureNoticeView;
 
 // The screen on which one project is edited: a top bar (close, export, tutorials, undo, redo), the canvas
 // host in the middle and the menu bar at the bottom, with the layers panel above the menu bar's layers
-// button when the menu bar asks for it. It changes nothing in the project: undo, redo, exit and save are
-// notifications on the application's centre for the project controller. Screens over it (the export sheet,
-// the tutorials) pause the canvas (host, then engine canvas) and resume it when they have gone. Main thread.
+// button when the menu bar asks for it, and a banner under the top bar while saving fails. It changes nothing
+// in the project: undo, redo, exit and save are notifications on the application's centre for the project
+// controller. Screens over it (the export sheet, the tutorials) pause the canvas (host, then engine canvas)
+// and resume it when they have gone. Main thread.
 class EditorViewController : public quorbel::ui::ViewController,
                              public EditorScreen,
                              public EditorPanelHost,
@@ -64,6 +66,9 @@ public:
     std::shared_ptr<LayersMenuViewController> layersMenu;
     EditorModel model;
     std::shared_ptr<quorbel::web::WebView> tutorialsWebView;
+    // The banner of a failing save after rest, under the top bar: none until first shown, then kept
+    // (hidden) for the next one.
+    std::shared_ptr<SaveFailureNoticeView> saveFailureNotice;
 
     // The tutorials sheet, made by the app for the editor (it sets the sheet's web view and delegate); none
     // until the app installs it, and then tutorials pause and resume only.
@@ -110,6 +115,8 @@ public:
     void setRedoButtonAlpha(double alpha) override;
     void presentAlert(const std::shared_ptr<quorbel::ui::AlertController>& alert, bool animated) override;
     void returnToEditing() override;
+    void showSaveFailureNotice(const std::string& message) override;
+    void hideSaveFailureNotice() override;
     bool hasTouchesDown() const override;
     void endTouches() override;
     // EditorPanelHost: the canvas host's view and the view its zoom transforms (none before setupCanvas).
@@ -126,6 +133,8 @@ protected:
 
 private:
     std::shared_ptr<quorbel::ui::View> makeTopBar(const quorbel::ui::Rect& bounds);
+    // Sizes the save failure banner to its message at the width of the screen.
+    void layoutSaveFailureNotice();
     void embed(const std::shared_ptr<quorbel::ui::ViewController>& child,
                const std::shared_ptr<quorbel::ui::View>& into);
     void slideOut();

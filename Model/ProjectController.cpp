@@ -9,6 +9,7 @@
 #include "Model/Hosts/MenuBar.h"
 #include "Model/ImageHelpers.h"
 #include "Model/LayersViewModel.h"
+#include "Model/ProjectControllerSaveNotice.h"
 #include "Model/ProjectsDataModel.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -253,6 +254,7 @@ void ProjectController::saveAfterRest() {
     const auto context = viewContext();
     if (!context->hasChanges()) {
         idleSave_->cancel();
+        hideSaveFailure();
         return;
     }
     // The images are encoded on the workers first, so the canvas keeps drawing; the write follows on
@@ -279,16 +281,39 @@ void ProjectController::finishSaveAfterRest() {
     const auto context = viewContext();
     if (!context->hasChanges()) {
         idleSave_->cancel();
+        hideSaveFailure();
         return;
     }
     if (auto error = context->save()) {
         quorbel::foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
+        showSaveFailure(*error);
         // The edits stay pending: another try after the next rest.
         idleSave_->noteEdit();
         return;
     }
     // Strokes handed over just now are stored with the rest.
     idleSave_->cancel();
+    hideSaveFailure();
+}
+
+void ProjectController::showSaveFailure(const quorbel::store::StoreError& error) {
+    if (showsSaveFailure_) {
+        return; // shown by the first failure of this run
+    }
+    if (auto screen = editor.lock()) {
+        screen->showSaveFailureNotice(saveFailureNotice(error));
+        showsSaveFailure_ = true;
+    }
+}
+
+void ProjectController::hideSaveFailure() {
+    if (!showsSaveFailure_) {
+        return;
+    }
+    showsSaveFailure_ = false;
+    if (auto screen = editor.lock()) {
+        screen->hideSaveFailureNotice();
+    }
 }
 
 void ProjectController::presentFailedSaveAlert() {

@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+namespace quorbel::store {
+struct StoreError;
+}
+
 class CanvasHost;
 class EditorScreen;
 class LayersPanel;
@@ -145,6 +149,10 @@ private:
     // the failed-save alert.
     void storeThenReport(bool (ProjectModel::*store)());
     void presentFailedSaveAlert();
+    // The editor's notice of a failing save after rest: shown by the first failure of a run, taken away
+    // once nothing is left unstored.
+    void showSaveFailure(const quorbel::store::StoreError& error);
+    void hideSaveFailure();
     void stayAfterFailedSave();
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;
 
@@ -153,4 +161,5 @@ private:
     std::uint64_t restSaveTicket_ = 0;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;
+    bool showsSaveFailure_ = false;
 };

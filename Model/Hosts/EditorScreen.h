@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class CanvasHost;
 class LayersPanel;
@@ -34,6 +35,12 @@ public:
     // Undoes the closing state after the user chose to stay when the save on close failed: the canvas
     // animates and draws again, the activity indicator stops, the screen takes touches again.
     virtual void returnToEditing() = 0;
+
+    // Shows, over the canvas, that the changes are not stored yet and why (`message`). It takes no touches:
+    // editing goes on under it. Showing it again replaces the message.
+    virtual void showSaveFailureNotice(const std::string& message) = 0;
+    // Takes that notice away; nothing when none shows.
+    virtual void hideSaveFailureNotice() = 0;
 
     // Whether a finger or the pointer is down on the screen now.
     virtual bool hasTouchesDown() const { return false; }

@@ -1,15 +1,19 @@
 // Work kept when the app does not get to close the editor: the save after a rest (a later kill loses
-// nothing) and a stroke still under the pointer when the window closes. Driven through the real window.
+// nothing), its notice when it fails, and a stroke still under the pointer when the window closes. Driven
+// through the real window.
 #include <gtest/gtest.h>
 
 #include "AppRunSupport.h"
 #include "Editor/Canvas/CanvasViewController.h"
+#include "Editor/SaveFailureNoticeView.h"
 #include "Model/AppNotification.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
 #include "Model/ProjectModel.h"
 #include "platform/store/PersistentContainer.h"
+#include "platform/store/SQLiteStore.h"
 #include "platform/ui/MouseFingers.h"
+#include "platform/ui/WindowResizing.h"
 
 using namespace quorbel;
 
@@ -30,11 +34,12 @@ protected:
         settle(1);
         return editor;
     }
-    // Presses the mouse on the canvas and drags across it without letting go.
-    void pressAndDrag(EditorViewController& editor) {
+    // Presses the mouse on the canvas and drags across it without letting go (points on the canvas view).
+    void pressAndDrag(EditorViewController& editor, ui::Point fromOnCanvas = {80, 200},
+                      ui::Point toOnCanvas = {260, 260}) {
         auto canvasView = editor.canvas->view();
-        const auto from = canvasView->convert(ui::Point{80, 200}, nullptr);
-        const auto to = canvasView->convert(ui::Point{260, 260}, nullptr);
+        const auto from = canvasView->convert(fromOnCanvas, nullptr);
+        const auto to = canvasView->convert(toOnCanvas, nullptr);
         delegate->window()->sendTouches(mouse.press(ui::MouseFingers::Button::left, false, from));
         for (int i = 1; i <= 20; ++i) {
             settle(0.02);
@@ -70,9 +75,68 @@ TEST_F(WorkKeptTest, AfterAStrokeTheProjectIsStoredOnceNoTouchHasComeForAWhile) 
 
     pressAndDrag(*editor);
     settle(IdleSave::defaultInterval + 5);
+    EXPECT_TRUE(editor->hasTouchesDown()) << "the save after rest did not cut the stroke short";
     EXPECT_FALSE(storedMap()) << "nothing is saved while the stroke is being drawn";
     release();
     EXPECT_TRUE(waitFor([&] { return storedMap(); }, 60)) << "stored within half a minute of rest";
+}
+
+TEST_F(WorkKeptTest, ASaveAfterRestThatFailsShowsANoticeOverTheCanvasThatStillTakesStrokes) {
+    start();
+    auto editor = openProjectWithALayer();
+    ASSERT_TRUE(editor);
+    auto controller = root->projectController;
+    projectID = controller->model->projectMO->id();
+    // A full disk: the store's file may not grow by one page more.
+    auto& database = controller->model->persistentContainer->viewContext()->store()->database();
+    ASSERT_TRUE(database.exec("PRAGMA max_page_count = 1").ok());
+
+    auto shown = [&] {
+        auto notice = editor->saveFailureNotice;
+        return notice && !notice->isHidden() && notice->alpha() == 1 && notice->window();
+    };
+    ASSERT_TRUE(waitFor(shown, 60)) << "the failed save after rest shows its notice";
+    const auto notice = editor->saveFailureNotice;
+    EXPECT_NE(notice->message().find("the disk is full"), std::string::npos) << notice->message();
+    EXPECT_NE(notice->message().find("not saved yet"), std::string::npos) << notice->message();
+
+    for (double width : {375.0, 320.0}) {
+        SCOPED_TRACE(width);
+        ui::transitionWindowToSize(*delegate->window(), {width, 667});
+        settle(0.5);
+        ASSERT_EQ(delegate->window()->bounds().size.width, width);
+        // Under the top bar, within the window, tall enough for every line of its message.
+        const auto frame = notice->convert(notice->bounds(), nullptr);
+        EXPECT_GE(
+            frame.minY(),
+            editor->topContainer.lock()->convert(editor->topContainer.lock()->bounds(), nullptr).maxY());
+        EXPECT_GT(frame.minX(), 0);
+        EXPECT_LT(frame.maxX(), width);
+        EXPECT_GE(frame.height(), notice->heightForWidth(frame.width()));
+        EXPECT_LT(frame.maxY(),
+                  editor->canvas->view()->convert(editor->canvas->view()->bounds(), nullptr).maxY());
+        snapshot("save-failure-notice-" + std::to_string(static_cast<int>(width)) + ".png");
+    }
+
+    // A stroke begun under the notice reaches the canvas and the project.
+    const auto canvasView = editor->canvas->view();
+    const auto underNotice = canvasView->convertFrom(
+        notice->convert(ui::Point{notice->bounds().size.width / 2, notice->bounds().size.height / 2},
+                        nullptr),
+        nullptr);
+    auto hit = delegate->window()->hitTest(canvasView->convert(underNotice, nullptr));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendant(canvasView.get())) << "the notice takes no touch";
+    pressAndDrag(*editor, underNotice,
+                 {canvasView->bounds().size.width / 2, canvasView->bounds().size.height / 2});
+    release();
+    EXPECT_TRUE(waitFor([&] { return controller->selectedLayer->displaceImage() != nullptr; }, 30))
+        << "the stroke was handed over";
+    EXPECT_FALSE(topPresented()) << "nothing covers the editor";
+
+    ASSERT_TRUE(database.exec("PRAGMA max_page_count = 1073741823").ok());
+    EXPECT_TRUE(waitFor([&] { return storedMap() && notice->isHidden(); }, 60))
+        << "the next save after rest stores the stroke and the notice goes";
 }
 
 TEST_F(WorkKeptTest, AStrokeUnderThePointerWhenTheWindowClosesIsKept) {

@@ -233,6 +233,26 @@ void FakeEditorScreen::presentAlert(const std::shared_ptr<quorbel::ui::AlertCont
     alerts.push_back(alert);
 }
 
+void FakeEditorScreen::endTouches() {
+    ++endTouchesCalls;
+    if (touchesDown) {
+        ++touchesCut;
+        touchesDown = false;
+    }
+}
+
+void FakeEditorScreen::showSaveFailureNotice(const std::string& message) {
+    saveFailureNotices.push_back(message);
+    showsSaveFailureNotice = true;
+}
+
+void FakeEditorScreen::hideSaveFailureNotice() {
+    if (showsSaveFailureNotice) {
+        ++saveFailureNoticeHides;
+    }
+    showsSaveFailureNotice = false;
+}
+
 void FakeEditorScreen::showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel) {
     if (visible && viewModel) {
         panel = std::make_shared<FakeLayersPanel>(viewModel);

@@ -137,6 +137,10 @@ public:
     void presentAlert(const std::shared_ptr<quorbel::ui::AlertController>& alert, bool animated) override;
     void returnToEditing() override { ++returnsToEditing; }
     bool hasTouchesDown() const override { return touchesDown; }
+    // As the editor's: a touch still down is cancelled, so it lifts; that cut is counted.
+    void endTouches() override;
+    void showSaveFailureNotice(const std::string& message) override;
+    void hideSaveFailureNotice() override;
 
     // The editor's showLayersMenu: a new panel on the view model, or the panel kept hidden.
     void showLayersMenu(bool visible, const std::shared_ptr<LayersViewModel>& viewModel);
@@ -150,6 +154,13 @@ public:
     int returnsToEditing = 0;
     // Whether a touch is down on the screen (the test holds and lifts it).
     bool touchesDown = false;
+    int endTouchesCalls = 0;
+    // Touches ended by endTouches while down: a stroke cut short.
+    int touchesCut = 0;
+    // Every message shown by showSaveFailureNotice, and whether one shows now.
+    std::vector<std::string> saveFailureNotices;
+    bool showsSaveFailureNotice = false;
+    int saveFailureNoticeHides = 0;
 };
 
 } // namespace modeltest

@@ -3,10 +3,16 @@
 #include "ControllerTestSupport.h"
 
 #include "Model/Hosts/AppShell.h"
+#include "Model/ProjectControllerSaveNotice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/SQLite.h"
+#include "platform/store/SQLiteStore.h"
 #include "platform/ui/containers/AlertController.h"
+
+#include <sqlite3.h>
+
+#include <random>
 
 using namespace modeltest;
 using quorbel::foundation::RunLoop;
@@ -354,6 +360,8 @@ TEST_F(ControllerLife, AfterAnEditTheProjectIsStoredOnceNoTouchHasComeForAWhile)
         RunLoop::main().runFor(std::chrono::seconds(30));
         if (c.touchHeld) {
             RunLoop::main().runFor(std::chrono::seconds(60));
+            EXPECT_EQ(editor->touchesCut, 0)
+                << "the save never ends a touch held down: it would cut the stroke";
             EXPECT_FALSE(reloaded()) << "nothing is saved while the touch is down";
             editor->touchesDown = false;
             RunLoop::main().runFor(std::chrono::seconds(30));
@@ -371,6 +379,131 @@ TEST_F(ControllerLife, AfterAnEditTheProjectIsStoredOnceNoTouchHasComeForAWhile)
         controller.reset();
         container->viewContext()->reset();
     }
+}
+
+TEST_F(ControllerLife, AnEditEveryFiveSecondsHoldsTheSaveUntilTenSecondsAfterTheLastOne) {
+    RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+    open(storedProject(1));
+    const auto start = RunLoop::main().now();
+    auto secondsSinceStart = [&] { return quorbel::foundation::toSeconds(RunLoop::main().now() - start); };
+    // A save after rest begins by ending the touches still down (none here).
+    std::optional<double> saveBegan;
+    bool locked = false;
+    for (int edit = 0; edit <= 6; ++edit) {
+        locked = !locked;
+        post(AppNotification::UI::menuLayerLock, locked);
+        RunLoop::main().runFor(std::chrono::seconds(5));
+        if (editor->endTouchesCalls > 0 && !saveBegan) {
+            saveBegan = secondsSinceStart();
+        }
+    }
+    // The last edit came at 30 s.
+    RunLoop::main().runFor(std::chrono::milliseconds(4900));
+    EXPECT_FALSE(saveBegan) << "a save began at about " << saveBegan.value_or(0) << " s";
+    EXPECT_EQ(editor->endTouchesCalls, 0);
+    RunLoop::main().runFor(std::chrono::seconds(1));
+    EXPECT_EQ(editor->endTouchesCalls, 1) << "one save, 10 s after the last edit";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0));
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->layers().at(0)->locked()) << "the last edit is the one stored";
+}
+
+TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
+    struct Case {
+        int sqliteCode;
+        const char* reason;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {13, "database or disk is full", "the disk is full"},
+        {778, "disk I/O error", "the disk could not be written to"}, // an extended code: a failed write
+        {8, "attempt to write a readonly database", "the projects file is read-only"},
+        {5, "database is locked", "another program is using the projects file"},
+        {19, "FOREIGN KEY constraint failed", "the projects file could not be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sqliteCode);
+        quorbel::store::StoreError error{quorbel::store::StoreError::saveFailed,
+                                         "The operation couldn't be completed.",
+                                         {{"NSSQLiteErrorDomain", std::to_string(c.sqliteCode)},
+                                          {"reason", std::string("\"") + c.reason + "\""},
+                                          {"NSFilePath", "\"/home/someone/Projects.sqlite\""}}};
+        EXPECT_EQ(saveFailureNotice(error), std::string("Your changes are not saved yet: ") + c.cause + " (" +
+                                                c.reason + "). Saving is tried again each time you pause.");
+    }
+    // Not from SQLite: the store's description stands for the cause.
+    const quorbel::store::StoreError encoding{quorbel::store::StoreError::saveFailed,
+                                              "The operation couldn't be completed.",
+                                              {{"reason", "\"the value could not be encoded\""}}};
+    EXPECT_EQ(saveFailureNotice(encoding), "Your changes are not saved yet: the projects file could not be "
+                                           "written (the value could not be encoded). Saving is tried again "
+                                           "each time you pause.");
+}
+
+// A square of random pixels: its PNG is about as large as its pixels.
+std::shared_ptr<const quorbel::graphics::Image> noiseImage(int side, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(random());
+    }
+    return quorbel::graphics::Image::adopt(side, side, std::move(pixels));
+}
+
+TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASaveSucceeds) {
+    RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+    open(storedProject(1));
+    // A full disk: the store's file may not grow by one page more.
+    auto& database = container->viewContext()->store()->database();
+    auto setDiskFull = [&](bool full) {
+        ASSERT_TRUE(
+            database.exec(full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 1073741823").ok());
+    };
+    // Every failed save rolls its transaction back.
+    int rollbacks = 0;
+    sqlite3_rollback_hook(
+        database.handle(), [](void* count) { ++*static_cast<int*>(count); }, &rollbacks);
+    // A rest long enough for a save after rest, and that save's end (its images are encoded on the workers
+    // first, in real time).
+    auto restUntilASaveFails = [&] {
+        const int before = rollbacks;
+        RunLoop::main().runFor(std::chrono::seconds(11));
+        return RunLoop::main().runUntil([&] { return rollbacks > before; }, 30.0);
+    };
+
+    setDiskFull(true);
+    post(AppNotification::UI::menuLayersAdd, noiseImage(512, 1));
+    ASSERT_TRUE(restUntilASaveFails());
+    ASSERT_EQ(editor->saveFailureNotices.size(), 1u);
+    const auto& notice = editor->saveFailureNotices[0];
+    EXPECT_NE(notice.find("not saved yet"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("the disk is full"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("database or disk is full"), std::string::npos) << notice;
+    EXPECT_TRUE(editor->showsSaveFailureNotice);
+
+    for (int retry = 0; retry < 2; ++retry) {
+        ASSERT_TRUE(restUntilASaveFails()) << "the save is tried again after each rest";
+    }
+    EXPECT_EQ(editor->saveFailureNotices.size(), 1u) << "the notice does not come back with every retry";
+    EXPECT_TRUE(editor->showsSaveFailureNotice);
+    EXPECT_EQ(editor->alerts.size(), 0u) << "nothing blocks editing";
+
+    setDiskFull(false);
+    RunLoop::main().runFor(std::chrono::seconds(11));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0));
+    EXPECT_FALSE(editor->showsSaveFailureNotice) << "stored: the notice goes";
+    EXPECT_EQ(editor->saveFailureNoticeHides, 1);
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->layers().size(), 2u);
+
+    setDiskFull(true);
+    post(AppNotification::UI::menuLayersAdd, noiseImage(512, 2));
+    ASSERT_TRUE(restUntilASaveFails());
+    EXPECT_EQ(editor->saveFailureNotices.size(), 2u) << "a failure after a success shows it again";
+    EXPECT_TRUE(editor->showsSaveFailureNotice);
+    setDiskFull(false);
 }
 
 TEST_F(ControllerLife, TheShellMayReleaseTheControllerWhileItsSaveIsBeingReported) {
