@@ -460,10 +460,14 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
         ASSERT_TRUE(
             database.exec(full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 1073741823").ok());
     };
-    // Every failed save rolls its transaction back.
+    // Every failed save rolls its transaction back: counted while the test runs.
     int rollbacks = 0;
     sqlite3_rollback_hook(
         database.handle(), [](void* count) { ++*static_cast<int*>(count); }, &rollbacks);
+    struct Unhook {
+        sqlite3* handle;
+        ~Unhook() { sqlite3_rollback_hook(handle, nullptr, nullptr); }
+    } unhook{database.handle()};
     // A rest long enough for a save after rest, and that save's end (its images are encoded on the workers
     // first, in real time).
     auto restUntilASaveFails = [&] {
