@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Well under the old quit times (up to 19 s) and far above a normal one, for a machine under load.
+// Far above a normal quit (tens of milliseconds) and well under a hang, for a machine under load.
 constexpr auto quitBound = std::chrono::seconds(3);
 // Time for a killed process to be seen as ended after the app let go of it.
 constexpr auto endGrace = std::chrono::milliseconds(1500);
