@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/SingleInstanceLock.h"
-#include "App/StoreFailure.h"
+#include "Model/StoreFailure.h"
 
 #include <optional>
 #include <string>

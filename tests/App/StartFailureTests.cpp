@@ -10,7 +10,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/StartRefusal.h"
-#include "App/StoreFailure.h"
+#include "Model/StoreFailure.h"
 #include "AppTestSupport.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/SDLHost.h"

@@ -16,6 +16,8 @@ struct StoreFailure {
     std::filesystem::path folder;
     // SQLite's own words when it gave some, else the error's description.
     std::string detail;
+    // SQLite's primary result code (the low byte of an extended one); -1 when the error is not SQLite's.
+    int sqliteCode = -1;
 
     // `noRoomLeft`: whether the disk holding the store has no space left (see diskIsFull), since SQLite
     // often reports a write on a full disk as a plain I/O error.
@@ -30,4 +32,7 @@ struct StoreFailure {
     // Why a save did not store the changes: "the disk is full", "<folder> cannot be written (...)", or the
     // detail.
     std::string saveReason() const;
+    // The cause of a failed save in plain words: a full disk, a failed write, a read-only, busy, unopenable
+    // or damaged file; "the projects file could not be written" for anything else.
+    std::string plainCause() const;
 };

@@ -1,10 +1,13 @@
-#include "App/StoreFailure.h"
+#include "Model/StoreFailure.h"
+
+#include "platform/foundation/Localization.h"
 
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -33,13 +36,12 @@ StoreFailure StoreFailure::describe(const StoreError& error, bool noRoomLeft) {
     if (failure.detail.empty())
         failure.detail = error.localizedDescription;
     int code = -1;
-    if (const auto text = userInfoValue(error, "NSSQLiteErrorDomain"); !text.empty()) {
-        try {
-            code = std::stoi(text) & 0xff;
-        } catch (const std::exception&) {
-            code = -1;
-        }
-    }
+    if (const auto text = userInfoValue(error, "NSSQLiteErrorDomain");
+        std::from_chars(text.data(), text.data() + text.size(), code).ec == std::errc())
+        code &= 0xff;
+    else
+        code = -1;
+    failure.sqliteCode = code;
     const bool folderUnwritable =
         !failure.folder.empty() && ::access(failure.folder.c_str(), W_OK) != 0 && errno != ENOENT;
     if (code == SQLITE_FULL || (noRoomLeft && !failure.folder.empty()))
@@ -92,4 +94,27 @@ std::string StoreFailure::saveReason() const {
         break;
     }
     return detail;
+}
+
+std::string StoreFailure::plainCause() const {
+    using quorbel::foundation::localized;
+    if (kind == Kind::diskFull)
+        return localized("the disk is full");
+    switch (sqliteCode) {
+    case SQLITE_IOERR:
+        return localized("the disk could not be written to");
+    case SQLITE_READONLY:
+        return localized("the projects file is read-only");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return localized("another program is using the projects file");
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return localized("the projects file could not be opened");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return localized("the projects file is damaged");
+    default:
+        return localized("the projects file could not be written");
+    }
 }
