@@ -319,7 +319,8 @@ bool RunLoop::runOnce(Duration maxWait) {
         didWork = true;
     }
 
-    // Display links: at most one frame each per turn.
+    // Display links: at most one frame each per turn. A running loop asked to stop (a quit) draws no more
+    // frames: on a slow device one frame can take a good part of the time a quit may.
     std::vector<std::shared_ptr<DisplayLink>> links;
     double refreshRate;
     {
@@ -327,7 +328,8 @@ bool RunLoop::runOnce(Duration maxWait) {
         auto& all = state_->links;
         all.erase(std::remove_if(all.begin(), all.end(), [](const auto& l) { return !l->isValid(); }),
                   all.end());
-        links = all;
+        if (!state_->stopRequested || state_->runDepth.load() == 0)
+            links = all;
         refreshRate = state_->refreshRate;
     }
     for (const auto& link : links) {

@@ -155,6 +155,25 @@ TEST_F(RunLoopTest, DisplayLinkTicksAtItsRateAndSkipsFramesItWasTooLateFor) {
     EXPECT_EQ(screenFrames, 0);
 }
 
+TEST_F(RunLoopTest, ATurnThatStopsTheLoopDrawsNoMoreFrames) {
+    int frames = 0;
+    auto link = DisplayLink::make([&](DisplayLink&) { ++frames; });
+    link->addToMainRunLoop();
+    bool stopped = false;
+    auto quit = Timer::scheduledTimer(0.5, false, [&](Timer&) {
+        stopped = true;
+        loop().stop();
+    });
+    clock->advance(durationFromSeconds(0.4));
+    loop().runOnce();
+    ASSERT_EQ(frames, 1);
+    clock->advance(durationFromSeconds(0.2));
+    DispatchQueue::main()->async([&] { loop().stop(); }); // ends run() at once after the timer's stop
+    loop().run();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(frames, 1) << "the turn whose timer stopped the loop drew another frame";
+}
+
 TEST_F(RunLoopTest, EndOfTurnObserversRunAfterTheTurnsTasksAndStopWhenRemoved) {
     std::vector<std::string> log;
     auto id = loop().addEndOfTurnObserver([&] { log.push_back("end"); });
