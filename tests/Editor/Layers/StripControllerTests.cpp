@@ -31,6 +31,8 @@ public:
         present(std::static_pointer_cast<ViewController>(alert), animated);
     }
     void returnToEditing() override {}
+    void showSaveFailureNotice(const std::string&) override {}
+    void hideSaveFailureNotice() override {}
     std::shared_ptr<modeltest::FakeCanvasHost> canvas;
 };
 
