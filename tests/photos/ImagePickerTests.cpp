@@ -486,14 +486,15 @@ TEST_F(PickerTest, ClosingThePickerDropsTheThumbnailsStillToBeDecoded) {
     }
 }
 
-TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdrawnOneNever) {
-    foundation::RunLoop::main().resetForTesting();
+// A loader that decodes one file at a time and holds each decode until the gate opens; it records what
+// was decoded and what was delivered.
+struct GatedLoader {
     std::mutex mutex;
     std::vector<std::string> decoded, delivered;
     std::atomic<bool> firstStarted = false, gateOpen = false;
-    auto loader = ThumbnailLoader::make(
-        [&](const std::filesystem::path& file, auto) { delivered.push_back(file.string()); }, 1,
-        [&](const std::filesystem::path& file, int) {
+    std::shared_ptr<ThumbnailLoader> loader = ThumbnailLoader::make(
+        [this](const std::filesystem::path& file, auto) { delivered.push_back(file.string()); }, 1,
+        [this](const std::filesystem::path& file, int) {
             {
                 std::lock_guard lock(mutex);
                 decoded.push_back(file.string());
@@ -503,6 +504,12 @@ TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdr
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return graphics::Image::filled(1, 1, {});
         });
+};
+
+TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdrawnOneNever) {
+    foundation::RunLoop::main().resetForTesting();
+    GatedLoader gated;
+    auto& [mutex, decoded, delivered, firstStarted, gateOpen, loader] = gated;
     loader->request("a", 10);
     while (!firstStarted)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -523,21 +530,8 @@ TEST(ThumbnailLoaderOrder, TheLatestShownAreDecodedFirstInReadingOrderAndAWithdr
 
 TEST(ThumbnailLoaderOrder, WithdrawingAllDropsTheWaitingAndDeliversNothingOfTheRunning) {
     foundation::RunLoop::main().resetForTesting();
-    std::mutex mutex;
-    std::vector<std::string> decoded, delivered;
-    std::atomic<bool> firstStarted = false, gateOpen = false;
-    auto loader = ThumbnailLoader::make(
-        [&](const std::filesystem::path& file, auto) { delivered.push_back(file.string()); }, 1,
-        [&](const std::filesystem::path& file, int) {
-            {
-                std::lock_guard lock(mutex);
-                decoded.push_back(file.string());
-            }
-            firstStarted = true;
-            while (!gateOpen)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return graphics::Image::filled(1, 1, {});
-        });
+    GatedLoader gated;
+    auto& [mutex, decoded, delivered, firstStarted, gateOpen, loader] = gated;
     for (const char* file : {"a", "b", "c"})
         loader->request(file, 10);
     while (!firstStarted)

@@ -20,6 +20,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowResizing.h"
+#include "tests/ui/desktop/DesktopTest.h"
 
 namespace quorbel::ui {
 namespace {
@@ -68,14 +69,12 @@ void resizeAsAnotherClient(SDL_Window* window, int width, int height) {
     XCloseDisplay(display); // flushes the request
 }
 
-class WindowResizeTest : public ::testing::Test {
+class WindowResizeTest : public DesktopTest {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        foundation::RunLoop::main().resetForTesting();
-        AnimationSystem::shared().resetForTesting();
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
         WindowOptions options;
         options.size = Size{100, 150};
         options.scale = 2;
@@ -89,8 +88,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        AnimationSystem::shared().resetForTesting();
-        foundation::RunLoop::main().resetForTesting();
+        DesktopTest::TearDown();
     }
 
     bool waitFor(const std::function<bool()>& done) {
