@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorbel::photos {
@@ -128,17 +129,17 @@ protected:
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
 };
 
-// Holds the decode of `width` pixels across (the picked photo's, not its thumbnail's) on its thread until
-// opened. A decode on the main thread is let through at once, so code that decodes there is caught rather
-// than stuck.
+// Holds the decodes of `width` pixels across (the picked photo's, not its thumbnail's), or every decode
+// when no width is given, on their threads until opened, counting those that started. A decode on the main
+// thread is let through at once, so code that decodes there is caught rather than stuck.
 class DecodeGate {
 public:
-    explicit DecodeGate(int width) {
+    explicit DecodeGate(std::optional<int> width = std::nullopt) {
         graphics::setDecodeSizeObserver([state = state_, width](int w, int) {
-            if (w != width)
+            if (width && w != *width)
                 return;
             std::unique_lock lock(state->mutex);
-            state->reached = true;
+            ++state->started;
             state->onMainThread = foundation::DispatchQueue::isMainThread();
             if (!state->onMainThread)
                 state->changed.wait(lock, [&] { return state->open; });
@@ -153,9 +154,10 @@ public:
         state_->open = true;
         state_->changed.notify_all();
     }
-    bool reached() const {
+    bool reached() const { return started() > 0; }
+    int started() const {
         std::lock_guard lock(state_->mutex);
-        return state_->reached;
+        return state_->started;
     }
     bool reachedOnMainThread() const {
         std::lock_guard lock(state_->mutex);
@@ -166,41 +168,7 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        bool open = false, reached = false, onMainThread = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-// Holds every decode on another thread until opened, counting those that started.
-class EveryDecodeGate {
-public:
-    EveryDecodeGate() {
-        graphics::setDecodeSizeObserver([state = state_](int, int) {
-            std::unique_lock lock(state->mutex);
-            ++state->started;
-            if (!foundation::DispatchQueue::isMainThread())
-                state->changed.wait(lock, [&] { return state->open; });
-        });
-    }
-    ~EveryDecodeGate() {
-        open();
-        graphics::setDecodeSizeObserver(nullptr);
-    }
-    void open() {
-        std::lock_guard lock(state_->mutex);
-        state_->open = true;
-        state_->changed.notify_all();
-    }
-    int started() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->started;
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool open = false;
+        bool open = false, onMainThread = false;
         int started = 0;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
@@ -458,7 +426,7 @@ TEST_F(PickerTest, ClosingThePickerDropsTheThumbnailsStillToBeDecoded) {
             testing::writeMarkedJpeg(folder() / ("photo" + std::to_string(i) + ".jpg"), 320, 240, 1, 20));
     // The closed picker let go, or kept and shown again.
     for (const bool shownAgain : {false, true}) {
-        auto gate = std::make_unique<EveryDecodeGate>();
+        auto gate = std::make_unique<DecodeGate>();
         makePicker();
         present();
         const std::weak_ptr<ThumbnailLoader> loader = picker_->gridController()->thumbnailLoader();
