@@ -2,16 +2,22 @@
 // that a desktop start without its window ends instead of running windowless.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "App/AppDelegate.h"
 #include "App/StartRefusal.h"
-#include "Model/StoreFailure.h"
 #include "AppTestSupport.h"
+#include "Model/StoreFailure.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/Model/ModelTestSupport.h"
@@ -155,3 +161,49 @@ TEST(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunnin
 }
 
 } // namespace
+
+namespace {
+
+// Whether the process has a child process of its own yet: the message window is shown by one.
+bool hasChild(pid_t pid) {
+    std::error_code ignored;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream children(task.path() / "children");
+        std::string first;
+        if (children >> first)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(StartRefusal, ATerminationSignalEndsTheStartWhileItsMessageWindowIsShown) {
+    if (!ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0); // the window's own helper process goes with the group
+        // As the running application does: signals only set a flag the run loop would look at.
+        std::signal(SIGTERM, [](int) {});
+        const auto refusal = StartRefusal::noWindow("no Vulkan device", true);
+        std::_Exit(refusal.present() == StartRefusal::kNoWindowStatus ? 20 : 21);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!hasChild(child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window is up, waiting for its OK
+    kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    const auto waitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < waitDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(-child, SIGKILL);
+    if (ended == 0)
+        waitpid(child, &status, 0);
+    ASSERT_EQ(ended, child) << "the start went on waiting for the message window's OK after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
