@@ -66,15 +66,15 @@ void signalEach(const std::vector<pid_t>& pids, std::initializer_list<std::strin
 } // namespace
 
 std::vector<pid_t> runningChildProcesses(std::initializer_list<std::string_view> names) {
+    // Each of our threads lists the children it started; only those are looked at, not every process.
     std::vector<pid_t> found;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const auto name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = std::stoi(name);
-        if (isRunningChild(pid, names))
-            found.push_back(pid);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t pid = 0;
+        while (children >> pid)
+            if (isRunningChild(pid, names) && std::find(found.begin(), found.end(), pid) == found.end())
+                found.push_back(pid);
     }
     return found;
 }
