@@ -15,15 +15,20 @@ double now() {
 
 } // namespace
 
-IdleSave::IdleSave(double interval, std::function<bool()> touchesDown, std::function<void()> save)
-    : interval_(interval), touchesDown_(std::move(touchesDown)), save_(std::move(save)) {}
+IdleSave::IdleSave(double interval, double longestWait, std::function<bool()> touchesDown,
+                   std::function<void()> save)
+    : interval_(interval), longestWait_(longestWait), touchesDown_(std::move(touchesDown)),
+      save_(std::move(save)) {}
 
 IdleSave::~IdleSave() {
-    cancel();
+    disarm();
 }
 
 void IdleSave::noteEdit() {
     restStart_ = now();
+    if (!firstUnstoredEdit_) {
+        firstUnstoredEdit_ = restStart_;
+    }
     if (isArmed()) {
         return;
     }
@@ -31,11 +36,25 @@ void IdleSave::noteEdit() {
     timer_ = Timer::scheduledTimer(touchCheckInterval, true, [this](Timer&) { check(); });
 }
 
+void IdleSave::retryAfterRest() {
+    firstUnstoredEdit_.reset();
+    noteEdit();
+}
+
 bool IdleSave::isArmed() const {
     return timer_ && timer_->isValid();
 }
 
+bool IdleSave::isOverdue() const {
+    return firstUnstoredEdit_ && now() - *firstUnstoredEdit_ >= longestWait_;
+}
+
 void IdleSave::cancel() {
+    firstUnstoredEdit_.reset();
+    disarm();
+}
+
+void IdleSave::disarm() {
     if (auto timer = std::move(timer_)) {
         timer->invalidate();
     }
@@ -46,11 +65,11 @@ void IdleSave::check() {
         restStart_ = now();
         return;
     }
-    if (now() - restStart_ < interval_) {
+    if (now() - restStart_ < interval_ && !isOverdue()) {
         return;
     }
     // Disarmed first: the save decides whether it needs another one.
-    cancel();
+    disarm();
     if (save_) {
         save_();
     }

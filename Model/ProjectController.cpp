@@ -47,7 +47,7 @@ ProjectController::ProjectController(std::shared_ptr<ProjectModel> model,
 void ProjectController::start() {
     std::weak_ptr<ProjectController> weak = weak_from_this();
     idleSave_ = std::make_unique<IdleSave>(
-        IdleSave::defaultInterval,
+        IdleSave::defaultInterval, IdleSave::defaultLongestWait,
         [weak] {
             auto self = weak.lock();
             auto screen = self ? self->editor.lock() : nullptr;
@@ -269,8 +269,8 @@ void ProjectController::saveAfterRest() {
 }
 
 void ProjectController::finishSaveAfterRest() {
-    if (idleSave_->isArmed()) {
-        // An edit came while encoding: the save follows its own rest.
+    if (idleSave_->isArmed() && !idleSave_->isOverdue()) {
+        // An edit came while encoding: the save follows its own rest, unless its edits have waited too long.
         return;
     }
     if (auto screen = editor.lock(); screen && screen->hasTouchesDown()) {
@@ -288,7 +288,7 @@ void ProjectController::finishSaveAfterRest() {
         quorbel::foundation::console::print(ProjectsStore::unresolvedErrorLine(*error));
         showSaveFailure(*error);
         // The edits stay pending: another try after the next rest.
-        idleSave_->noteEdit();
+        idleSave_->retryAfterRest();
         return;
     }
     // Strokes handed over just now are stored with the rest.
@@ -297,20 +297,21 @@ void ProjectController::finishSaveAfterRest() {
 }
 
 void ProjectController::showSaveFailure(const quorbel::store::StoreError& error) {
-    if (showsSaveFailure_) {
-        return; // shown by the first failure of this run
+    auto notice = saveFailureNotice(error);
+    if (shownSaveFailure_ == notice) {
+        return; // a retry failing for the same cause leaves the notice as it is
     }
     if (auto screen = editor.lock()) {
-        screen->showSaveFailureNotice(saveFailureNotice(error));
-        showsSaveFailure_ = true;
+        screen->showSaveFailureNotice(notice);
+        shownSaveFailure_ = std::move(notice);
     }
 }
 
 void ProjectController::hideSaveFailure() {
-    if (!showsSaveFailure_) {
+    if (!shownSaveFailure_) {
         return;
     }
-    showsSaveFailure_ = false;
+    shownSaveFailure_.reset();
     if (auto screen = editor.lock()) {
         screen->hideSaveFailureNotice();
     }

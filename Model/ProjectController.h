@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quorbel::store {
 struct StoreError;
@@ -149,8 +150,8 @@ private:
     // the failed-save alert.
     void storeThenReport(bool (ProjectModel::*store)());
     void presentFailedSaveAlert();
-    // The editor's notice of a failing save after rest: shown by the first failure of a run, taken away
-    // once nothing is left unstored.
+    // The editor's notice of a failing save after rest: shown by the first failure of a run, its text
+    // replaced when a later failure has another cause, taken away once nothing is left unstored.
     void showSaveFailure(const quorbel::store::StoreError& error);
     void hideSaveFailure();
     void stayAfterFailedSave();
@@ -161,5 +162,6 @@ private:
     std::uint64_t restSaveTicket_ = 0;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;
-    bool showsSaveFailure_ = false;
+    // The notice's text while it shows.
+    std::optional<std::string> shownSaveFailure_;
 };

@@ -239,6 +239,9 @@ void FakeEditorScreen::endTouches() {
         ++touchesCut;
         touchesDown = false;
     }
+    if (onEndTouches) {
+        onEndTouches();
+    }
 }
 
 void FakeEditorScreen::showSaveFailureNotice(const std::string& message) {

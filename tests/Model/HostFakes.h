@@ -13,6 +13,7 @@
 #include "Model/ManagedObjects.h"
 #include "Model/MenuViewModel.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +156,8 @@ public:
     // Whether a touch is down on the screen (the test holds and lifts it).
     bool touchesDown = false;
     int endTouchesCalls = 0;
+    // Runs at the end of each endTouches call (a save after rest begins with one).
+    std::function<void()> onEndTouches;
     // Touches ended by endTouches while down: a stroke cut short.
     int touchesCut = 0;
     // Every message shown by showSaveFailureNotice, and whether one shows now.

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace modeltest;
@@ -409,6 +411,113 @@ TEST_F(ControllerLife, AnEditEveryFiveSecondsHoldsTheSaveUntilTenSecondsAfterThe
     EXPECT_TRUE(stored->layers().at(0)->locked()) << "the last edit is the one stored";
 }
 
+// Every commit of the store's connection while it is hooked: when it came (seconds on the run loop's
+// clock) and whether a touch was down then.
+class CommitRecorder {
+public:
+    CommitRecorder(sqlite3* handle, std::function<double()> now, const FakeEditorScreen& editor)
+        : handle_(handle), now_(std::move(now)), editor_(editor) {
+        sqlite3_commit_hook(handle_, &CommitRecorder::onCommit, this);
+    }
+    ~CommitRecorder() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    CommitRecorder(const CommitRecorder&) = delete;
+    CommitRecorder& operator=(const CommitRecorder&) = delete;
+
+    struct Commit {
+        double at;
+        bool touchDown;
+    };
+    std::vector<Commit> commits;
+
+private:
+    static int onCommit(void* recorder) {
+        auto& self = *static_cast<CommitRecorder*>(recorder);
+        self.commits.push_back({self.now_(), self.editor_.touchesDown});
+        return 0;
+    }
+
+    sqlite3* handle_;
+    std::function<double()> now_;
+    const FakeEditorScreen& editor_;
+};
+
+TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwoStrokes) {
+    // A stroke every 5 s never leaves a 10 s rest: a kill after minutes of painting must still find the
+    // work of all but the last minute stored, and no save may cut a stroke. A stroke's edit may also arrive
+    // just as a save begins: that save still goes ahead.
+    for (const bool editAsASaveBegins : {false, true}) {
+        SCOPED_TRACE(editAsASaveBegins ? "an edit as each save begins" : "edits between saves");
+        RunLoop::main().resetForTesting();
+        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+        editor = FakeEditorScreen::make();
+        open(storedProject(1));
+        const auto start = RunLoop::main().now();
+        auto secondsSinceStart = [start] {
+            return quorbel::foundation::toSeconds(RunLoop::main().now() - start);
+        };
+        CommitRecorder recorder(container->viewContext()->store()->database().handle(), secondsSinceStart,
+                                *editor);
+        // Each edit adds a layer, so that no later edit can undo it: the store's layers count the edits.
+        std::vector<double> edits;
+        auto edit = [&] {
+            AppNotification::center()->post(AppNotification::UI::menuLayersAdd,
+                                            patternImage(8, 6, static_cast<int>(edits.size()) + 2));
+            edits.push_back(secondsSinceStart());
+        };
+        if (editAsASaveBegins) {
+            editor->onEndTouches = edit;
+        }
+        // Runs in quarter seconds with the touch down or not; a save that begins (it ends the touches still
+        // down first) is let finish, as its images are encoded on the workers in real time.
+        auto spend = [&](double seconds, bool touchDown) {
+            editor->touchesDown = touchDown;
+            for (double spent = 0; spent < seconds; spent += 0.25) {
+                const int savesBegun = editor->endTouchesCalls;
+                RunLoop::main().runFor(std::chrono::milliseconds(250));
+                if (editor->endTouchesCalls > savesBegun) {
+                    ASSERT_TRUE(RunLoop::main().runUntil(
+                        [&] { return !container->viewContext()->hasChanges(); }, 30.0));
+                }
+            }
+        };
+        for (int stroke = 0; stroke < 36; ++stroke) {
+            spend(1, true);
+            // The stroke lifts and its edit arrives.
+            edit();
+            settle();
+            spend(4, false);
+        }
+        editor->onEndTouches = nullptr;
+
+        EXPECT_EQ(editor->touchesCut, 0) << "a save ended a stroke still being painted";
+        const auto& commits = recorder.commits;
+        ASSERT_GE(commits.size(), 2u)
+            << "three minutes of steady edits were stored " << commits.size() << " times";
+        double previous = -1;
+        for (const auto& commit : commits) {
+            SCOPED_TRACE("the save at " + std::to_string(commit.at) + " s");
+            EXPECT_FALSE(commit.touchDown) << "stored while a touch was down";
+            const auto firstUnstored =
+                std::find_if(edits.begin(), edits.end(), [&](double edit) { return edit > previous; });
+            ASSERT_NE(firstUnstored, edits.end());
+            // The longest wait, then the next look for a touch and the next quarter second of this test.
+            EXPECT_GE(commit.at - *firstUnstored, IdleSave::defaultLongestWait) << "no rest came before it";
+            EXPECT_LE(commit.at - *firstUnstored, IdleSave::defaultLongestWait + 1);
+            previous = commit.at;
+        }
+        EXPECT_LE(edits.back() - commits.back().at, IdleSave::defaultLongestWait + 5)
+            << "no edit waited more than a minute and one stroke for its save";
+        const auto editsStored =
+            std::count_if(edits.begin(), edits.end(), [&](double edit) { return edit <= commits.back().at; });
+        auto stored = reloaded();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->layers().size(), static_cast<std::size_t>(editsStored) + 1)
+            << "the last save held every edit before it";
+        controller.reset();
+        container->viewContext()->reset();
+    }
+}
+
 TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
     struct Case {
         int sqliteCode;
@@ -492,8 +601,27 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
     EXPECT_EQ(editor->saveFailureNotices.size(), 1u) << "the notice does not come back with every retry";
     EXPECT_TRUE(editor->showsSaveFailureNotice);
     EXPECT_EQ(editor->alerts.size(), 0u) << "nothing blocks editing";
+    // Past the minute an edit may wait for its save, a failing save is still tried only after each rest.
+    for (int retry = 0; retry < 3; ++retry) {
+        ASSERT_TRUE(restUntilASaveFails());
+    }
+    const int failuresBefore = rollbacks;
+    RunLoop::main().runFor(std::chrono::seconds(9));
+    EXPECT_FALSE(RunLoop::main().runUntil([&] { return rollbacks > failuresBefore; }, 3.0))
+        << "tried again without a rest";
 
+    // Room again, but the file may no longer be written: the notice names the new cause.
     setDiskFull(false);
+    ASSERT_TRUE(database.exec("PRAGMA query_only = 1").ok());
+    RunLoop::main().runFor(std::chrono::seconds(11));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return editor->saveFailureNotices.size() > 1; }, 30.0))
+        << "a new cause replaces the notice's text";
+    EXPECT_NE(editor->saveFailureNotices[1].find("read-only"), std::string::npos)
+        << editor->saveFailureNotices[1];
+    EXPECT_EQ(editor->saveFailureNotices[1].find("the disk is full"), std::string::npos);
+    EXPECT_TRUE(editor->showsSaveFailureNotice);
+    ASSERT_TRUE(database.exec("PRAGMA query_only = 0").ok());
+
     RunLoop::main().runFor(std::chrono::seconds(11));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0));
     EXPECT_FALSE(editor->showsSaveFailureNotice) << "stored: the notice goes";
@@ -505,9 +633,45 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
     setDiskFull(true);
     post(AppNotification::UI::menuLayersAdd, noiseImage(512, 2));
     ASSERT_TRUE(restUntilASaveFails());
-    EXPECT_EQ(editor->saveFailureNotices.size(), 2u) << "a failure after a success shows it again";
+    EXPECT_EQ(editor->saveFailureNotices.size(), 3u) << "a failure after a success shows it again";
+    EXPECT_EQ(editor->saveFailureNotices[2], editor->saveFailureNotices[0]);
     EXPECT_TRUE(editor->showsSaveFailureNotice);
     setDiskFull(false);
+}
+
+TEST_F(ControllerLife, TheSaveFailureNoticeGoesWhenARestFindsEverythingStoredByAnotherSave) {
+    // Another save (the app's own on leaving the foreground, say) stored the edits before the rest's save
+    // came, or while it was encoding its images.
+    for (const bool whileEncoding : {false, true}) {
+        SCOPED_TRACE(whileEncoding ? "stored while the rest's save encodes" : "stored before the rest");
+        RunLoop::main().resetForTesting();
+        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+        editor = FakeEditorScreen::make();
+        open(storedProject(1));
+        auto& database = container->viewContext()->store()->database();
+        ASSERT_TRUE(database.exec("PRAGMA max_page_count = 1").ok());
+        // Large enough that its encoding outlasts the few steps of this thread until the test's save.
+        post(AppNotification::UI::menuLayersAdd, noiseImage(1024, 3));
+        RunLoop::main().runFor(std::chrono::seconds(11));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return editor->showsSaveFailureNotice; }, 30.0));
+        ASSERT_TRUE(database.exec("PRAGMA max_page_count = 1073741823").ok());
+
+        if (whileEncoding) {
+            const int savesBegun = editor->endTouchesCalls;
+            for (int step = 0; step < 30 && editor->endTouchesCalls == savesBegun; ++step) {
+                RunLoop::main().runFor(std::chrono::milliseconds(500));
+            }
+            ASSERT_GT(editor->endTouchesCalls, savesBegun) << "the next rest began a save";
+        }
+        ASSERT_FALSE(container->viewContext()->save());
+        EXPECT_TRUE(editor->showsSaveFailureNotice) << "only the editor's own save looks at the notice";
+        RunLoop::main().runFor(std::chrono::seconds(11));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !editor->showsSaveFailureNotice; }, 30.0))
+            << "nothing is left unstored: the notice goes";
+        EXPECT_EQ(editor->saveFailureNoticeHides, 1);
+        controller.reset();
+        container->viewContext()->reset();
+    }
 }
 
 TEST_F(ControllerLife, TheShellMayReleaseTheControllerWhileItsSaveIsBeingReported) {
