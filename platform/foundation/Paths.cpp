@@ -38,8 +38,17 @@ fs::path homeDirectory() {
     return fs::path("/");
 }
 
+// QUORBEL_HOME is the app's own variable, not an XDG one: a relative value names a folder below the current
+// one and is made absolute here, so every folder derived from it is. Should the current folder be gone, the
+// value is kept as given: what is made below it then fails, rather than landing in the default folders.
 std::optional<fs::path> quorbelHome() {
-    return environmentPath("QUORBEL_HOME");
+    const char* value = std::getenv("QUORBEL_HOME");
+    if (value == nullptr || value[0] == '\0') {
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::path home = fs::absolute(value, error);
+    return error ? fs::path(value) : home;
 }
 
 fs::path ensured(fs::path folder) {

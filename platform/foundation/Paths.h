@@ -7,7 +7,8 @@
 namespace quorbel::foundation::paths {
 
 // The app's folders, created on demand (with their parents) when asked for. With QUORBEL_HOME set (tests,
-// portable runs) they all live below it: tmp/, cache/, support/, config/, pictures/. Otherwise:
+// portable runs) they all live below it: tmp/, cache/, support/, config/, pictures/; a relative value is
+// taken below the current folder, and an empty one counts as unset. Otherwise:
 // - temporaryDirectory: $TMPDIR (or /tmp) / quorbel-<uid>, private to the user (mode 0700);
 // - cachesDirectory: $XDG_CACHE_HOME (or ~/.cache) / quorbel;
 // - applicationSupportDirectory (the data folder): $XDG_DATA_HOME (or ~/.local/share) / quorbel;

@@ -29,6 +29,42 @@ TEST(PathsTest, EverythingLivesBelowQuorbelHomeWhenSetAndIsCreatedOnDemand) {
     }
 }
 
+// A relative QUORBEL_HOME ("homes/h1" for a test's home) is that folder below the current one, never the
+// person's own data folder; an empty one is as good as unset.
+TEST(PathsTest, ARelativeQuorbelHomeIsBelowTheCurrentFolderAndAnEmptyOneIsUnset) {
+    TemporaryHome home;
+    const fs::path user = home.path() / "user";
+    home.setVariable("HOME", user.string());
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) {
+        home.setVariable(variable, std::nullopt);
+    }
+    const fs::path started = fs::current_path();
+    fs::current_path(home.path());
+    struct BackTo {
+        fs::path folder;
+        ~BackTo() { fs::current_path(folder); }
+    } backTo{started};
+    const fs::path here = fs::current_path();
+
+    home.setVariable("QUORBEL_HOME", "homes/h1");
+    const std::pair<fs::path, const char*> cases[] = {
+        {paths::temporaryDirectory(), "tmp"},
+        {paths::cachesDirectory(), "cache"},
+        {paths::applicationSupportDirectory(), "support"},
+        {paths::configDirectory(), "config"},
+        {paths::picturesDirectory(), "pictures"},
+    };
+    for (const auto& [folder, name] : cases) {
+        EXPECT_TRUE(folder.is_absolute()) << folder;
+        EXPECT_EQ(folder, here / "homes" / "h1" / name);
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    }
+    EXPECT_FALSE(fs::exists(user)) << "the default folders were used";
+
+    home.setVariable("QUORBEL_HOME", "");
+    EXPECT_EQ(paths::applicationSupportDirectory(), user / ".local/share/quorbel");
+}
+
 TEST(PathsTest, WithoutQuorbelHomeTheXdgLocationsAreUsed) {
     TemporaryHome home;
     home.setVariable("QUORBEL_HOME", std::nullopt);

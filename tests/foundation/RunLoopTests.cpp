@@ -174,6 +174,27 @@ TEST_F(RunLoopTest, ATurnThatStopsTheLoopDrawsNoMoreFrames) {
     EXPECT_EQ(frames, 1) << "the turn whose timer stopped the loop drew another frame";
 }
 
+TEST_F(RunLoopTest, ARunningLoopDrawsFramesUntilItIsStopped) {
+    loop().setClock(nullptr); // real time: run() sleeps until the next frame is due
+    int frames = 0;
+    auto link = DisplayLink::make([&](DisplayLink&) {
+        if (++frames == 3) {
+            loop().stop();
+        }
+    });
+    link->addToMainRunLoop();
+    // Ends a run that draws nothing; three frames take a twentieth of a second.
+    bool gaveUp = false;
+    auto bound = Timer::scheduledTimer(20.0, false, [&](Timer&) {
+        gaveUp = true;
+        loop().stop();
+    });
+    loop().run();
+    EXPECT_FALSE(gaveUp) << "the running loop drew " << frames << " frames in 20 s";
+    EXPECT_EQ(frames, 3);
+    bound->invalidate();
+}
+
 TEST_F(RunLoopTest, EndOfTurnObserversRunAfterTheTurnsTasksAndStopWhenRemoved) {
     std::vector<std::string> log;
     auto id = loop().addEndOfTurnObserver([&] { log.push_back("end"); });

@@ -424,8 +424,11 @@ TEST_F(PickerTest, ClosingThePickerDropsTheThumbnailsStillToBeDecoded) {
     for (int i = 0; i < photos; ++i)
         ASSERT_TRUE(
             testing::writeMarkedJpeg(folder() / ("photo" + std::to_string(i) + ".jpg"), 320, 240, 1, 20));
-    // The closed picker let go, or kept and shown again.
-    for (const bool shownAgain : {false, true}) {
+    // The closed picker let go, or kept and shown again; or, last, the picker let go while it is shown, as
+    // when its window goes at the app's end.
+    enum class End { closedAndLetGo, closedAndShownAgain, letGoWhileShown };
+    for (const End end : {End::closedAndLetGo, End::closedAndShownAgain, End::letGoWhileShown}) {
+        SCOPED_TRACE(static_cast<int>(end));
         auto gate = std::make_unique<DecodeGate>();
         makePicker();
         present();
@@ -435,13 +438,19 @@ TEST_F(PickerTest, ClosingThePickerDropsTheThumbnailsStillToBeDecoded) {
             return shown > 4 && gate->started() == 2 && loader.lock()->waiting() + 2 >= shown;
         }));
 
-        tap(picker_->navigationBar()->rightButton());
-        ASSERT_TRUE(runUntil([&] { return !host_->presentedViewController(); }));
+        if (end == End::letGoWhileShown) {
+            picker_.reset();
+            host_.reset();
+            window_.reset();
+        } else {
+            tap(picker_->navigationBar()->rightButton());
+            ASSERT_TRUE(runUntil([&] { return !host_->presentedViewController(); }));
+        }
         EXPECT_EQ(loader.lock()->waiting(), 0u)
-            << "closing the picker drops the thumbnails still to be decoded";
+            << "a picker closed or let go drops the thumbnails still to be decoded";
         const auto startedBeforeClose = gate->started();
         gate->open();
-        if (shownAgain) {
+        if (end == End::closedAndShownAgain) {
             present();
             EXPECT_TRUE(runUntil([&] { return allVisibleThumbnailsShown(); })) << "the cells ask again";
             continue;

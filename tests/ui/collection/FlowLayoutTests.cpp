@@ -31,18 +31,20 @@ TEST_F(FlowLayoutTest, VerticalRowsAreJustifiedWithHeaderAndInsets) {
 
 TEST_F(FlowLayoutTest, ItemsOfOneSizeStandInTheColumnsOfAFullRowHoweverFewAreLeft) {
     // Square items sized so that `columns` of them with 20-point gaps span the width exactly, as in the
-    // projects grid; the layout's own gap between items is smaller than that.
+    // projects grid; the layout's own gap between items is at most that. With it equal, three columns give
+    // sides in thirds of a point, whose sums are not exact in binary.
     struct Grid {
         double width;
         int columns;
     };
-    for (Grid grid : {Grid{375, 2}, Grid{500, 3}, Grid{700, 4}}) {
+    for (Grid grid : {Grid{375, 2}, Grid{500, 3}, Grid{700, 4}, Grid{300, 3}}) {
         const double gap = 20;
         const double side = (grid.width - gap * (grid.columns - 1)) / grid.columns;
-        for (double interitem : {0.0, 10.0}) {
+        for (double interitem : {0.0, 10.0, gap}) {
             for (int count = 1; count <= 7; ++count) {
-                SCOPED_TRACE(::testing::Message() << grid.columns << " columns, " << count << " items, "
-                                                  << interitem << " pt between items");
+                SCOPED_TRACE(::testing::Message()
+                             << grid.width << " pt wide, " << grid.columns << " columns, " << count
+                             << " items, " << interitem << " pt between items");
                 collection_->setFrame({0, 0, grid.width, 600});
                 source_->itemSize = Size{side, side};
                 source_->lineSpacing = gap;
