@@ -23,8 +23,8 @@ std::string userInfoValue(const StoreError& error, std::string_view key) {
     return {};
 }
 
-// Whether the store's failure may come from lacking room or lacking the right to write: the store's file,
-// its journal or the file itself could not be made or written.
+// SQLite's answers when the store's file or its journal could not be made or written, behind which may be
+// a disk without room or a folder that may not be written.
 bool isFailedWrite(int sqliteCode) {
     return sqliteCode == SQLITE_IOERR || sqliteCode == SQLITE_CANTOPEN;
 }
