@@ -6,7 +6,6 @@
 using quorbel::foundation::localized;
 
 std::string saveFailureNotice(const quorbel::store::StoreError& error) {
-    const auto failure = StoreFailure::describe(error);
-    return localized("Your changes are not saved yet: ") + failure.plainCause() + " (" + failure.detail +
-           "). " + localized("Saving is tried again each time you pause.");
+    return localized("Your changes are not saved yet: ") + StoreFailure::describe(error).saveReason() + ". " +
+           localized("Saving is tried again each time you pause.");
 }

@@ -1,14 +1,11 @@
 #include "Model/StoreFailure.h"
 
-#include "platform/foundation/Localization.h"
-
 #include <sqlite3.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -24,6 +21,19 @@ std::string userInfoValue(const StoreError& error, std::string_view key) {
         return value;
     }
     return {};
+}
+
+// SQLite's answers when the store's file or its journal could not be made or written, behind which may be
+// a disk without room or a folder that may not be written.
+bool isFailedWrite(int sqliteCode) {
+    return sqliteCode == SQLITE_IOERR || sqliteCode == SQLITE_CANTOPEN;
+}
+
+// A folder that does not exist yet is not to blame: it is the store's or the disk's failure to make it.
+bool folderCannotBeWritten(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    return !folder.empty() && std::filesystem::is_directory(folder, ignored) &&
+           ::access(folder.c_str(), W_OK) != 0;
 }
 
 } // namespace
@@ -42,19 +52,35 @@ StoreFailure StoreFailure::describe(const StoreError& error, bool noRoomLeft) {
     else
         code = -1;
     failure.sqliteCode = code;
-    const bool folderUnwritable =
-        !failure.folder.empty() && ::access(failure.folder.c_str(), W_OK) != 0 && errno != ENOENT;
-    if (code == SQLITE_FULL || (noRoomLeft && !failure.folder.empty()))
+
+    const bool readOnly = code == SQLITE_READONLY || error.code == StoreError::readOnly;
+    if (code == SQLITE_FULL || (isFailedWrite(code) && noRoomLeft && !failure.folder.empty()))
         failure.kind = Kind::diskFull;
-    else if (code == SQLITE_IOERR || code == SQLITE_READONLY || error.code == StoreError::readOnly ||
-             folderUnwritable)
-        failure.kind = Kind::cannotWrite;
+    else if ((readOnly || isFailedWrite(code) || code == SQLITE_PERM) &&
+             folderCannotBeWritten(failure.folder))
+        failure.kind = Kind::folderNotWritable;
+    else if (readOnly)
+        failure.kind = Kind::fileReadOnly;
+    else if (code == SQLITE_IOERR)
+        failure.kind = Kind::ioError;
+    else if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        failure.kind = Kind::fileInUse;
+    else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        failure.kind = Kind::fileDamaged;
+    else if (code == SQLITE_CANTOPEN || code == SQLITE_PERM)
+        failure.kind = Kind::cannotOpen;
+    else if (error.code == StoreError::saveFailed || error.code == StoreError::validation)
+        failure.kind = Kind::notWritten;
+    else
+        failure.kind = Kind::cannotOpen;
     return failure;
 }
 
 StoreFailure StoreFailure::describe(const StoreError& error) {
-    const auto folder = describe(error, false).folder;
-    return describe(error, !folder.empty() && diskIsFull(folder));
+    const auto failure = describe(error, false);
+    if (!isFailedWrite(failure.sqliteCode) || failure.folder.empty() || !diskIsFull(failure.folder))
+        return failure;
+    return describe(error, true);
 }
 
 bool StoreFailure::diskIsFull(const std::filesystem::path& folder) {
@@ -64,57 +90,49 @@ bool StoreFailure::diskIsFull(const std::filesystem::path& folder) {
     while (!existing.empty() && !std::filesystem::exists(existing, ignored) &&
            existing != existing.root_path())
         existing = existing.parent_path();
-    struct statvfs disk {};
-    if (existing.empty() || ::statvfs(existing.c_str(), &disk) != 0)
+    if (existing.empty())
         return false;
-    return disk.f_bavail == 0;
-}
-
-std::string StoreFailure::startSentence() const {
-    switch (kind) {
-    case Kind::diskFull:
-        return "the disk is full: there is no room to store projects in " + folder.string();
-    case Kind::cannotWrite:
-        return "cannot write to " + folder.string() + ": " + detail;
-    case Kind::other:
-        break;
+    std::optional<struct statvfs> disk;
+    if (diskSpaceForTesting) {
+        disk = diskSpaceForTesting(existing);
+    } else if (struct statvfs answer{}; ::statvfs(existing.c_str(), &answer) == 0) {
+        disk = answer;
     }
-    if (file.empty())
-        return "the projects store cannot be opened: " + detail;
-    return "the projects store " + file.string() + " cannot be opened: " + detail;
+    // The blocks free to this user: the ones reserved for root are no room for the app's store.
+    return disk && static_cast<std::uint64_t>(disk->f_bavail) * disk->f_frsize < kFreeSpaceASaveNeeds;
 }
 
-std::string StoreFailure::saveReason() const {
+std::string StoreFailure::culprit() const {
+    const std::string projectsFile =
+        file.empty() ? "the projects file" : "the projects file " + file.string();
     switch (kind) {
     case Kind::diskFull:
         return "the disk is full";
-    case Kind::cannotWrite:
-        return folder.string() + " cannot be written (" + detail + ")";
-    case Kind::other:
+    case Kind::folderNotWritable:
+        return "cannot write to " + folder.string();
+    case Kind::fileReadOnly:
+        return projectsFile + " is read-only";
+    case Kind::ioError:
+        return projectsFile + " could not be read or written";
+    case Kind::fileInUse:
+        return "another program is using " + projectsFile;
+    case Kind::fileDamaged:
+        return projectsFile + " is damaged";
+    case Kind::notWritten:
+        return projectsFile + " could not be written";
+    case Kind::cannotOpen:
         break;
     }
-    return detail;
+    return file.empty() ? "the projects store cannot be opened"
+                        : "the projects store " + file.string() + " cannot be opened";
 }
 
-std::string StoreFailure::plainCause() const {
-    using quorbel::foundation::localized;
-    if (kind == Kind::diskFull)
-        return localized("the disk is full");
-    switch (sqliteCode) {
-    case SQLITE_IOERR:
-        return localized("the disk could not be written to");
-    case SQLITE_READONLY:
-        return localized("the projects file is read-only");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return localized("another program is using the projects file");
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return localized("the projects file could not be opened");
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return localized("the projects file is damaged");
-    default:
-        return localized("the projects file could not be written");
-    }
+std::string StoreFailure::startSentence() const {
+    if (kind == Kind::diskFull && !folder.empty())
+        return culprit() + ": there is no room to store projects in " + folder.string();
+    return culprit() + ": " + detail;
+}
+
+std::string StoreFailure::saveReason() const {
+    return culprit() + " (" + detail + ")";
 }

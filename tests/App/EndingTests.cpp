@@ -173,7 +173,10 @@ TEST(SignalEndingTest, ASignalWhoseFinalSaveFailsSaysWhatWasNotStoredAndEndsWith
             const std::string line = "quorbel: the changes to the open project could not be stored: ";
             if (storeHeldByAnother) {
                 EXPECT_EQ(status, AppDelegate::kChangesNotStoredStatus);
-                EXPECT_NE(printed.find(line + "database is locked\n"), std::string::npos) << printed;
+                EXPECT_NE(printed.find(line + "another program is using the projects file " +
+                                       options.storeURL->string() + " (database is locked)\n"),
+                          std::string::npos)
+                    << printed;
             } else {
                 EXPECT_EQ(status, 0);
                 EXPECT_EQ(printed.find(line), std::string::npos) << printed;

@@ -27,20 +27,34 @@ using namespace quorbel;
 namespace {
 
 // A store error shaped as the SQLite store reports one.
-store::StoreError sqliteError(store::StoreError::Code code, int sqliteCode, const std::string& message) {
+store::StoreError sqliteError(store::StoreError::Code code, int sqliteCode, const std::string& message,
+                              const std::filesystem::path& file = "/h/support/Projects.sqlite") {
     return {code,
             "The operation couldn't be completed.",
             {{"NSSQLiteErrorDomain", std::to_string(sqliteCode)},
              {"reason", "\"" + message + "\""},
-             {"NSFilePath", "\"/h/support/Projects.sqlite\""}}};
+             {"NSFilePath", "\"" + file.string() + "\""}}};
 }
 
 TEST(StoreFailure, NamesAFullDiskOrAFolderThatCannotBeWrittenRatherThanTheStore) {
     using Code = store::StoreError::Code;
+    // Folders that may and may not be written by an ordinary user; root may write in both, so its checks
+    // are made as the user "nobody" (see below).
+    modeltest::TempHome home;
+    const auto writable = home.path() / "writable";
+    const auto unwritable = home.path() / "unwritable";
+    std::filesystem::create_directories(writable);
+    std::filesystem::create_directories(unwritable);
+    std::filesystem::permissions(home.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(writable, std::filesystem::perms(0777));
+    std::filesystem::permissions(unwritable, std::filesystem::perms(0555));
+
     const store::StoreError incompatible{
         Code::incompatibleVersion,
         "The model used to open the store is incompatible with the one used to create the store.",
         {{"storeVersion", "9"}, {"modelVersion", "3"}}};
+    const std::string file = "the projects file /h/support/Projects.sqlite";
+    const std::string readOnly = "attempt to write a readonly database";
     const struct {
         const char* name;
         store::StoreError error;
@@ -49,28 +63,52 @@ TEST(StoreFailure, NamesAFullDiskOrAFolderThatCannotBeWrittenRatherThanTheStore)
         std::string save;
     } cases[] = {
         {"full", sqliteError(Code::saveFailed, 13, "database or disk is full"), false,
-         "the disk is full: there is no room to store projects in /h/support", "the disk is full"},
+         "the disk is full: there is no room to store projects in /h/support",
+         "the disk is full (database or disk is full)"},
         {"I/O error on a full disk", sqliteError(Code::cannotOpen, 778, "disk I/O error"), true,
-         "the disk is full: there is no room to store projects in /h/support", "the disk is full"},
+         "the disk is full: there is no room to store projects in /h/support",
+         "the disk is full (disk I/O error)"},
+        // The folder does not exist: neither it nor the disk is to blame.
         {"I/O error", sqliteError(Code::cannotOpen, 778, "disk I/O error"), false,
-         "cannot write to /h/support: disk I/O error", "/h/support cannot be written (disk I/O error)"},
-        {"read-only", sqliteError(Code::readOnly, 8, "attempt to write a readonly database"), false,
-         "cannot write to /h/support: attempt to write a readonly database",
-         "/h/support cannot be written (attempt to write a readonly database)"},
+         file + " could not be read or written: disk I/O error",
+         file + " could not be read or written (disk I/O error)"},
+        {"read-only", sqliteError(Code::readOnly, 8, readOnly), false, file + " is read-only: " + readOnly,
+         file + " is read-only (" + readOnly + ")"},
+        {"a save refused as read-only in a folder that can be written",
+         sqliteError(Code::saveFailed, 1032, readOnly, writable / "Projects.sqlite"), false,
+         "the projects file " + (writable / "Projects.sqlite").string() + " is read-only: " + readOnly,
+         "the projects file " + (writable / "Projects.sqlite").string() + " is read-only (" + readOnly + ")"},
+        {"a save refused as read-only in a folder that cannot be written",
+         sqliteError(Code::saveFailed, 1032, readOnly, unwritable / "Projects.sqlite"), false,
+         "cannot write to " + unwritable.string() + ": " + readOnly,
+         "cannot write to " + unwritable.string() + " (" + readOnly + ")"},
+        {"a store that cannot be made in a folder that cannot be written",
+         sqliteError(Code::cannotOpen, 14, "unable to open database file", unwritable / "Projects.sqlite"),
+         false, "cannot write to " + unwritable.string() + ": unable to open database file",
+         "cannot write to " + unwritable.string() + " (unable to open database file)"},
         {"not a database", sqliteError(Code::notADatabase, 26, "file is not a database"), false,
-         "the projects store /h/support/Projects.sqlite cannot be opened: file is not a database",
-         "file is not a database"},
-        {"locked", sqliteError(Code::saveFailed, 5, "database is locked"), false,
-         "the projects store /h/support/Projects.sqlite cannot be opened: database is locked",
-         "database is locked"},
+         file + " is damaged: file is not a database", file + " is damaged (file is not a database)"},
+        // Little room left does not make a store held by another program a full disk.
+        {"locked", sqliteError(Code::saveFailed, 5, "database is locked"), true,
+         "another program is using " + file + ": database is locked",
+         "another program is using " + file + " (database is locked)"},
         {"newer store", incompatible, true,
          "the projects store cannot be opened: The model used to open the store is incompatible with the "
          "one used to create the store.",
-         "The model used to open the store is incompatible with the one used to create the store."},
+         "the projects store cannot be opened (The model used to open the store is incompatible with the one "
+         "used to create the store.)"},
     };
+    // access() answers for the real user id: root lends it to "nobody" and takes it back with the effective
+    // id it keeps.
+    const bool asRoot = ::getuid() == 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (asRoot && ::setresuid(65534, -1, -1) != 0)
+            GTEST_SKIP() << "root cannot check permissions as another user here";
         const auto failure = StoreFailure::describe(c.error, c.noRoomLeft);
+        if (asRoot) {
+            ASSERT_EQ(::setresuid(0, -1, -1), 0);
+        }
         EXPECT_EQ(failure.startSentence(), c.start);
         EXPECT_EQ(failure.saveReason(), c.save);
     }

@@ -3,6 +3,9 @@
 // through the real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "AppRunSupport.h"
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/SaveFailureNoticeView.h"
@@ -12,8 +15,10 @@
 #include "Model/ProjectModel.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/SQLiteStore.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MouseFingers.h"
 #include "platform/ui/WindowResizing.h"
+#include "platform/ui/text/Font.h"
 
 using namespace quorbel;
 
@@ -60,6 +65,58 @@ protected:
             }
         }
         return false;
+    }
+
+    // The notice as the window shows it: drawn over the canvas where they meet, and every line of its
+    // message inside the card.
+    void expectDrawnWhole(const SaveFailureNoticeView& notice, ui::Rect canvasFrame) {
+        const auto image = delegate->window()->snapshot();
+        ASSERT_TRUE(image);
+        const double scale = image->width() / delegate->window()->bounds().size.width;
+        auto pixel = [&](ui::Point at) {
+            return image->pixel(static_cast<int>(at.x * scale), static_cast<int>(at.y * scale));
+        };
+
+        // The card's colour, beside the text, where it lies over the canvas: only a card above the canvas
+        // shows there. Its own translucency lets at most (1 - alpha) of what is under it through.
+        const auto card = notice.backgroundColor().value_or(ui::Color::clear());
+        const auto frame = notice.convert(notice.bounds(), nullptr);
+        const double top = std::max(frame.minY(), canvasFrame.minY()) + notice.cornerRadius();
+        const double bottom = frame.maxY() - notice.cornerRadius();
+        ASSERT_LT(top, bottom) << "the notice lies partly over the canvas";
+        for (double y : {top, (top + bottom) / 2, bottom}) {
+            const auto seen = pixel({frame.minX() + notice.cornerRadius() / 2, y});
+            SCOPED_TRACE("at y " + std::to_string(y));
+            for (auto [channel, part] : {std::pair{seen.r, card.r}, {seen.g, card.g}, {seen.b, card.b}}) {
+                EXPECT_GE(channel, part * card.a * 255 - 2);
+                EXPECT_LE(channel, part * card.a * 255 + (1 - card.a) * 255 + 2);
+            }
+        }
+
+        // The label holds the whole message inside the card, and its last line is drawn.
+        std::shared_ptr<ui::Label> label;
+        for (const auto& child : notice.subviews())
+            if (auto found = std::dynamic_pointer_cast<ui::Label>(child))
+                label = found;
+        ASSERT_TRUE(label);
+        const auto labelFrame = label->frame();
+        ui::Label measure;
+        measure.setFont(label->font());
+        measure.setNumberOfLines(0);
+        measure.setText(label->text());
+        const double textHeight = measure.sizeThatFits({labelFrame.width(), 0}).height;
+        const double lineHeight = label->font()->lineHeight();
+        EXPECT_GE(labelFrame.minY(), 0);
+        EXPECT_LE(labelFrame.maxY(), notice.bounds().size.height);
+        EXPECT_GE(labelFrame.height(), textHeight);
+        ASSERT_GE(textHeight, 2.5 * lineHeight) << "a message of three lines or more";
+        const auto inWindow = label->convert(label->bounds(), nullptr);
+        const double lastLine = inWindow.minY() + (inWindow.height() + textHeight) / 2 - lineHeight;
+        bool lastLineDrawn = false;
+        for (double y = lastLine + 0.3 * lineHeight; y < lastLine + 0.7 * lineHeight; y += 1 / scale)
+            for (double x = inWindow.minX(); x < inWindow.maxX(); x += 1 / scale)
+                lastLineDrawn = lastLineDrawn || pixel({x, y}).g > 180; // white text on the red card
+        EXPECT_TRUE(lastLineDrawn) << "the last line of the message is shown";
     }
 
     ui::MouseFingers mouse;
@@ -113,9 +170,10 @@ TEST_F(WorkKeptTest, ASaveAfterRestThatFailsShowsANoticeOverTheCanvasThatStillTa
         EXPECT_GT(frame.minX(), 0);
         EXPECT_LT(frame.maxX(), width);
         EXPECT_GE(frame.height(), notice->heightForWidth(frame.width()));
-        EXPECT_LT(frame.maxY(),
-                  editor->canvas->view()->convert(editor->canvas->view()->bounds(), nullptr).maxY());
+        const auto canvasFrame = editor->canvas->view()->convert(editor->canvas->view()->bounds(), nullptr);
+        EXPECT_LT(frame.maxY(), canvasFrame.maxY());
         snapshot("save-failure-notice-" + std::to_string(static_cast<int>(width)) + ".png");
+        expectDrawnWhole(*notice, canvasFrame);
     }
 
     // A stroke begun under the notice reaches the canvas and the project.

@@ -4,6 +4,7 @@
 
 #include "Model/Hosts/AppShell.h"
 #include "Model/ProjectControllerSaveNotice.h"
+#include "Model/StoreFailure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/SQLite.h"
@@ -522,14 +523,16 @@ TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
     struct Case {
         int sqliteCode;
         const char* reason;
-        const char* cause;
+        std::string cause;
     };
+    // The folder does not exist, so the file is to blame for what is not the disk's fault.
+    const std::string file = "the projects file /home/someone/Projects.sqlite";
     const Case cases[] = {
         {13, "database or disk is full", "the disk is full"},
-        {778, "disk I/O error", "the disk could not be written to"}, // an extended code: a failed write
-        {8, "attempt to write a readonly database", "the projects file is read-only"},
-        {5, "database is locked", "another program is using the projects file"},
-        {19, "FOREIGN KEY constraint failed", "the projects file could not be written"},
+        {778, "disk I/O error", file + " could not be read or written"}, // an extended code
+        {8, "attempt to write a readonly database", file + " is read-only"},
+        {5, "database is locked", "another program is using " + file},
+        {19, "FOREIGN KEY constraint failed", file + " could not be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sqliteCode);
@@ -538,8 +541,10 @@ TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
                                          {{"NSSQLiteErrorDomain", std::to_string(c.sqliteCode)},
                                           {"reason", std::string("\"") + c.reason + "\""},
                                           {"NSFilePath", "\"/home/someone/Projects.sqlite\""}}};
-        EXPECT_EQ(saveFailureNotice(error), std::string("Your changes are not saved yet: ") + c.cause + " (" +
-                                                c.reason + "). Saving is tried again each time you pause.");
+        EXPECT_EQ(saveFailureNotice(error), "Your changes are not saved yet: " + c.cause + " (" + c.reason +
+                                                "). Saving is tried again each time you pause.");
+        EXPECT_EQ(StoreFailure::describe(error).startSentence().rfind(c.cause, 0), 0u)
+            << "a start names the same cause";
     }
     // Not from SQLite: the store's description stands for the cause.
     const quorbel::store::StoreError encoding{quorbel::store::StoreError::saveFailed,
