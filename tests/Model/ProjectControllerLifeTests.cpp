@@ -28,7 +28,16 @@ std::optional<std::string> reopenKey() {
     return UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
 }
 
-using ControllerLife = ControllerTest;
+class ControllerLife : public ControllerTest {
+protected:
+    // A fresh run loop on a virtual clock and a fresh editor for the project: one case of a table.
+    void openOnAFreshVirtualClock(std::shared_ptr<ProjectModel> model) {
+        RunLoop::main().resetForTesting();
+        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
+        editor = FakeEditorScreen::make();
+        open(std::move(model));
+    }
+};
 
 TEST_F(ControllerLife, AStoredProjectLoadsBottomFirstThenTheTopLayerIsSelectedWithTheDisplacementTool) {
     // The bottom layer has no picture: it gets no node, and the others' indices count only nodes.
@@ -350,10 +359,7 @@ TEST_F(ControllerLife, AfterAnEditTheProjectIsStoredOnceNoTouchHasComeForAWhile)
         {"edit, then rest", true, false}, {"edit, then a touch held", true, true}, {"no edit", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunLoop::main().resetForTesting();
-        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
-        editor = FakeEditorScreen::make();
-        open(
+        openOnAFreshVirtualClock(
             std::make_shared<ProjectModel>(container, CropTemplate::free, patternImage(8, 6, 1), 1080, 1920));
         canvas().lastFrame = patternImage(4, 2, 9);
         if (c.edit) {
@@ -448,10 +454,7 @@ TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwo
     // just as a save begins: that save still goes ahead.
     for (const bool editAsASaveBegins : {false, true}) {
         SCOPED_TRACE(editAsASaveBegins ? "an edit as each save begins" : "edits between saves");
-        RunLoop::main().resetForTesting();
-        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
-        editor = FakeEditorScreen::make();
-        open(storedProject(1));
+        openOnAFreshVirtualClock(storedProject(1));
         const auto start = RunLoop::main().now();
         auto secondsSinceStart = [start] {
             return quorbel::foundation::toSeconds(RunLoop::main().now() - start);
@@ -649,10 +652,7 @@ TEST_F(ControllerLife, TheSaveFailureNoticeGoesWhenARestFindsEverythingStoredByA
     // came, or while it was encoding its images.
     for (const bool whileEncoding : {false, true}) {
         SCOPED_TRACE(whileEncoding ? "stored while the rest's save encodes" : "stored before the rest");
-        RunLoop::main().resetForTesting();
-        RunLoop::main().setClock(std::make_shared<quorbel::foundation::VirtualClock>());
-        editor = FakeEditorScreen::make();
-        open(storedProject(1));
+        openOnAFreshVirtualClock(storedProject(1));
         auto& database = container->viewContext()->store()->database();
         ASSERT_TRUE(database.exec("PRAGMA max_page_count = 1").ok());
         // Large enough that its encoding outlasts the few steps of this thread until the test's save.

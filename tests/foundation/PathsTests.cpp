@@ -7,6 +7,8 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace quorbel::foundation;
 using quorbel::foundation::testing::TemporaryHome;
@@ -14,15 +16,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PathsTest, EverythingLivesBelowQuorbelHomeWhenSetAndIsCreatedOnDemand) {
-    TemporaryHome home;
-    const std::pair<fs::path, const char*> cases[] = {
+// Each folder of the app asked for now, with the name it has below QUORBEL_HOME.
+std::vector<std::pair<fs::path, const char*>> foldersBelowHome() {
+    return {
         {paths::temporaryDirectory(), "tmp"},
         {paths::cachesDirectory(), "cache"},
         {paths::applicationSupportDirectory(), "support"},
         {paths::configDirectory(), "config"},
         {paths::picturesDirectory(), "pictures"},
     };
+}
+
+TEST(PathsTest, EverythingLivesBelowQuorbelHomeWhenSetAndIsCreatedOnDemand) {
+    TemporaryHome home;
+    const auto cases = foldersBelowHome();
     for (const auto& [folder, name] : cases) {
         EXPECT_EQ(folder, home.path() / name);
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
@@ -47,13 +54,7 @@ TEST(PathsTest, ARelativeQuorbelHomeIsBelowTheCurrentFolderAndAnEmptyOneIsUnset)
     const fs::path here = fs::current_path();
 
     home.setVariable("QUORBEL_HOME", "homes/h1");
-    const std::pair<fs::path, const char*> cases[] = {
-        {paths::temporaryDirectory(), "tmp"},
-        {paths::cachesDirectory(), "cache"},
-        {paths::applicationSupportDirectory(), "support"},
-        {paths::configDirectory(), "config"},
-        {paths::picturesDirectory(), "pictures"},
-    };
+    const auto cases = foldersBelowHome();
     for (const auto& [folder, name] : cases) {
         EXPECT_TRUE(folder.is_absolute()) << folder;
         EXPECT_EQ(folder, here / "homes" / "h1" / name);
