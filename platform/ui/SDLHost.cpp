@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,37 @@ std::string namedDisplays() {
     return names;
 }
 
+// Something listens on the local socket `path` (in the abstract namespace when asked).
+bool socketListens(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+    // An abstract name is its bytes after the leading zero; a path ends with one.
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return false;
+    const bool listens = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(descriptor);
+    return listens;
+}
+
+// A display on this machine (":0", "unix:0.1") is there when its server listens; asking it for a connection
+// would also fail while a busy server has no room for one more client, which passes. Another host's display
+// is asked.
 bool x11DisplayAnswers(const std::string& name) {
+    const auto colon = name.rfind(':');
+    const auto host = colon == std::string::npos ? name : name.substr(0, colon);
+    const auto number =
+        colon == std::string::npos ? "" : name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if ((host.empty() || host == "unix") && !number.empty() &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        return socketListens(socket, true) || socketListens(socket, false);
+    }
     Display* display = XOpenDisplay(name.c_str());
     if (!display)
         return false;
@@ -82,25 +113,10 @@ bool x11DisplayAnswers(const std::string& name) {
 
 // A compositor listens on the socket `name` (absolute, or below XDG_RUNTIME_DIR).
 bool waylandDisplayAnswers(const std::string& name) {
-    std::string path = name;
-    if (name.front() != '/') {
-        const auto runtime = environmentValue("XDG_RUNTIME_DIR");
-        if (runtime.empty())
-            return false;
-        path = runtime + "/" + name;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return false;
-    const bool answers =
-        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(descriptor);
-    return answers;
+    if (name.front() == '/')
+        return socketListens(name, false);
+    const auto runtime = environmentValue("XDG_RUNTIME_DIR");
+    return !runtime.empty() && socketListens(runtime + "/" + name, false);
 }
 
 } // namespace
