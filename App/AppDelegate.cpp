@@ -25,7 +25,6 @@
 #include "platform/services/helpdesk/HelpDeskCore.h"
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/store/ValueTransformer.h"
-#include "platform/ui/SDLHost.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/web/WebView.h"
 
@@ -87,7 +86,8 @@ bool AppDelegate::didFinishLaunching(ui::Application&) {
     // What the phone's main storyboard does: the window with the root controller as its initial scene.
     window_ = ui::Window::make(options_.window);
     if (!options_.window.headless && window_->isHeadless()) {
-        startFailure_ = StartRefusal::noWindow(window_->openFailure(), ui::SDLHost::displayAvailable());
+        // No message window on a display that could not be reached.
+        startFailure_ = StartRefusal::noWindow(window_->openFailure(), !window_->displayUnreachable());
         window_.reset();
         return false;
     }

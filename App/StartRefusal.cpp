@@ -1,8 +1,7 @@
 #include "App/StartRefusal.h"
 
-#include <SDL2/SDL.h>
+#include "App/MessageWindowProcess.h"
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -44,15 +43,9 @@ StartRefusal StartRefusal::noWindow(const std::string& why, bool displayAvailabl
 
 int StartRefusal::present() const {
     std::fprintf(stderr, "%s\n", consoleLine.c_str());
-    if (windowText) {
-        // The app may have taken the end-of-session signals over to quit cleanly. Nothing is left to save
-        // here, so a logout, Ctrl+C or kill ends the process while the message waits for its OK.
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-            std::signal(signal, SIG_DFL);
-        const Uint32 kind = isError ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(kind, "Quorbel", windowText->c_str(), nullptr) != 0)
-            std::fprintf(stderr, "quorbel: the message window could not be shown: %s\n", SDL_GetError());
-        SDL_Quit();
-    }
+    if (windowText)
+        (void)MessageWindowProcess::show(isError ? MessageWindowProcess::Kind::error
+                                                 : MessageWindowProcess::Kind::information,
+                                         *windowText);
     return exitStatus;
 }

@@ -27,6 +27,8 @@ struct StartRefusal {
     static StartRefusal storeFailed(const StoreFailure& failure, bool headless, bool displayAvailable);
     // A desktop start only: a headless one has no window to open.
     static StartRefusal noWindow(const std::string& why, bool displayAvailable);
-    // Prints the line, shows the window (and waits until it is closed); returns the exit status.
+    // Prints the line, shows the window (and waits until it is closed); returns the exit status. A
+    // termination signal meanwhile ends the window and this process (see MessageWindowProcess). What the
+    // start holds (its instance lock, the temporary folder) is its caller's to let go first.
     [[nodiscard]] int present() const;
 };

@@ -5,6 +5,8 @@
 //
 // A start that cannot go on (another instance, a home folder or store that cannot be used, no window)
 // says why on standard error, on the desktop also in a message window, and exits with a status of its own.
+// It lets go of the home folder and the temporary folder before that window shows, and a termination
+// signal while it shows ends the window with the start.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFolder.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Application.h"
@@ -69,16 +72,26 @@ bool writeSnapshot(ui::Window& window, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// Ends a start that cannot go on, after saying why. Nothing is left to protect, so the home folder and the
+// temporary folder are let go before the message window, which waits for a person: a start meanwhile is
+// not told that this one runs.
+int endStart(const StartRefusal& refusal, std::unique_ptr<SingleInstanceLock>& instance) {
+    instance.reset();
+    foundation::TemporaryFolder::letGo();
+    return refusal.present();
+}
+
 // The launch's own status when it could not go on, after saying why.
-int launchFailed(const AppDelegate& delegate, int status) {
+int launchFailed(const AppDelegate& delegate, int status, std::unique_ptr<SingleInstanceLock>& instance) {
     if (const auto& failure = delegate.startFailure())
-        return failure->present();
+        return endStart(*failure, instance);
     return status;
 }
 
-int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate, const Options& options) {
+int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate, const Options& options,
+              std::unique_ptr<SingleInstanceLock>& instance) {
     if (!app.launch(delegate, options.urls))
-        return launchFailed(*delegate, 1);
+        return launchFailed(*delegate, 1, instance);
     auto window = delegate->window();
     auto& loop = foundation::RunLoop::main();
     bool rendered = true;
@@ -109,17 +122,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Checked before anything is read or written: a second instance leaves the first one's files alone.
-    const auto instance = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
-    if (const auto* refusal = std::get_if<SingleInstanceLock::Refusal>(&instance))
-        return StartRefusal::make(*refusal, options.headless, ui::SDLHost::displayAvailable()).present();
+    std::unique_ptr<SingleInstanceLock> instance;
+    auto taken = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+    if (const auto* refusal = std::get_if<SingleInstanceLock::Refusal>(&taken))
+        return endStart(StartRefusal::make(*refusal, options.headless, ui::SDLHost::displayAvailable()),
+                        instance);
+    instance = std::move(std::get<std::unique_ptr<SingleInstanceLock>>(taken));
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
     appOptions.window.headless = options.headless;
     // Loaded at launch, before the window opens: nothing of the app is on screen yet.
-    appOptions.onStoreError = [headless = options.headless](const store::StoreError& error) {
+    appOptions.onStoreError = [headless = options.headless, &instance](const store::StoreError& error) {
         const auto refusal = StartRefusal::storeFailed(StoreFailure::describe(error), headless,
                                                        ui::SDLHost::displayAvailable());
-        const int status = refusal.present();
+        const int status = endStart(refusal, instance);
         std::fflush(nullptr);
         std::exit(status);
     };
@@ -127,11 +143,11 @@ int main(int argc, char** argv) {
     if (options.frames == 0) {
         // The window and its screens are gone when it returns.
         const int status = app.run(delegate, options.urls);
-        return launchFailed(*delegate, status);
+        return launchFailed(*delegate, status, instance);
     }
 
     // A bounded run for smoke tests: launch, let the display link render N frames, snapshot, terminate.
-    const int status = runFrames(app, delegate, options);
+    const int status = runFrames(app, delegate, options, instance);
     // What run() does once its loop stops: the screens, the window and their GPU objects go now, before
     // the exit handlers of the GPU device and the driver run.
     app.tearDown();

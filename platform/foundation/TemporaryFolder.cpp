@@ -79,6 +79,15 @@ void TemporaryFolder::holdShared(const fs::path& folder) {
     (void)sharedLockOn(held, folder);
 }
 
+void TemporaryFolder::letGo() {
+    auto& held = heldLock();
+    std::lock_guard lock(held.mutex);
+    if (held.descriptor >= 0)
+        ::close(held.descriptor);
+    held.descriptor = -1;
+    held.folder.clear();
+}
+
 bool TemporaryFolder::runAlone(const fs::path& folder, const std::function<void()>& clean) {
     if (!isOwn(folder))
         return false;

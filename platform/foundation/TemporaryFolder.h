@@ -30,6 +30,8 @@ public:
     // This process takes (or keeps) its shared lock on `folder`; one folder at a time: taking it on
     // another folder, or on a folder that replaced the locked one, lets the earlier lock go.
     static void holdShared(const std::filesystem::path& folder);
+    // This process no longer uses the folder: its lock goes (until the folder is asked for again).
+    static void letGo();
     // Runs `clean` while this process alone holds the lock on `folder`, then holds it shared again.
     // Returns false, without running it, when the folder is not the app's own or another process uses it.
     [[nodiscard]] static bool runAlone(const std::filesystem::path& folder,

@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/gpu/Device.h"
@@ -53,28 +58,97 @@ int onXError(Display* display, XErrorEvent* error) {
     return gPreviousXErrorHandler ? gPreviousXErrorHandler(display, error) : 0;
 }
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The displays the environment names, as a person would name them: "the display :0", "the Wayland
+// display wayland-0", or both.
+std::string namedDisplays() {
+    const auto x = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
+    std::string names = x.empty() ? "" : "the display " + x;
+    if (!wayland.empty())
+        names += (names.empty() ? "" : " or ") + std::string("the Wayland display ") + wayland;
+    return names;
+}
+
+// Something listens on the local socket `path` (in the abstract namespace when asked).
+bool socketListens(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+    // An abstract name is its bytes after the leading zero; a path ends with one.
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return false;
+    const bool listens = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(descriptor);
+    return listens;
+}
+
+// A display on this machine (":0", "unix:0.1") is there when its server listens; asking it for a connection
+// would also fail while a busy server has no room for one more client, which passes. Another host's display
+// is asked.
+bool x11DisplayAnswers(const std::string& name) {
+    const auto colon = name.rfind(':');
+    const auto host = colon == std::string::npos ? name : name.substr(0, colon);
+    const auto number =
+        colon == std::string::npos ? "" : name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if ((host.empty() || host == "unix") && !number.empty() &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        return socketListens(socket, true) || socketListens(socket, false);
+    }
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+// A compositor listens on the socket `name` (absolute, or below XDG_RUNTIME_DIR).
+bool waylandDisplayAnswers(const std::string& name) {
+    if (name.front() == '/')
+        return socketListens(name, false);
+    const auto runtime = environmentValue("XDG_RUNTIME_DIR");
+    return !runtime.empty() && socketListens(runtime + "/" + name, false);
+}
+
 } // namespace
 
-bool SDLHost::displayAvailable() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+std::optional<std::string> SDLHost::displayUnreachable() {
+    const auto x = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
+    if (x.empty() && wayland.empty())
+        return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if ((!wayland.empty() && waylandDisplayAnswers(wayland)) || (!x.empty() && x11DisplayAnswers(x)))
+        return std::nullopt;
+    return "cannot connect to " + namedDisplays();
 }
 
 std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title, Size points, double scale,
-                                       std::string& failure) {
-    const auto fail = [&failure](std::string why) -> std::unique_ptr<SDLHost> {
-        failure = std::move(why);
+                                       OpenFailure& failure) {
+    const auto fail = [&failure](std::string why, bool unreachable = false) -> std::unique_ptr<SDLHost> {
+        failure = {std::move(why), unreachable};
         return nullptr;
     };
-    if (!displayAvailable())
-        return fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     if (openFailureForTesting)
         if (auto refused = openFailureForTesting())
             return fail(*refused);
+    // SDL would fall back to a driver that draws nowhere and blame what that driver lacks.
+    if (auto unreachable = displayUnreachable())
+        return fail(*unreachable, true);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("the display cannot be used: ") + SDL_GetError());
     std::unique_ptr<SDLHost> host(new SDLHost(window));
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy")
+        return fail("cannot use " + namedDisplays() + ": SDL started only its " + driver + " video driver",
+                    true);
     // Never smaller than the screens are laid out for.
     if (Size opening = clampedToMinimumWindowSize(points); opening != points) {
         points = opening;

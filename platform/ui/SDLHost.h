@@ -27,11 +27,20 @@ class Window;
 // together (pinch); shift with the left button turns two fingers about the press point (rotation).
 class SDLHost : public foundation::EventPump {
 public:
+    // Why no window can be shown: no display is named (DISPLAY, WAYLAND_DISPLAY), or none of the named
+    // ones answers. None when one does.
+    static std::optional<std::string> displayUnreachable();
     // True when an X11 or Wayland display is reachable.
-    static bool displayAvailable();
+    static bool displayAvailable() { return !displayUnreachable(); }
+
+    struct OpenFailure {
+        std::string reason;
+        // No display could be reached: neither another try nor a message window can be shown on it.
+        bool displayUnreachable = false;
+    };
     // Nil when SDL cannot open a window or Vulkan cannot present to it; `failure` then says why.
     static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale,
-                                         std::string& failure);
+                                         OpenFailure& failure);
     ~SDLHost() override;
 
     std::shared_ptr<gpu::PresentationSurface> surface() const;

@@ -42,16 +42,17 @@ std::shared_ptr<Window> Window::make(const WindowOptions& options) {
     auto window = std::make_shared<Window>(Rect{0, 0, size.width, size.height}, scale, options.headless);
     if (options.headless)
         return window;
-    std::string failure;
+    SDLHost::OpenFailure failure;
     window->sdl_ = SDLHost::open(*window, options.title, size, scale, failure);
-    // A busy display can fail an open that works a moment later; a missing one will not come back.
-    if (!window->sdl_ && SDLHost::displayAvailable()) {
+    // A busy display can fail an open that works a moment later; one that cannot be reached will not.
+    if (!window->sdl_ && !failure.displayUnreachable) {
         std::this_thread::sleep_for(kReopenPause);
         window->sdl_ = SDLHost::open(*window, options.title, size, scale, failure);
     }
     if (!window->sdl_) {
         window->headless_ = true;
-        window->openFailure_ = failure;
+        window->openFailure_ = failure.reason;
+        window->displayUnreachable_ = failure.displayUnreachable;
     }
     return window;
 }

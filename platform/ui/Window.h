@@ -36,8 +36,9 @@ struct WindowOptions {
 // modal presentations one at a time.
 class Window : public View {
 public:
-    // Headless when asked. A desktop window that cannot be opened is tried once more after a short pause;
-    // when that fails too the window is offscreen and openFailure() says why.
+    // Headless when asked. A desktop window that cannot be opened is tried once more after a short pause,
+    // unless no display could be reached; when that fails too the window is offscreen and openFailure()
+    // says why.
     static std::shared_ptr<Window> make(const WindowOptions& options = {});
     static constexpr std::chrono::milliseconds kReopenPause{500};
     explicit Window(Rect frame, double scale, bool headless);
@@ -46,6 +47,8 @@ public:
     bool isHeadless() const { return headless_; }
     // Why the desktop window asked for could not be opened; empty when it opened or was not asked for.
     const std::string& openFailure() const { return openFailure_; }
+    // The window could not be opened because no display could be reached.
+    bool displayUnreachable() const { return displayUnreachable_; }
     double scale() const { return scale_; }
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
@@ -100,6 +103,7 @@ private:
 
     bool headless_;
     std::string openFailure_;
+    bool displayUnreachable_ = false;
     double scale_;
     bool visible_ = false;
     bool needsRedraw_ = true;

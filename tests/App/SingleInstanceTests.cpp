@@ -3,9 +3,11 @@
 #include "App/LeftoverFiles.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
+#include "ProcessTree.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TemporaryFolder.h"
 #include "platform/gpu/Device.h"
+#include "platform/ui/SDLHost.h"
 #include "tests/foundation/TemporaryHome.h"
 
 #include <fcntl.h>
@@ -17,12 +19,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+// Last: its macros would clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -47,6 +55,66 @@ std::vector<std::string> listing(const fs::path& folder) {
     std::sort(entries.begin(), entries.end());
     return entries;
 }
+
+// A window property's bytes; empty when the window has none.
+std::string windowProperty(Display* display, ::Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+        data) {
+        value.assign(reinterpret_cast<const char*>(data), format == 32 ? count * sizeof(long) : count);
+        XFree(data);
+    }
+    return value;
+}
+
+// Message windows titled "Quorbel" on the display (the app's own window is no dialog). One connection
+// for all the looks: a client connecting again and again keeps a loaded X server from taking the message
+// window's own connection.
+class MessageWindows {
+public:
+    MessageWindows() : display_(XOpenDisplay(nullptr)), previousHandler_(XSetErrorHandler(&ignoreError)) {}
+    ~MessageWindows() {
+        if (display_)
+            XCloseDisplay(display_);
+        XSetErrorHandler(previousHandler_);
+    }
+    MessageWindows(const MessageWindows&) = delete;
+    MessageWindows& operator=(const MessageWindows&) = delete;
+
+    bool shown() const {
+        if (!display_)
+            return false;
+        const Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool shown = false;
+        if (XQueryTree(display_, root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !shown; ++i) {
+                XWindowAttributes attributes{};
+                const auto type = windowProperty(display_, children[i], "_NET_WM_WINDOW_TYPE");
+                shown = XGetWindowAttributes(display_, children[i], &attributes) &&
+                        attributes.map_state == IsViewable &&
+                        windowProperty(display_, children[i], "_NET_WM_NAME") == "Quorbel" &&
+                        type.size() >= sizeof(long) &&
+                        *reinterpret_cast<const long*>(type.data()) == long(dialog);
+            }
+            XFree(children);
+        }
+        return shown;
+    }
+
+private:
+    // A window that goes while it is looked at is no failure of the test.
+    static int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+    Display* display_;
+    XErrorHandler previousHandler_;
+};
 
 // The app started on a private home folder, as a user would start it twice.
 class SingleInstanceTest : public ::testing::Test {
@@ -84,14 +152,27 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         return failed ? -1 : pid;
     }
-    static int exitStatus(pid_t pid) {
+    // How `pid` ended (waitpid's status); none when it still runs after `limit`.
+    static std::optional<int> waitForEnd(pid_t pid, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        for (;;) {
+            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == pid)
+                return status;
+            if (ended < 0)
+                return std::nullopt;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
+    // A start that should end by itself and has not by then is waiting for something: a message window's
+    // OK, most likely.
+    static constexpr std::chrono::seconds kStartEndLimit{90};
     // Runs the app with `arguments` until it ends: its exit status (-1 when it did not start or did not
-    // exit) and what it printed as errors.
+    // exit) and what it printed as errors. A start still running after kStartEndLimit is killed and fails
+    // the test.
     struct Ended {
         int status;
         std::string errors;
@@ -101,7 +182,17 @@ protected:
             fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
         const pid_t app = startApp(arguments, errors);
         EXPECT_GT(app, 0) << "the app could not be started";
-        Ended ended{app > 0 ? exitStatus(app) : -1, read(errors)};
+        std::optional<int> status;
+        if (app > 0) {
+            status = waitForEnd(app, kStartEndLimit);
+            if (!status) {
+                ::kill(app, SIGKILL);
+                ::waitpid(app, nullptr, 0);
+                ADD_FAILURE() << "the start did not end within " << kStartEndLimit.count()
+                              << " s (did it open a message window?): " << read(errors);
+            }
+        }
+        Ended ended{status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, read(errors)};
         fs::remove(errors);
         return ended;
     }
@@ -218,6 +309,103 @@ TEST_F(AppStartTest, AStoreThatCannotBeOpenedSaysWhichAndWhyAndEndsWithAFailure)
               std::string::npos)
         << printed;
     EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
+}
+
+TEST_F(AppStartTest, ADesktopStartWithoutADisplayItCanReachNamesItAndEndsWithoutAMessageWindow) {
+    const struct {
+        std::optional<std::string> display;
+        std::string reason;
+    } cases[] = {
+        {std::nullopt, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {":4242", "cannot connect to the display :4242"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.value_or("no DISPLAY"));
+        quorbel::foundation::testing::TemporaryHome environment;
+        environment.setVariable("DISPLAY", c.display);
+        environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+        const auto [status, printed] = runToEnd({});
+        EXPECT_EQ(status, StartRefusal::kNoWindowStatus);
+        EXPECT_NE(printed.find("quorbel: the window cannot be opened: " + c.reason + "\n"), std::string::npos)
+            << printed;
+        for (const char* attempt : {"message window", "zenity"})
+            EXPECT_EQ(printed.find(attempt), std::string::npos) << printed;
+    }
+}
+
+TEST_F(AppStartTest, ASignalAtTheMessageWindowEndsTheWindowWithTheStartAndLeavesTheHomeFree) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const auto store = home_ / "support" / "Projects.sqlite";
+    std::unique_ptr<SingleInstanceLock> otherInstance;
+    const struct {
+        const char* name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        bool startTookTheHome; // the home's lock and the temporary folder, before it met the failure
+        int signal;            // a kill too, which the start cannot handle
+    } cases[] = {
+        {"a store that cannot be opened", [&] { fs::create_directories(store); },
+         [&] { fs::remove_all(store); }, true, SIGTERM},
+        {"a home that cannot be written", [&] { std::ofstream(home_ / "support") << "not a folder"; },
+         [&] { fs::remove(home_ / "support"); }, false, SIGINT},
+        {"another instance",
+         [&] {
+             otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+                 SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+         },
+         [&] { otherInstance.reset(); }, false, SIGKILL},
+    };
+    const auto homeFree = [] { return taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())); };
+    const auto temporaryFolderFree = [] {
+        using quorbel::foundation::TemporaryFolder;
+        const bool alone = TemporaryFolder::runAlone(quorbel::foundation::paths::temporaryDirectory(), [] {});
+        TemporaryFolder::letGo();
+        return alone;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + strsignal(c.signal));
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        c.block();
+        const auto errors = home_ / "errors.txt";
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        const MessageWindows messageWindows;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool shown = false;
+        while (!(shown = !apptest::descendantsOf(child_).empty() && messageWindows.shown()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(shown) << "the start showed no message window: " << read(errors);
+        if (c.startTookTheHome) {
+            // The window waits for a person; the start it ends holds nothing meanwhile.
+            EXPECT_TRUE(homeFree()) << "the home folder is locked while the message window shows";
+            EXPECT_TRUE(temporaryFolderFree())
+                << "the temporary folder is in use while the message window shows";
+        }
+
+        const auto windowProcesses = apptest::descendantsOf(child_);
+        ::kill(child_, c.signal);
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        ASSERT_TRUE(ended) << "the start went on after the signal";
+        child_ = -1;
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == c.signal) << "ended by the signal";
+        c.unblock();
+        // With the start, not some time later: a window left behind stays until someone closes it.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto windowGone = [&] {
+            return std::all_of(windowProcesses.begin(), windowProcesses.end(), apptest::hasEnded);
+        };
+        while (!(windowGone() && homeFree()) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(windowGone()) << "the message window's processes outlived the start";
+        EXPECT_TRUE(homeFree()) << "a process still holds the home folder's lock";
+        if (quorbel::gpu::Device::systemDefault()) {
+            const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
+            EXPECT_EQ(status, 0) << "the next start on the home: " << printed;
+        }
+    }
 }
 
 TEST(StartRefusal, SaysWhyOnTheConsoleAndInAWindowOnlyOnTheDesktop) {

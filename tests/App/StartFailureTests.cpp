@@ -18,6 +18,7 @@
 #include "App/StartRefusal.h"
 #include "AppTestSupport.h"
 #include "Model/StoreFailure.h"
+#include "ProcessTree.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/Model/ModelTestSupport.h"
@@ -198,21 +199,30 @@ TEST(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunnin
     apptest::resetAppState();
 }
 
-} // namespace
-
-namespace {
-
-// Whether the process has a child process of its own yet: the message window is shown by one.
-bool hasChild(pid_t pid) {
-    std::error_code ignored;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
-        std::ifstream children(task.path() / "children");
-        std::string first;
-        if (children >> first)
-            return true;
-    }
-    return false;
+TEST(DesktopStartTest, AStoreThatCannotBeOpenedEndsTheStartBeforeAnyWindowIsTried) {
+    modeltest::TempHome home;
+    apptest::resetAppState();
+    UnopenableWindows windows;
+    auto options = apptest::headlessOptions();
+    options.window.headless = false;
+    options.storeURL = home.path() / "Projects.sqlite";
+    std::filesystem::create_directories(*options.storeURL); // a folder where the store's file should be
+    std::shared_ptr<AppDelegate> delegate;
+    struct Reported {
+        int opens;
+        bool window;
+    };
+    std::optional<Reported> reported;
+    options.onStoreError = [&](const store::StoreError&) {
+        reported = Reported{windows.opens, delegate && delegate->window()};
+    };
+    delegate = AppDelegate::make(options);
+    (void)ui::Application::shared().run(delegate);
+    ASSERT_TRUE(reported) << "the store's error was not reported before the start ended";
+    EXPECT_EQ(reported->opens, 0) << "a desktop window was tried before the store";
+    EXPECT_FALSE(reported->window) << "a window was made before the store";
+    delegate.reset();
+    apptest::resetAppState();
 }
 
 } // namespace
@@ -230,7 +240,7 @@ TEST(StartRefusal, ATerminationSignalEndsTheStartWhileItsMessageWindowIsShown) {
         std::_Exit(refusal.present() == StartRefusal::kNoWindowStatus ? 20 : 21);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!hasChild(child) && std::chrono::steady_clock::now() < deadline)
+    while (apptest::descendantsOf(child).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window is up, waiting for its OK
     kill(child, SIGTERM);
