@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -172,13 +171,22 @@ private:
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 
-TEST(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunningWindowless) {
+// A desktop start on a fresh home whose every window fails to open.
+class DesktopStartTest : public ::testing::Test {
+protected:
+    DesktopStartTest() {
+        apptest::resetAppState();
+        options.window.headless = false;
+        options.storeURL = home.path() / "Projects.sqlite";
+    }
+    ~DesktopStartTest() override { apptest::resetAppState(); }
+
     modeltest::TempHome home;
-    apptest::resetAppState();
     UnopenableWindows windows;
-    auto options = apptest::headlessOptions();
-    options.window.headless = false;
-    options.storeURL = home.path() / "Projects.sqlite";
+    AppDelegate::Options options = apptest::headlessOptions();
+};
+
+TEST_F(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunningWindowless) {
     auto delegate = AppDelegate::make(options);
     // Ends a run that went on without its window, so that the test can say so.
     auto stop = foundation::Timer::scheduledTimer(
@@ -195,17 +203,9 @@ TEST(DesktopStartTest, AWindowThatCannotBeOpenedTwiceEndsTheStartInsteadOfRunnin
     EXPECT_EQ(delegate->startFailure()->windowText,
               "Quorbel cannot start: the window cannot be opened: the display is too busy");
     EXPECT_EQ(delegate->startFailure()->exitStatus, StartRefusal::kNoWindowStatus);
-    delegate.reset();
-    apptest::resetAppState();
 }
 
-TEST(DesktopStartTest, AStoreThatCannotBeOpenedEndsTheStartBeforeAnyWindowIsTried) {
-    modeltest::TempHome home;
-    apptest::resetAppState();
-    UnopenableWindows windows;
-    auto options = apptest::headlessOptions();
-    options.window.headless = false;
-    options.storeURL = home.path() / "Projects.sqlite";
+TEST_F(DesktopStartTest, AStoreThatCannotBeOpenedEndsTheStartBeforeAnyWindowIsTried) {
     std::filesystem::create_directories(*options.storeURL); // a folder where the store's file should be
     std::shared_ptr<AppDelegate> delegate;
     struct Reported {
@@ -221,8 +221,6 @@ TEST(DesktopStartTest, AStoreThatCannotBeOpenedEndsTheStartBeforeAnyWindowIsTrie
     ASSERT_TRUE(reported) << "the store's error was not reported before the start ended";
     EXPECT_EQ(reported->opens, 0) << "a desktop window was tried before the store";
     EXPECT_FALSE(reported->window) << "a window was made before the store";
-    delegate.reset();
-    apptest::resetAppState();
 }
 
 } // namespace
