@@ -31,13 +31,20 @@ bool sameFile(int descriptor, const fs::path& path) {
            opened.st_ino == current.st_ino && opened.st_dev == current.st_dev;
 }
 
+// Closes the descriptor, and with it the lock. Called with the mutex held.
+void release(HeldLock& held) {
+    if (held.descriptor >= 0)
+        ::close(held.descriptor);
+    held.descriptor = -1;
+    held.folder.clear();
+}
+
 // The descriptor of `folder` holding a shared lock; -1 when the folder cannot be opened. Called with the
 // mutex held.
 int sharedLockOn(HeldLock& held, const fs::path& folder) {
     if (held.descriptor >= 0 && held.folder == folder && sameFile(held.descriptor, folder))
         return held.descriptor;
-    if (held.descriptor >= 0)
-        ::close(held.descriptor);
+    release(held);
     held.folder = folder;
     held.descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     // Waits while another process cleans: its files are gone once it lets go.
@@ -82,10 +89,7 @@ void TemporaryFolder::holdShared(const fs::path& folder) {
 void TemporaryFolder::letGo() {
     auto& held = heldLock();
     std::lock_guard lock(held.mutex);
-    if (held.descriptor >= 0)
-        ::close(held.descriptor);
-    held.descriptor = -1;
-    held.folder.clear();
+    release(held);
 }
 
 bool TemporaryFolder::runAlone(const fs::path& folder, const std::function<void()>& clean) {
