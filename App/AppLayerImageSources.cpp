@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "HomeProjects/WebLinks.h"
 #include "ImageSources/ImageDownloader.h"
 #include "ImageSources/ImageSourcesSettings.h"
 #include "ImageSources/PickedImage.h"
@@ -10,6 +9,7 @@
 #include "ImageSources/UnsplashPhotoPicker.h"
 #include "platform/net/URL.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/containers/LinkOpener.h"
 
 using namespace quorbel;
 
@@ -135,5 +135,5 @@ std::string AppLayerImageSources::stockPhotoWebRoot() const {
 
 void AppLayerImageSources::openLink(const std::string& url,
                                     std::weak_ptr<quorbel::ui::ViewController> screen) {
-    WebLinks::open(url, std::move(screen));
+    ui::LinkOpener::open(url, std::move(screen));
 }

@@ -1,7 +1,5 @@
 #include "HomeProjects/HomeProjectsViewController.h"
 
-#include "HomeProjects/WebLinks.h"
-
 #include "ImageSources/ImageDownloader.h"
 #include "ImageSources/ImageSourcesSettings.h"
 #include "ImageSources/PickedImage.h"
@@ -11,6 +9,7 @@
 #include "platform/net/URL.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/containers/NavigationController.h"
 
 // The new-project sources. Each is a chain of screens presented by the browser, one at a time, ending in
@@ -93,7 +92,7 @@ void HomeProjectsViewController::didSelectPhotos(UnsplashPhotoPicker&,
 void HomeProjectsViewController::didSelectUser(UnsplashPhotoPicker&, const UnsplashUser& user) {
     if (auto profile = UnsplashPhotoPicker::profileAddress(ImageSourcesSettings::current().unsplashWebRoot,
                                                            user.username))
-        WebLinks::open(*profile, self());
+        ui::LinkOpener::open(*profile, self());
 }
 
 void HomeProjectsViewController::sourceDidSelectPixabay() {

@@ -15,6 +15,7 @@
 #include "platform/ui/TraitCollection.h"
 #include "platform/ui/collection/CollectionViewFlowLayout.h"
 #include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 
 using namespace quorbel;
@@ -346,7 +347,7 @@ void HomeProjectsViewController::closeInstagramPopup(InstagramPopup& popupView) 
 }
 
 void HomeProjectsViewController::followInstagram() {
-    WebLinks::openPreferringApp(WebLinks::instagramAppLink(), WebLinks::instagramWeb(), self());
+    ui::LinkOpener::openPreferringApp(WebLinks::instagramAppLink(), WebLinks::instagramWeb(), self());
 }
 
 std::shared_ptr<ui::ViewController> HomeProjectsViewController::aboutPresenter() {
@@ -354,5 +355,5 @@ std::shared_ptr<ui::ViewController> HomeProjectsViewController::aboutPresenter()
 }
 
 void HomeProjectsViewController::openTutorialsPage() {
-    WebLinks::open(WebLinks::tutorials("home"), self());
+    ui::LinkOpener::open(WebLinks::tutorials("home"), self());
 }

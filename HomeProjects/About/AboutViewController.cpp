@@ -5,8 +5,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localization.h"
 #include "platform/services/HelpDeskEntry.h"
+#include "platform/services/WebHosts.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/ActivityViewController.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 
@@ -110,7 +112,7 @@ void AboutViewController::onTutorials() {
     openURL(WebLinks::tutorials("about"));
 }
 void AboutViewController::onRateReview() {
-    openURL(WebLinks::storeReview());
+    openURL(services::storeReviewPage());
 }
 void AboutViewController::onShare(ui::View& sender) {
     share(sender);
@@ -138,15 +140,15 @@ void AboutViewController::onMoreApps() {
 }
 
 void AboutViewController::openURL(const std::string& url) {
-    WebLinks::open(url, weak_from_this());
+    ui::LinkOpener::open(url, weak_from_this());
 }
 
 void AboutViewController::openURLWithFallback(const std::string& appLink, const std::string& webLink) {
-    WebLinks::openPreferringApp(appLink, webLink, weak_from_this());
+    ui::LinkOpener::openPreferringApp(appLink, webLink, weak_from_this());
 }
 
 void AboutViewController::share(ui::View& sender) {
-    auto sheet = ui::ActivityViewController::make({ui::ActivityURL{WebLinks::storeApp()}});
+    auto sheet = ui::ActivityViewController::make({ui::ActivityURL{services::storeAppPage()}});
     sheet->excludedActivityTypes = {ui::ActivityType::airDrop, ui::ActivityType::addToReadingList};
     (void)sender;
     present(sheet, true);

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "HomeProjects/ControlActions.h"
-#include "HomeProjects/WebLinks.h"
 #include "platform/foundation/Localization.h"
+#include "platform/services/WebHosts.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/assets/ImageAssets.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PageControl.h"
@@ -214,7 +215,7 @@ void WhatsNewViewController::onNext() {
     showNextPage();
 }
 void WhatsNewViewController::onRateUs() {
-    WebLinks::open(WebLinks::storeReview(), weak_from_this());
+    ui::LinkOpener::open(services::storeReviewPage(), weak_from_this());
 }
 
 void WhatsNewViewController::showNextPage() {

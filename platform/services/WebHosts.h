@@ -9,4 +9,10 @@ namespace quorbel::services {
 std::string makerWebSite();
 std::string storeWebSite();
 
+// The app's page on the store's web front: "<store web site>/app/id<store identifier>", the identifier being
+// the setting QUORBEL_STORE_APP_ID, percent-encoded.
+std::string storeAppPage();
+// The store's review form for the app: the app's page with the query "action=write-review".
+std::string storeReviewPage();
+
 } // namespace quorbel::services

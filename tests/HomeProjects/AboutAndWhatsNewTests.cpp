@@ -9,6 +9,7 @@
 #include "HomeProjects/WhatsNew/WhatsNewViewController.h"
 #include "HomeTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/WebHosts.h"
 #include "platform/ui/containers/ActivityViewController.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
@@ -63,7 +64,8 @@ TEST(WebLinksTest, AppLinksFallBackToTheWebAndValuesArePercentEncoded) {
     ui::AppLinks::setHandlerLookupForTesting(nullptr);
     ui::URLOpener::setHandlerForTesting(nullptr);
 
-    EXPECT_EQ(WebLinks::percentEncoded("a b/c?d&e=ü~._-"), "a%20b%2Fc%3Fd%26e%3D%C3%BC~._-");
+    EXPECT_EQ(WebLinks::tutorials("a b/c?d&e=ü~._-"),
+              services::makerWebSite() + "/quorbel/tutorials?ref=a%20b%2Fc%3Fd%26e%3D%C3%BC~._-");
 }
 
 TEST(WhatsNewPageTest, PageIsTheWholePagesScrolledPastAndNothingWithoutWidth) {
@@ -173,7 +175,7 @@ TEST_F(InfoScreensTest, WhatsNewsReviewLinkSaysWhenNothingOpensIt) {
     host->present(pager, true);
     settle(1);
     tap(pager->rateButton.lock());
-    ASSERT_EQ(linksTried, std::vector<std::string>{WebLinks::storeReview()});
+    ASSERT_EQ(linksTried, std::vector<std::string>{services::storeReviewPage()});
     expectToldLinkDidNotOpen(pager, "Rate us");
     EXPECT_EQ(host->presentedViewController(), pager) << "the news stay up under the notice";
 
