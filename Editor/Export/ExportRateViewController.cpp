@@ -3,13 +3,13 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/HelpDeskEntry.h"
-#include "platform/ui/Application.h"
+#include "platform/services/WebHosts.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PassThroughView.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/text/Font.h"
-
-#include <cstdlib>
 
 using namespace quorbel;
 using namespace quorbel::ui;
@@ -20,6 +20,11 @@ namespace {
 constexpr double kCardGrowDuration = 0.2;
 constexpr double kCardWidth = 264;
 constexpr double kCardHeight = 349;
+constexpr double kSideMargin = 16;
+constexpr double kAnswerHeight = 44;
+constexpr double kAnswerSpacing = 16;
+constexpr double kQuestionHeight = 24;
+constexpr double kQuestionSpacing = 12;
 
 std::shared_ptr<Button> makeAnswerButton(const std::string& title) {
     auto button = Button::make(ButtonType::custom);
@@ -27,14 +32,8 @@ std::shared_ptr<Button> makeAnswerButton(const std::string& title) {
     button->setTitleColor(Color::black());
     button->setBackgroundColor(Color::rgba(0.94, 0.94, 0.94, 1));
     button->setCornerRadius(8);
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
     return button;
-}
-
-std::optional<std::string> setting(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0')
-        return std::nullopt;
-    return std::string(value);
 }
 
 } // namespace
@@ -43,22 +42,37 @@ std::shared_ptr<ExportRateViewController> ExportRateViewController::make() {
     return std::shared_ptr<ExportRateViewController>(new ExportRateViewController());
 }
 
+// The question and the two answers sit at the bottom of the view, which the sheet stretches from the
+// window's top to just above its panel, so a card growing up out of an answer has room; the rest of the view
+// lets touches through to the sheet's background.
 void ExportRateViewController::loadView() {
-    auto root = std::make_shared<View>(Rect{0, 0, 375, 120});
-    auto title = std::make_shared<Label>(Rect{16, 8, 343, 24});
+    auto root = std::make_shared<PassThroughView>(Rect{0, 0, 375, 400});
+    root->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    auto title = std::make_shared<Label>(Rect{});
     title->setText(localized("How do you like Quorbel?", ""));
     title->setFont(Font::boldSystemFont(17));
+    title->setTextColor(Color::white());
     title->setTextAlignment(TextAlignment::center);
-    title->setAutoresizingMask(AutoresizingMask::flexibleWidth);
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto meh = makeAnswerButton(localized("Meh", ""));
-    meh->setFrame({16, 44, 164, 48});
-    meh->setAutoresizingMask(AutoresizingMask::flexibleRightMargin);
     auto happy = makeAnswerButton(localized("Love it!", ""));
-    happy->setFrame({195, 44, 164, 48});
-    happy->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin);
     root->addSubview(title);
     root->addSubview(meh);
     root->addSubview(happy);
+    LayoutConstraint::activate({
+        meh->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kSideMargin),
+        happy->leadingAnchor().constraintEqualTo(meh->trailingAnchor(), kAnswerSpacing),
+        root->trailingAnchor().constraintEqualTo(happy->trailingAnchor(), kSideMargin),
+        happy->widthAnchor().constraintEqualTo(meh->widthAnchor()),
+        meh->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        happy->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
+        meh->heightAnchor().constraintEqualToConstant(kAnswerHeight),
+        happy->heightAnchor().constraintEqualToConstant(kAnswerHeight),
+        title->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kSideMargin),
+        root->trailingAnchor().constraintEqualTo(title->trailingAnchor(), kSideMargin),
+        meh->topAnchor().constraintEqualTo(title->bottomAnchor(), kQuestionSpacing),
+        title->heightAnchor().constraintEqualToConstant(kQuestionHeight),
+    });
     setView(root);
     titleView = title;
     mehButton = meh;
@@ -147,17 +161,8 @@ void ExportRateViewController::rateSadViewDidSelectWrite(RateSadView&) {
     openSupport();
 }
 
-std::optional<std::string> ExportRateViewController::storeReviewURL() {
-    const auto host = setting("QUORBEL_STORE_HOST");
-    const auto appID = setting("QUORBEL_STORE_APP_ID");
-    if (!host || !appID)
-        return std::nullopt;
-    return "https://" + *host + "/app/id" + *appID + "?action=write-review";
-}
-
 void ExportRateViewController::openStoreReview() {
-    if (auto url = storeReviewURL())
-        (void)Application::shared().open(*url);
+    LinkOpener::open(services::storeReviewPage(), weak_from_this());
 }
 
 void ExportRateViewController::openSupport() {

@@ -30,6 +30,8 @@ public:
 
     virtual void onMeh(quorbel::ui::Control& sender);
     virtual void onHappy(quorbel::ui::Control& sender);
+    // Opens the store's review form for the app (services::storeReviewPage); the prompt says so when
+    // nothing on the desktop opens it. The card stays open.
     void openStoreReview();
     void openSupport();
 
@@ -37,10 +39,6 @@ public:
     void rateHappyViewDidSelectReview(RateHappyView& view) override;
     void rateSadViewDidClose(RateSadView& view) override;
     void rateSadViewDidSelectWrite(RateSadView& view) override;
-
-    // The review page: "https://<store host>/app/id<store id>?action=write-review" from the settings
-    // QUORBEL_STORE_HOST and QUORBEL_STORE_APP_ID; none when either is missing.
-    static std::optional<std::string> storeReviewURL();
 
     void loadView() override;
     void viewDidLoad() override;

@@ -9,6 +9,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PassThroughView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/containers/AlertController.h"
@@ -24,9 +25,11 @@ using foundation::localized;
 
 namespace {
 
-constexpr double kPanelHeight = 300;
+constexpr double kPanelHeight = 248;
 constexpr double kBottomStripHeight = 34;
 constexpr double kSideMargin = 16;
+constexpr double kThumbAbovePanel = 12;
+constexpr double kRateGapAboveThumb = 8;
 
 std::shared_ptr<View> makeRoundedBox(const Rect& frame) {
     auto box = std::make_shared<View>(frame);
@@ -58,6 +61,7 @@ void ExportViewController::loadView() {
     root->setOpaque(false);
     root->addSubview(makeBackdrop(bounds));
     makePanel(*root, bounds);
+    root->addSubview(makeRateContainer(bounds));
     setView(root);
 }
 
@@ -66,23 +70,30 @@ std::shared_ptr<View> ExportViewController::makeBackdrop(const Rect& bounds) {
     blur->setFrame(bounds);
     blur->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     blurView = blur;
-    auto rate = std::make_shared<View>(
-        Rect{0, bounds.size.height - kBottomStripHeight - kPanelHeight - 140, bounds.size.width, 120});
-    rate->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin);
-    rate->setHidden(true);
-    rateContainer = rate;
     auto backdrop = std::make_shared<View>(bounds);
     backdrop->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     backdrop->addSubview(blur);
-    backdrop->addSubview(rate);
     return backdrop;
+}
+
+// The rate prompt's place: from the window's top down to just above the drag thumb, over everything else.
+// The prompt sits at its bottom, and a card growing up out of an answer stays inside it, so inside the
+// window and within reach of touches; outside the prompt's controls touches go through to the background.
+std::shared_ptr<View> ExportViewController::makeRateContainer(const Rect& bounds) {
+    const double bottom =
+        bounds.size.height - kBottomStripHeight - kPanelHeight - kThumbAbovePanel - kRateGapAboveThumb;
+    auto rate = std::make_shared<PassThroughView>(Rect{0, 0, bounds.size.width, bottom});
+    rate->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    rate->setHidden(true);
+    rateContainer = rate;
+    return rate;
 }
 
 void ExportViewController::makePanel(View& root, const Rect& bounds) {
     const double width = bounds.size.width;
     const double top = bounds.size.height - kBottomStripHeight - kPanelHeight;
 
-    auto thumb = std::make_shared<View>(Rect{(width - 40) / 2, top - 12, 40, 5});
+    auto thumb = std::make_shared<View>(Rect{(width - 40) / 2, top - kThumbAbovePanel, 40, 5});
     thumb->setBackgroundColor(Color::white(1, 0.8));
     thumb->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
                                AutoresizingMask::flexibleTopMargin);
@@ -93,11 +104,11 @@ void ExportViewController::makePanel(View& root, const Rect& bounds) {
     strip->setBackgroundColor(Color::white());
     strip->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin);
 
-    auto title = std::make_shared<Label>(Rect{kSideMargin, 18, width - 2 * kSideMargin, 24});
+    auto title = std::make_shared<Label>(Rect{kSideMargin, 16, width - 2 * kSideMargin, 24});
     title->setText(localized("Export", ""));
     title->setFont(Font::boldSystemFont(20));
     title->setAutoresizingMask(AutoresizingMask::flexibleWidth);
-    auto tabsBox = makeRoundedBox({kSideMargin, 56, width - 2 * kSideMargin, 64});
+    auto tabsBox = makeRoundedBox({kSideMargin, 52, width - 2 * kSideMargin, 64});
     const double half = (width - 2 * kSideMargin) / 2;
     auto left = std::make_shared<View>(Rect{0, 0, half, 64});
     left->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleRightMargin);
@@ -105,22 +116,22 @@ void ExportViewController::makePanel(View& root, const Rect& bounds) {
     right->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleLeftMargin);
     tabsBox->addSubview(left);
     tabsBox->addSubview(right);
-    auto chipsBox = makeRoundedBox({kSideMargin, 136, width - 2 * kSideMargin, 40});
+    auto chipsBox = makeRoundedBox({kSideMargin, 128, width - 2 * kSideMargin, 40});
     auto chips = std::make_shared<StackView>(Rect{0, 0, width - 2 * kSideMargin, 40});
     chips->setDistribution(StackViewDistribution::fillEqually);
     chips->setAutoresizingMask(AutoresizingMask::flexibleWidth);
     chipsBox->addSubview(chips);
     auto save = Button::make(ButtonType::custom);
-    save->setFrame({kSideMargin, 200, width - 2 * kSideMargin, 52});
+    save->setFrame({kSideMargin, 180, width - 2 * kSideMargin, 52});
     save->setTitle(localized("Save", ""));
     save->setTitleColor(Color::white());
     save->setBackgroundColor(Color::black());
     save->setCornerRadius(8);
     save->setAutoresizingMask(AutoresizingMask::flexibleWidth);
-    auto overlay = std::make_shared<View>(Rect{kSideMargin, 56, width - 2 * kSideMargin, 196});
+    auto overlay = std::make_shared<View>(Rect{kSideMargin, 52, width - 2 * kSideMargin, 180});
     overlay->setBackgroundColor(Color::white(1, 0.95));
     overlay->setAutoresizingMask(AutoresizingMask::flexibleWidth);
-    auto progress = std::make_shared<Label>(Rect{0, 78, width - 2 * kSideMargin, 40});
+    auto progress = std::make_shared<Label>(Rect{0, 70, width - 2 * kSideMargin, 40});
     progress->setFont(Font::boldSystemFont(32));
     progress->setTextAlignment(TextAlignment::center);
     progress->setAutoresizingMask(AutoresizingMask::flexibleWidth);

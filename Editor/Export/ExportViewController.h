@@ -101,6 +101,7 @@ protected:
 private:
     // Building the sheet (the nib's content).
     std::shared_ptr<quorbel::ui::View> makeBackdrop(const quorbel::ui::Rect& bounds);
+    std::shared_ptr<quorbel::ui::View> makeRateContainer(const quorbel::ui::Rect& bounds);
     void makePanel(quorbel::ui::View& root, const quorbel::ui::Rect& bounds);
     void makeTabs();
     std::shared_ptr<ExportViewLabelButton> makeChip(const std::string& title, int tag);

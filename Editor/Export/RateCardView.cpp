@@ -9,6 +9,7 @@ using namespace quorbel::ui;
 using quorbel::foundation::localized;
 
 void RateCardView::build(const std::string& message, const std::string& actionTitle) {
+    std::weak_ptr<RateCardView> weak = std::static_pointer_cast<RateCardView>(shared_from_this());
     setFrame({0, 0, 264, 349});
     setBackgroundColor(Color::white());
     setCornerRadius(13);
@@ -23,14 +24,24 @@ void RateCardView::build(const std::string& message, const std::string& actionTi
     auto close = Button::make(ButtonType::system);
     close->setFrame({224, 8, 32, 32});
     close->setTitle("✕");
-    close->addTarget([this](Control&) { onClose(); }, ControlEvent::touchUpInside);
+    close->addTarget(
+        [weak](Control&) {
+            if (auto card = weak.lock())
+                card->onClose();
+        },
+        ControlEvent::touchUpInside);
     auto action = Button::make(ButtonType::custom);
     action->setFrame({20, 281, 224, 48});
     action->setTitle(actionTitle);
     action->setTitleColor(Color::white());
     action->setBackgroundColor(Color::black());
     action->setCornerRadius(8);
-    action->addTarget([this](Control&) { onAction(); }, ControlEvent::touchUpInside);
+    action->addTarget(
+        [weak](Control&) {
+            if (auto card = weak.lock())
+                card->onAction();
+        },
+        ControlEvent::touchUpInside);
     body->addSubview(text);
     body->addSubview(close);
     body->addSubview(action);

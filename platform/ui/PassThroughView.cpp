@@ -1,0 +1,10 @@
+#include "platform/ui/PassThroughView.h"
+
+namespace quorbel::ui {
+
+std::shared_ptr<View> PassThroughView::hitTest(Point point, const Event* event) {
+    auto hit = View::hitTest(point, event);
+    return hit.get() == this ? nullptr : hit;
+}
+
+} // namespace quorbel::ui
