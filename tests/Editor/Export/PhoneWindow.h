@@ -9,15 +9,15 @@
 
 namespace quorbel::ui::testing {
 
-// A headless phone-sized window (390 × 844 points) with the screen set to match and the app's images found
-// in the source tree.
-inline std::shared_ptr<Window> makePhoneWindow(double scale) {
+// A headless window of `size` points (a phone's 390 × 844 unless told) with the screen set to match and the
+// app's images found in the source tree.
+inline std::shared_ptr<Window> makePhoneWindow(double scale, Size size = {390, 844}) {
     ImageAssets::setResourcesDirectoryForTesting(std::filesystem::path(QUORBEL_SOURCE_DIR) / "App" /
                                                  "resources");
-    Screen::main().configure({390, 844}, scale);
+    Screen::main().configure(size, scale);
     WindowOptions options;
     options.headless = true;
-    options.size = Size{390, 844};
+    options.size = size;
     options.scale = scale;
     return Window::make(options);
 }
