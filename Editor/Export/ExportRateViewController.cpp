@@ -36,6 +36,34 @@ std::shared_ptr<Button> makeAnswerButton(const std::string& title) {
     return button;
 }
 
+std::shared_ptr<Label> makeQuestion() {
+    auto title = std::make_shared<Label>(Rect{});
+    title->setText(localized("How do you like Quorbel?", ""));
+    title->setFont(Font::boldSystemFont(17));
+    title->setTextColor(Color::white());
+    title->setTextAlignment(TextAlignment::center);
+    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return title;
+}
+
+// The answers side by side, equally wide, on the bottom edge of `root`; the question right above them.
+void layOutAtBottom(View& root, Label& title, Button& meh, Button& happy) {
+    LayoutConstraint::activate({
+        meh.leadingAnchor().constraintEqualTo(root.leadingAnchor(), kSideMargin),
+        happy.leadingAnchor().constraintEqualTo(meh.trailingAnchor(), kAnswerSpacing),
+        root.trailingAnchor().constraintEqualTo(happy.trailingAnchor(), kSideMargin),
+        happy.widthAnchor().constraintEqualTo(meh.widthAnchor()),
+        meh.bottomAnchor().constraintEqualTo(root.bottomAnchor()),
+        happy.bottomAnchor().constraintEqualTo(root.bottomAnchor()),
+        meh.heightAnchor().constraintEqualToConstant(kAnswerHeight),
+        happy.heightAnchor().constraintEqualToConstant(kAnswerHeight),
+        title.leadingAnchor().constraintEqualTo(root.leadingAnchor(), kSideMargin),
+        root.trailingAnchor().constraintEqualTo(title.trailingAnchor(), kSideMargin),
+        meh.topAnchor().constraintEqualTo(title.bottomAnchor(), kQuestionSpacing),
+        title.heightAnchor().constraintEqualToConstant(kQuestionHeight),
+    });
+}
+
 } // namespace
 
 std::shared_ptr<ExportRateViewController> ExportRateViewController::make() {
@@ -46,33 +74,15 @@ std::shared_ptr<ExportRateViewController> ExportRateViewController::make() {
 // window's top to just above its panel, so a card growing up out of an answer has room; the rest of the view
 // lets touches through to the sheet's background.
 void ExportRateViewController::loadView() {
-    auto root = std::make_shared<PassThroughView>(Rect{0, 0, 375, 400});
+    auto root = PassThroughView::make(Rect{0, 0, 375, 400});
     root->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
-    auto title = std::make_shared<Label>(Rect{});
-    title->setText(localized("How do you like Quorbel?", ""));
-    title->setFont(Font::boldSystemFont(17));
-    title->setTextColor(Color::white());
-    title->setTextAlignment(TextAlignment::center);
-    title->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto title = makeQuestion();
     auto meh = makeAnswerButton(localized("Meh", ""));
     auto happy = makeAnswerButton(localized("Love it!", ""));
     root->addSubview(title);
     root->addSubview(meh);
     root->addSubview(happy);
-    LayoutConstraint::activate({
-        meh->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kSideMargin),
-        happy->leadingAnchor().constraintEqualTo(meh->trailingAnchor(), kAnswerSpacing),
-        root->trailingAnchor().constraintEqualTo(happy->trailingAnchor(), kSideMargin),
-        happy->widthAnchor().constraintEqualTo(meh->widthAnchor()),
-        meh->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
-        happy->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
-        meh->heightAnchor().constraintEqualToConstant(kAnswerHeight),
-        happy->heightAnchor().constraintEqualToConstant(kAnswerHeight),
-        title->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kSideMargin),
-        root->trailingAnchor().constraintEqualTo(title->trailingAnchor(), kSideMargin),
-        meh->topAnchor().constraintEqualTo(title->bottomAnchor(), kQuestionSpacing),
-        title->heightAnchor().constraintEqualToConstant(kQuestionHeight),
-    });
+    layOutAtBottom(*root, *title, *meh, *happy);
     setView(root);
     titleView = title;
     mehButton = meh;

@@ -82,7 +82,7 @@ std::shared_ptr<View> ExportViewController::makeBackdrop(const Rect& bounds) {
 std::shared_ptr<View> ExportViewController::makeRateContainer(const Rect& bounds) {
     const double bottom =
         bounds.size.height - kBottomStripHeight - kPanelHeight - kThumbAbovePanel - kRateGapAboveThumb;
-    auto rate = std::make_shared<PassThroughView>(Rect{0, 0, bounds.size.width, bottom});
+    auto rate = PassThroughView::make(Rect{0, 0, bounds.size.width, bottom});
     rate->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
     rate->setHidden(true);
     rateContainer = rate;
