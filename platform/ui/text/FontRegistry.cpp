@@ -64,6 +64,7 @@ struct FontRegistry::Impl {
     std::map<std::pair<std::string, bool>, FallbackChain> fallbacks; // by family and boldness
 
     ~Impl() {
+        fallbacks.clear(); // their font sets hold patterns of the configuration
         if (config)
             FcConfigDestroy(config);
     }

@@ -216,7 +216,7 @@ TEST(TextLayout, CharactersTheFontLacksAreDrawnByAFaceThatHasThem) {
 }
 
 // The measured width is where the drawn glyphs end: a label sized to fit is not cut, and a caret placed at
-// the measured width follows the last character.
+// the measured width follows the last character. Line height and baseline stay the font's own.
 TEST(TextLayout, MeasuredWidthOfMixedScriptTextIsTheDrawnExtent) {
     auto font = Font::systemFont(20);
     const double scale = 2;
@@ -230,6 +230,9 @@ TEST(TextLayout, MeasuredWidthOfMixedScriptTextIsTheDrawnExtent) {
         // Ideographs and "c" end within a tenth of an em of their advance.
         EXPECT_LE(inkRight, width + 1 / scale) << text;
         EXPECT_GE(inkRight, width - 0.1 * font->pointSize()) << text;
+        // The line is the font's own, whichever faces draw it.
+        EXPECT_EQ(layout.size().height, std::ceil(font->lineHeight())) << text;
+        EXPECT_NEAR(layout.lines()[0].baseline, font->ascender(), 1e-9) << text;
         TextLayout fitted(text, font, {layout.size().width, TextAlignment::natural, 1});
         EXPECT_FALSE(fitted.isTruncated()) << text;
         EXPECT_EQ(fitted.lines().at(0).text, text);
