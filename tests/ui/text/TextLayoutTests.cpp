@@ -180,11 +180,12 @@ TEST(TextLayout, CyrillicAndAccentedLatinShapeWithRealGlyphs) {
 }
 
 // Glyphs the system font lacks come from one face that has them (a CJK font is installed by scripts/setup);
-// a mark that face lacks is drawn by the font, and a character no font covers is the font's missing-glyph
-// box. Per glyph: 'p' the font draws it, 'f' the fallback, '0' the font's missing glyph.
+// a combining mark goes with its base when the base's face has it, else the font draws it; a character no
+// font covers is the font's missing-glyph box. Per glyph: 'p' the font draws it, 'f' the fallback, 'm' the
+// combining acute, '0' the font's missing glyph.
 TEST(TextLayout, CharactersTheFontLacksAreDrawnByAFaceThatHasThem) {
     auto font = Font::systemFont(17);
-    const FontFace* primary = font->face().get();
+    FontFace* primary = font->face().get();
     struct Case {
         const char* text;
         const char* faces;
@@ -192,7 +193,7 @@ TEST(TextLayout, CharactersTheFontLacksAreDrawnByAFaceThatHasThem) {
     const Case cases[] = {
         {"日本語", "fff"},
         {"Abc 日本語 def", "ppppfffpppp"},
-        {"日\u0301", "fp"},      // combining acute: DejaVu has it, the CJK font does not
+        {"日\u0301", "fm"},
         {"x\U0001D2E0y", "p0p"}, // a Mayan numeral: no installed font
     };
     for (const Case& c : cases) {
@@ -200,17 +201,23 @@ TEST(TextLayout, CharactersTheFontLacksAreDrawnByAFaceThatHasThem) {
         ASSERT_EQ(layout.lines().size(), 1u) << c.text;
         const auto& glyphs = layout.lines()[0].glyphs;
         ASSERT_EQ(glyphs.size(), std::strlen(c.faces)) << c.text;
-        const FontFace* fallback = nullptr;
+        FontFace* fallback = nullptr;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const PositionedGlyph& g = glyphs[i];
             EXPECT_EQ(g.glyphIndex == 0, c.faces[i] == '0') << c.text << " glyph " << i;
-            if (c.faces[i] != 'f') {
+            switch (c.faces[i]) {
+            case 'f':
+                EXPECT_NE(g.face, primary) << c.text << " glyph " << i;
+                EXPECT_TRUE(!fallback || g.face == fallback) << c.text << " glyph " << i;
+                fallback = g.face;
+                break;
+            case 'm':
+                ASSERT_TRUE(fallback) << c.text;
+                EXPECT_EQ(g.face, fallback->hasGlyph(0x0301) ? fallback : primary) << c.text;
+                break;
+            default:
                 EXPECT_EQ(g.face, primary) << c.text << " glyph " << i;
-                continue;
             }
-            EXPECT_NE(g.face, primary) << c.text << " glyph " << i;
-            EXPECT_TRUE(!fallback || g.face == fallback) << c.text << " glyph " << i;
-            fallback = g.face;
         }
     }
 }
