@@ -2,7 +2,7 @@
 // GPU layer's own fill rate in the same run: a clear-only pass into a target of the same size, and one
 // full-window colour quad drawn raw (a plain vertex/fragment pair, bound by hand), and the tree's quads drawn
 // raw in one instanced draw. The goal: one view within twice the raw quad, the tree within twice its raw
-// quads.
+// quads. Beside them, the text work a label does each frame without the GPU, for Latin and mixed-script text.
 //   ui_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
@@ -27,6 +27,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/GlyphAtlas.h"
+#include "platform/ui/text/TextLayout.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ void BM_CompositeSingleView(benchmark::State& state) {
     root->setBackgroundColor(ui::Color::white());
     window->addSubview(root);
     renderFrames(state, *window);
+}
+
+// What a one-line label redraws every frame: its layout and the atlas quads of its glyphs.
+void layOutLabel(benchmark::State& state, const std::string& text) {
+    auto font = ui::Font::systemFont(17);
+    auto& atlas = ui::GlyphAtlas::shared();
+    for (auto _ : state) {
+        ui::TextLayout layout(text, font, {320, ui::TextAlignment::natural, 1});
+        benchmark::DoNotOptimize(layout.glyphQuads(atlas, 2));
+    }
+}
+
+void BM_LayOutLatinLabel(benchmark::State& state) {
+    layOutLabel(state, "The quick brown fox jumps over the lazy dog");
+}
+
+void BM_LayOutMixedScriptLabel(benchmark::State& state) {
+    layOutLabel(state, "Fox 日本語 jumps 狐狸 over");
 }
 
 // The GPU layer alone: clear a screen-sized target and wait, which bounds what any compositor can reach.
@@ -263,6 +283,8 @@ BENCHMARK(BM_RawQuadsOfTheTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuClearFillSameSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeSingleView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTreeOf200ViewsWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayOutLatinLabel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayOutMixedScriptLabel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

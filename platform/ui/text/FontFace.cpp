@@ -6,6 +6,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorbel::ui {
@@ -79,12 +80,20 @@ std::shared_ptr<FontFace> FontFace::load(const std::string& path, int index, std
 
 FontFace::~FontFace() = default;
 
-std::vector<ShapedGlyph> FontFace::shape(const std::string& utf8, double size) {
+bool FontFace::hasGlyph(char32_t codepoint) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(handles_->shaper, codepoint, &glyph) && glyph != 0;
+}
+
+std::vector<ShapedGlyph> FontFace::shape(const std::string& utf8, double size, std::size_t begin,
+                                         std::size_t end) {
     std::vector<ShapedGlyph> glyphs;
-    if (utf8.empty())
+    end = std::min(end, utf8.size());
+    if (begin >= end)
         return glyphs;
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), static_cast<unsigned>(begin),
+                       static_cast<int>(end - begin));
     hb_buffer_guess_segment_properties(buffer);
     // Lines are laid out left to right; a right-to-left run would need bidi reordering we do not do.
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);

@@ -46,8 +46,12 @@ public:
     double lineGapPerPoint() const { return lineGap_; }
     double capHeightPerPoint() const { return capHeight_; }
 
-    // UTF-8 text shaped left to right at size points.
-    std::vector<ShapedGlyph> shape(const std::string& utf8, double size);
+    // Whether the face maps codepoint to a glyph of its own (not the missing-glyph box).
+    bool hasGlyph(char32_t codepoint) const;
+    // The bytes [begin, end) of UTF-8 text shaped left to right at size points; the text around them is
+    // context for shaping, and clusters are byte offsets in the whole text.
+    std::vector<ShapedGlyph> shape(const std::string& utf8, double size, std::size_t begin = 0,
+                                   std::size_t end = std::string::npos);
     // Coverage of a glyph at pixelSize pixels per em.
     GlyphBitmap rasterize(std::uint32_t glyphIndex, double pixelSize);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorbel::ui {
@@ -45,13 +46,25 @@ struct Candidate {
     int width = FC_WIDTH_NORMAL;
 };
 
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+
+// Every font in order of closeness to one family and weight, and the face chosen for each character asked.
+struct FallbackChain {
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted;
+    std::unordered_map<char32_t, std::shared_ptr<FontFace>> byCodepoint;
+};
+
 } // namespace
 
 struct FontRegistry::Impl {
     FcConfig* config = nullptr;
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
+    std::map<std::pair<std::string, bool>, FallbackChain> fallbacks; // by family and boldness
 
     ~Impl() {
+        fallbacks.clear(); // their font sets hold patterns of the configuration
         if (config)
             FcConfigDestroy(config);
     }
@@ -87,7 +100,9 @@ struct FontRegistry::Impl {
         return c;
     }
 
-    std::optional<Candidate> match(const std::string& family, bool bold) {
+    // A pattern for family at a weight, upright, with fontconfig's substitutions applied; the caller destroys
+    // it.
+    FcPattern* patternFor(const std::string& family, bool bold) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -95,6 +110,11 @@ struct FontRegistry::Impl {
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
+        return pattern;
+    }
+
+    std::optional<Candidate> match(const std::string& family, bool bold) {
+        FcPattern* pattern = patternFor(family, bold);
         FcResult result = FcResultNoMatch;
         FcPattern* matched = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
@@ -105,6 +125,36 @@ struct FontRegistry::Impl {
         if (c.file.empty())
             return std::nullopt;
         return c;
+    }
+
+    FallbackChain& chainFor(const FontFace& primary) {
+        auto key = std::make_pair(primary.familyName(), primary.isBold());
+        auto found = fallbacks.find(key);
+        if (found != fallbacks.end())
+            return found->second;
+        FallbackChain chain;
+        FcPattern* pattern = patternFor(primary.familyName(), primary.isBold());
+        FcResult result = FcResultNoMatch;
+        // Trimmed: fonts that add no character to those before them are left out.
+        chain.sorted.reset(FcFontSort(config, pattern, FcTrue, nullptr, &result));
+        FcPatternDestroy(pattern);
+        return fallbacks.emplace(key, std::move(chain)).first->second;
+    }
+
+    // Font files fontconfig lists (Type 1 among them) need not be usable by the shaper, so the face itself
+    // must map the character.
+    std::shared_ptr<FontFace> firstCovering(const FcFontSet* sorted, const FontFace& primary,
+                                            char32_t codepoint) {
+        for (int i = 0; sorted && i < sorted->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+                !FcCharSetHasChar(charset, codepoint))
+                continue;
+            auto face = faceFor(candidateOf(sorted->fonts[i]));
+            if (face && face.get() != &primary && face->hasGlyph(codepoint))
+                return face;
+        }
+        return nullptr;
     }
 
     std::vector<Candidate> all() {
@@ -138,6 +188,16 @@ std::shared_ptr<FontFace> FontRegistry::systemFace(bool bold) {
         if (auto face = impl_->faceFor(*c))
             return face;
     return nullptr;
+}
+
+std::shared_ptr<FontFace> FontRegistry::fallbackFace(const FontFace& primary, char32_t codepoint) {
+    FallbackChain& chain = impl_->chainFor(primary);
+    auto found = chain.byCodepoint.find(codepoint);
+    if (found != chain.byCodepoint.end())
+        return found->second;
+    auto face = impl_->firstCovering(chain.sorted.get(), primary, codepoint);
+    chain.byCodepoint.emplace(codepoint, face);
+    return face;
 }
 
 std::shared_ptr<FontFace> FontRegistry::namedFace(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
+#include "platform/ui/text/FontRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@ struct Unit {
     std::size_t begin = 0, end = 0; // bytes of the paragraph
     double advance = 0;
     bool space = false;
+    FontFace* face = nullptr;
     std::vector<ShapedGlyph> glyphs;
 };
 
@@ -32,19 +34,40 @@ bool isBreakingSpace(const std::string& text, std::size_t begin, std::size_t end
     return end > begin;
 }
 
-Paragraph shapeParagraph(std::string text, FontFace* face, double size) {
-    Paragraph p;
-    p.text = std::move(text);
-    if (!face || p.text.empty())
-        return p;
-    for (const ShapedGlyph& g : face->shape(p.text, size)) {
+void addUnits(Paragraph& p, FontFace* face, const std::vector<ShapedGlyph>& glyphs) {
+    for (const ShapedGlyph& g : glyphs) {
         if (p.units.empty() || p.units.back().begin != g.cluster) {
             Unit u;
             u.begin = g.cluster;
+            u.face = face;
             p.units.push_back(u);
         }
         p.units.back().glyphs.push_back(g);
         p.units.back().advance += g.advance;
+    }
+}
+
+bool anyMissing(const std::vector<ShapedGlyph>& glyphs) {
+    return std::any_of(glyphs.begin(), glyphs.end(), [](const ShapedGlyph& g) { return g.glyphIndex == 0; });
+}
+
+// Shaped with the primary face alone when it has every glyph; otherwise run by run, each with the face
+// that covers it. Faces the paragraph uses besides the primary are added to `used`.
+Paragraph shapeParagraph(std::string text, const std::shared_ptr<FontFace>& primary, double size,
+                         std::vector<std::shared_ptr<FontFace>>& used) {
+    Paragraph p;
+    p.text = std::move(text);
+    if (!primary || p.text.empty())
+        return p;
+    std::vector<ShapedGlyph> glyphs = primary->shape(p.text, size);
+    if (!anyMissing(glyphs)) {
+        addUnits(p, primary.get(), glyphs);
+    } else {
+        for (const FontRun& run : fontRuns(p.text, primary)) {
+            addUnits(p, run.face.get(), run.face->shape(p.text, size, run.begin, run.end));
+            if (run.face != primary && std::find(used.begin(), used.end(), run.face) == used.end())
+                used.push_back(run.face);
+        }
     }
     for (std::size_t i = 0; i < p.units.size(); ++i) {
         Unit& u = p.units[i];
@@ -110,7 +133,7 @@ void breakParagraph(const Paragraph& p, double maxWidth, std::vector<LineRange>&
 
 TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font, Options options)
     : font_(font ? std::move(font) : Font::systemFont(17)), options_(options) {
-    FontFace* face = font_->face().get();
+    const std::shared_ptr<FontFace>& face = font_->face();
     const double size = font_->pointSize();
     if (text.empty())
         return;
@@ -118,7 +141,7 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     std::vector<Paragraph> paragraphs;
     for (std::size_t start = 0;;) {
         std::size_t newline = text.find('\n', start);
-        paragraphs.push_back(shapeParagraph(text.substr(start, newline - start), face, size));
+        paragraphs.push_back(shapeParagraph(text.substr(start, newline - start), face, size, fallbackFaces_));
         if (newline == std::string::npos)
             break;
         start = newline + 1;
@@ -136,13 +159,13 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
         truncated_ = true;
     }
 
-    Paragraph ellipsis = shapeParagraph("\u2026", face, size);
+    Paragraph ellipsis = shapeParagraph("\u2026", face, size, fallbackFaces_);
     bool missing = ellipsis.units.empty();
     for (const Unit& u : ellipsis.units)
         for (const ShapedGlyph& g : u.glyphs)
             missing = missing || g.glyphIndex == 0;
     if (missing)
-        ellipsis = shapeParagraph("...", face, size);
+        ellipsis = shapeParagraph("...", face, size, fallbackFaces_);
     const double ellipsisWidth = visibleWidth(ellipsis.units, 0, ellipsis.units.size());
 
     const double lineHeight = font_->lineHeight();
@@ -168,7 +191,7 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
         double pen = 0;
         auto place = [&](const Unit& u) {
             for (const ShapedGlyph& g : u.glyphs) {
-                line.glyphs.push_back({g.glyphIndex, {pen + g.offsetX, line.baseline - g.offsetY}});
+                line.glyphs.push_back({g.glyphIndex, {pen + g.offsetX, line.baseline - g.offsetY}, u.face});
                 pen += g.advance;
             }
         };
@@ -216,8 +239,7 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) const {
     std::vector<GlyphQuad> quads;
-    FontFace* face = font_->face().get();
-    if (!face || !(scale > 0))
+    if (!(scale > 0))
         return quads;
     const double pixelSize = font_->pointSize() * scale;
     // A full atlas starts over while glyphs are added; then the earlier rects are stale, so begin again.
@@ -226,7 +248,9 @@ std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) c
         const std::uint64_t generation = atlas.generation();
         for (const TextLine& line : lines_)
             for (const PositionedGlyph& g : line.glyphs) {
-                std::optional<AtlasGlyph> glyph = atlas.glyph(*face, g.glyphIndex, pixelSize);
+                if (!g.face)
+                    continue;
+                std::optional<AtlasGlyph> glyph = atlas.glyph(*g.face, g.glyphIndex, pixelSize);
                 if (!glyph || glyph->rect.width == 0)
                     continue;
                 // Snap the pen to whole pixels so glyphs sample the atlas one to one.

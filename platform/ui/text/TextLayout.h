@@ -11,6 +11,7 @@
 namespace quorbel::ui {
 
 class Font;
+class FontFace;
 
 enum class TextAlignment : std::int64_t { left = 0, center = 1, right = 2, justified = 3, natural = 4 };
 
@@ -18,6 +19,7 @@ enum class TextAlignment : std::int64_t { left = 0, center = 1, right = 2, justi
 struct PositionedGlyph {
     std::uint32_t glyphIndex = 0;
     Point position;
+    FontFace* face = nullptr; // the font's face or a fallback; the layout keeps it alive
 };
 
 struct TextLine {
@@ -44,6 +46,11 @@ struct CoverageBitmap {
 // Lays out UTF-8 text in a width: breaks lines at spaces (inside a word only when the word alone is too
 // wide), keeps explicit newlines, limits the number of lines (0 = unlimited) and truncates the last one
 // with "…" at the tail, and aligns each line. Natural alignment is left for left-to-right text.
+// Characters the font has no glyph for are drawn with a fallback face that covers them (see fontRuns);
+// measuring, breaking and drawing all use those runs. Lines keep the font's own ascender and line height
+// whatever faces they use, so typing such a character never moves the baseline nor resizes a label: the
+// fallbacks' ink (CJK ideographs reach about 0.81 em up and 0.09 em down) fits the primary's line box,
+// while their declared metrics can be larger (Droid Sans Fallback's line is 12% taller than DejaVu's).
 class TextLayout {
 public:
     struct Options {
@@ -74,6 +81,7 @@ public:
 
 private:
     std::shared_ptr<const Font> font_;
+    std::vector<std::shared_ptr<FontFace>> fallbackFaces_; // every face the glyphs use besides the font's
     Options options_;
     std::vector<TextLine> lines_;
     Size size_;

@@ -5,6 +5,7 @@
 #include "../GpuUiTestSupport.h"
 #include "platform/gpu/Device.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/assets/ImageAssets.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/controls/Switch.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
+#include "platform/ui/text/Font.h"
 
 namespace quorbel::ui {
 namespace {
@@ -79,6 +82,50 @@ TEST_F(ControlSnapshotTest, ControlsDrawTheirStatesAndTemplateIconsInTheTint) {
     graphics::Rgba8 track = snapshot->pixel(16, 135);
     EXPECT_GT(track.g, track.r + 60);
     EXPECT_EQ(device_->validationMessageCount(), 0u);
+}
+
+// Labels in several scripts and a field being edited with Latin and CJK text, saved for a person to look at
+// (right-to-left lines are still laid out left to right). The field's caret sits just after its last
+// character, an ideograph the interface font lacks, where the measured text ends.
+TEST_F(ControlSnapshotTest, TextInEachScriptIsDrawnAndTheCaretFollowsTheLastCharacter) {
+    auto root = std::make_shared<View>(window_->bounds());
+    root->setBackgroundColor(Color::white());
+    window_->addSubview(root);
+    double top = 60;
+    for (const char* text : {"Latin text", "日本語のテキスト", "Abc 日本語 def", "עברית", "العربية"}) {
+        auto label = std::make_shared<Label>(Rect{10, top, 180, 26});
+        label->setText(text);
+        root->addSubview(label);
+        top += 28;
+    }
+    const Rect frame{10, 10, 180, 34};
+    auto field = std::make_shared<TextField>(frame);
+    field->setBorderStyle(TextBorderStyle::roundedRect);
+    root->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->insertText("Abc日本語");
+    auto snapshot = window_->snapshot();
+    TextInput::shared().setFirstResponder(nullptr);
+    ASSERT_TRUE(snapshot);
+    testing::savePNG(*snapshot, "text_scripts.png");
+
+    // Within the field: the rightmost dark ink of the text and the leftmost column of the tinted caret.
+    int inkRight = -1, caretLeft = snapshot->width();
+    for (int y = static_cast<int>(frame.minY()) + 2; y < frame.maxY() - 2; ++y)
+        for (int x = static_cast<int>(frame.minX()); x < frame.maxX(); ++x) {
+            graphics::Rgba8 p = snapshot->pixel(x, y);
+            if (p.r < 128 && p.g < 128 && p.b < 128)
+                inkRight = std::max(inkRight, x);
+            if (p.b > 200 && p.r < 100)
+                caretLeft = std::min(caretLeft, x);
+        }
+    // Ideographs are full-width: each advances one em.
+    const double latin = TextLayout("Abc", field->font(), {}).lines().at(0).rect.size.width;
+    const double width = latin + 3 * field->font()->pointSize();
+    const double textLeft = frame.minX() + 7; // the field's inset
+    EXPECT_NEAR(caretLeft, textLeft + std::ceil(width) + 1, 1);
+    EXPECT_LT(inkRight, caretLeft);
+    EXPECT_GE(inkRight, caretLeft - 4);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/FontFace.h"
 #include "platform/ui/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace quorbel::ui {
@@ -177,6 +179,73 @@ TEST(TextLayout, CyrillicAndAccentedLatinShapeWithRealGlyphs) {
     EXPECT_EQ(wrapped.lines()[1].text, "мир");
 }
 
+// Glyphs the system font lacks come from one face that has them (a CJK font is installed by scripts/setup);
+// a combining mark goes with its base when the base's face has it, else the font draws it; a character no
+// font covers is the font's missing-glyph box. Per glyph: 'p' the font draws it, 'f' the fallback, 'm' the
+// combining acute, '0' the font's missing glyph.
+TEST(TextLayout, CharactersTheFontLacksAreDrawnByAFaceThatHasThem) {
+    auto font = Font::systemFont(17);
+    FontFace* primary = font->face().get();
+    struct Case {
+        const char* text;
+        const char* faces;
+    };
+    const Case cases[] = {
+        {"日本語", "fff"},
+        {"Abc 日本語 def", "ppppfffpppp"},
+        {"日\u0301", "fm"},
+        {"x\U0001D2E0y", "p0p"}, // a Mayan numeral: no installed font
+    };
+    for (const Case& c : cases) {
+        TextLayout layout(c.text, font, {});
+        ASSERT_EQ(layout.lines().size(), 1u) << c.text;
+        const auto& glyphs = layout.lines()[0].glyphs;
+        ASSERT_EQ(glyphs.size(), std::strlen(c.faces)) << c.text;
+        FontFace* fallback = nullptr;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const PositionedGlyph& g = glyphs[i];
+            EXPECT_EQ(g.glyphIndex == 0, c.faces[i] == '0') << c.text << " glyph " << i;
+            switch (c.faces[i]) {
+            case 'f':
+                EXPECT_NE(g.face, primary) << c.text << " glyph " << i;
+                EXPECT_TRUE(!fallback || g.face == fallback) << c.text << " glyph " << i;
+                fallback = g.face;
+                break;
+            case 'm':
+                ASSERT_TRUE(fallback) << c.text;
+                EXPECT_EQ(g.face, fallback->hasGlyph(0x0301) ? fallback : primary) << c.text;
+                break;
+            default:
+                EXPECT_EQ(g.face, primary) << c.text << " glyph " << i;
+            }
+        }
+    }
+}
+
+// The measured width is where the drawn glyphs end: a label sized to fit is not cut, and a caret placed at
+// the measured width follows the last character. Line height and baseline stay the font's own.
+TEST(TextLayout, MeasuredWidthOfMixedScriptTextIsTheDrawnExtent) {
+    auto font = Font::systemFont(20);
+    const double scale = 2;
+    for (const char* text : {"Abc 日本語", "日本語", "語 Abc"}) {
+        TextLayout layout(text, font, {});
+        const double width = layout.lines().at(0).rect.size.width;
+        EXPECT_EQ(layout.size().width, std::ceil(width)) << text;
+        double inkRight = 0;
+        for (const GlyphQuad& q : layout.glyphQuads(GlyphAtlas::shared(), scale))
+            inkRight = std::max(inkRight, q.screenRect.maxX());
+        // Ideographs and "c" end within a tenth of an em of their advance.
+        EXPECT_LE(inkRight, width + 1 / scale) << text;
+        EXPECT_GE(inkRight, width - 0.1 * font->pointSize()) << text;
+        // The line is the font's own, whichever faces draw it.
+        EXPECT_EQ(layout.size().height, std::ceil(font->lineHeight())) << text;
+        EXPECT_NEAR(layout.lines()[0].baseline, font->ascender(), 1e-9) << text;
+        TextLayout fitted(text, font, {layout.size().width, TextAlignment::natural, 1});
+        EXPECT_FALSE(fitted.isTruncated()) << text;
+        EXPECT_EQ(fitted.lines().at(0).text, text);
+    }
+}
+
 void savePng(const CoverageBitmap& bitmap, const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -264,6 +333,27 @@ TEST(TextLayout, RendersCoverageWithInkWhereTheLettersAre) {
     EXPECT_NEAR(quads[0].screenRect.maxY() * scale, baseline, 1);
     EXPECT_NEAR(quads[1].screenRect.maxX() * scale, iRight, 1);
     EXPECT_EQ(quads[0].atlasRect.width, static_cast<int>(std::round(quads[0].screenRect.size.width * scale)));
+}
+
+// Down its middle, "日" crosses three horizontal strokes where the missing-glyph box has two sides.
+TEST(TextLayout, AnIdeographIsDrawnWithItsStrokesNotAsTheMissingGlyphBox) {
+    auto font = Font::systemFont(40);
+    const double scale = 2;
+    struct Case {
+        const char* text;
+        const char* name;
+        std::size_t strokes;
+    };
+    for (const Case& c : {Case{"日", "ideograph", 3}, Case{"\U0001D2E0", "missing-glyph", 2}}) {
+        TextLayout layout(c.text, font, {});
+        CoverageBitmap bitmap = layout.renderCoverage(scale);
+        savePng(bitmap,
+                std::filesystem::path(QUORBEL_TEST_OUTPUT) / "ui_text" / (std::string(c.name) + ".png"));
+        auto columns = inkRuns(bitmap, true, 0, bitmap.height);
+        ASSERT_EQ(columns.size(), 1u) << c.name;
+        const int middle = (columns[0].first + columns[0].second) / 2;
+        EXPECT_EQ(inkRuns(bitmap, false, middle, middle + 1).size(), c.strokes) << c.name;
+    }
 }
 
 } // namespace
