@@ -4,26 +4,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 using namespace quorbel;
 
 namespace CropGeometry {
 
+std::optional<double> entryAspect(std::optional<ui::Size> size, std::optional<double> ratio) {
+    if (size)
+        return size->width / size->height;
+    return ratio;
+}
+
 std::optional<Insets> insetsForAspect(std::optional<ui::Size> size, std::optional<double> ratio,
                                       ui::Size imageView) {
-    double aspect = 0;
-    if (size)
-        aspect = size->width / size->height;
-    else if (ratio)
-        aspect = *ratio;
-    else
+    const auto fixed = entryAspect(size, ratio);
+    if (!fixed)
         return std::nullopt;
+    const double aspect = *fixed;
     const double referenceWidth = std::max(aspect, 1.0) * 1080;
     const double referenceHeight = 1080 / std::min(aspect, 1.0);
     const double k = std::min(imageView.height / referenceHeight, imageView.width / referenceWidth);
     const double horizontal = (imageView.width - referenceWidth * k) * 0.5;
     const double vertical = (imageView.height - referenceHeight * k) * 0.5;
     return Insets{vertical, horizontal, vertical, horizontal};
+}
+
+Insets scaledInsets(const Insets& insets, ui::Size from, ui::Size to) {
+    const double x = to.width / from.width, y = to.height / from.height;
+    return {insets.top * y, insets.leading * x, insets.bottom * y, insets.trailing * x};
 }
 
 ui::Point keepWindowInside(const Insets& insets) {
@@ -64,8 +74,24 @@ double stripInset(int count, double stripWidth) {
     return inset > 0 ? inset : 0;
 }
 
+namespace {
+
+// The window's sides in output pixels come out of layout a hair off the entry's shape (321.99997 × 322.0001
+// for 1:1), so flooring each on its own can break the shape by a pixel. One side is floored and the other
+// derived from it instead; of the two ways, the one that keeps more of the window.
+std::pair<int, int> sidesKeepingAspect(ui::Size crop, double aspect) {
+    const double byWidth = std::floor(crop.width), byHeight = std::floor(crop.height);
+    const std::pair<double, double> fromWidth{byWidth, std::round(byWidth / aspect)};
+    const std::pair<double, double> fromHeight{std::round(byHeight * aspect), byHeight};
+    const auto& kept =
+        fromHeight.first * fromHeight.second > fromWidth.first * fromWidth.second ? fromHeight : fromWidth;
+    return {static_cast<int>(kept.first), static_cast<int>(kept.second)};
+}
+
+} // namespace
+
 Output output(ui::Size imageSize, std::optional<ui::Size> target, ui::Size imageView, ui::Rect window,
-              double maxRatioImageSize) {
+              double maxRatioImageSize, std::optional<double> aspect) {
     const ui::Size size = target.value_or(imageSize);
     Output out;
     out.scale = std::max(size.width / imageView.width, size.height / imageView.height);
@@ -77,6 +103,10 @@ Output output(ui::Size imageSize, std::optional<ui::Size> target, ui::Size image
         out.crop = ui::Rect(out.crop.origin.x * f, out.crop.origin.y * f, out.crop.size.width * f,
                             out.crop.size.height * f);
         out.scale *= f;
+    }
+    if (aspect && *aspect > 0) {
+        std::tie(out.width, out.height) = sidesKeepingAspect(out.crop.size, *aspect);
+        return out;
     }
     out.width = static_cast<int>(std::floor(out.crop.size.width));
     out.height = static_cast<int>(std::floor(out.crop.size.height));

@@ -16,10 +16,18 @@ struct Insets {
     friend bool operator==(const Insets&, const Insets&) = default;
 };
 
-// The largest window of the entry's aspect (size width ÷ height, else ratio) centred in the image view;
-// none when the entry has neither (the window then covers the whole image).
+// The entry's fixed aspect, width ÷ height: its size's, else its ratio; none for the original and free
+// entries.
+std::optional<double> entryAspect(std::optional<quorbel::ui::Size> size, std::optional<double> ratio);
+
+// The largest window of the entry's aspect centred in the image view; none when the entry has no fixed
+// aspect (the window then covers the whole image).
 std::optional<Insets> insetsForAspect(std::optional<quorbel::ui::Size> size, std::optional<double> ratio,
                                       quorbel::ui::Size imageView);
+
+// The insets that keep the window on the same part of the picture once the image view has gone from
+// `from` to `to` (it keeps the picture's aspect, so a window of fixed aspect keeps it too).
+Insets scaledInsets(const Insets& insets, quorbel::ui::Size from, quorbel::ui::Size to);
 
 // The correction (dx, dy) that brings a moved window back inside the image.
 quorbel::ui::Point keepWindowInside(const Insets& insets);
@@ -39,10 +47,12 @@ struct Output {
     double scale = 0;       // output pixels per image-view point
     int width = 0, height = 0;
 };
-// `target` is the entry's size, or none for the image's own size; `clampLongerSide` applies to entries
-// without a size.
+// `target` is the entry's size, or none for the image's own size; the longer side is clamped to
+// `maxRatioImageSize` for entries without a size. Each side is floored; with an entry `aspect` one side
+// is floored and the other derived from it, so the output keeps the entry's shape.
 Output output(quorbel::ui::Size imageSize, std::optional<quorbel::ui::Size> target,
-              quorbel::ui::Size imageView, quorbel::ui::Rect window, double maxRatioImageSize);
+              quorbel::ui::Size imageView, quorbel::ui::Rect window, double maxRatioImageSize,
+              std::optional<double> aspect);
 
 // A blank canvas: the window on a virtual 2000 × 2000 square, each side rounded.
 quorbel::ui::Size blankOutputSize(quorbel::ui::Size imageView, quorbel::ui::Rect window);

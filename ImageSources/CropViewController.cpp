@@ -12,6 +12,8 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "platform/ui/text/Font.h"
 
+#include <utility>
+
 using namespace quorbel;
 
 namespace {
@@ -206,6 +208,19 @@ void CropViewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
     if (auto strip = collectionView.lock())
         strip->collectionViewLayout()->invalidateLayout();
+    keepWindowOnPicture();
+}
+
+void CropViewController::keepWindowOnPicture() {
+    auto area = imageView.lock();
+    if (!area)
+        return;
+    const auto size = area->frame().size;
+    const auto previous = std::exchange(laidOutImageSize_, size);
+    if (!previous || *previous == size || previous->width <= 0 || previous->height <= 0)
+        return;
+    setInsets(CropGeometry::scaledInsets(insets(), *previous, size));
+    view()->layoutIfNeeded();
 }
 
 // --- The strip ---------------------------------------------------------------------------------------------
@@ -367,9 +382,10 @@ void CropViewController::reportImage() {
     std::optional<ui::Size> target;
     if (selectedCrop && selectedCrop->size)
         target = ui::Size{selectedCrop->size->width, selectedCrop->size->height};
+    const auto aspect = selectedCrop ? CropGeometry::entryAspect(target, selectedCrop->ratio) : std::nullopt;
     const ui::Size imageSize{image->size().width * image->scale(), image->size().height * image->scale()};
     const auto out =
-        CropGeometry::output(imageSize, target, area, cropWindow.lock()->frame(), maxRatioImageSize);
+        CropGeometry::output(imageSize, target, area, cropWindow.lock()->frame(), maxRatioImageSize, aspect);
     auto rendered = CropGeometry::render(*image, out, area);
     if (!rendered) {
         presentCropFailure();

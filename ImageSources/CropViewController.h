@@ -121,6 +121,9 @@ private:
     void makeCropWindow(const std::shared_ptr<quorbel::ui::ImageView>& imageArea);
     void makeStrip(const std::shared_ptr<quorbel::ui::View>& root);
     void beginPan(quorbel::ui::PanGestureRecognizer& gesture);
+    // The image view follows the screen's size: the window keeps its place on the picture (and a ratio
+    // entry's window its ratio) by scaling its insets along.
+    void keepWindowOnPicture();
     void reportBlank();
     void reportImage();
     void presentCropFailure();
@@ -130,4 +133,6 @@ private:
     std::shared_ptr<quorbel::ui::LayoutConstraint> aspectConstraint_;
     std::vector<std::shared_ptr<quorbel::ui::LayoutConstraint>> cropConstraints_;
     bool reported_ = false;
+    // The image view's size at the last layout.
+    std::optional<quorbel::ui::Size> laidOutImageSize_;
 };

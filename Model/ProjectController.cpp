@@ -153,8 +153,11 @@ void ProjectController::didLoadLayers() {
     auto layers = model->layers();
     if (!layers.empty()) {
         selectedLayer = layers.back();
-        setLayerControlsEnabled(true);
-        if (menu && menu->currentMenuKind() == MenuBar::Menu::animate) {
+        // A hidden top layer is selected but not editable, as when it is picked in the layers panel: the
+        // placeholder shows and no tool is attached.
+        const bool editable = selectedLayer->visible();
+        setLayerControlsEnabled(editable);
+        if (editable && menu && menu->currentMenuKind() == MenuBar::Menu::animate) {
             auto settings = selectedLayer->animateSettings();
             auto viewModel = settings ? settings->menuViewModel() : nullptr;
             menu->setCurrentMenuModel(viewModel);

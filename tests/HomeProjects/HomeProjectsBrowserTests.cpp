@@ -193,6 +193,65 @@ TEST_F(BrowserTest, DeletingTheMiddleProjectKeepsTheOtherTwo) {
     EXPECT_EQ(storedIds(), (std::set<std::string>{newest->id()->uuidString(), older->id()->uuidString()}));
 }
 
+TEST_F(BrowserTest, DeletingAtTheEndOfAScrolledGridClosesItUpAtOnce) {
+    for (int i = 0; i < 7; ++i)
+        addProject(1000.0 * (7 - i), i + 1); // item i of the grid
+    host->saveContext();
+    showBrowser();
+    auto grid = browser->collectionView.lock();
+    // A finger pushes the grid past its end; it comes to rest there.
+    const auto middle = grid->convert(grid->bounds().center(), nullptr);
+    touch(1, ui::TouchPhase::began, middle);
+    for (int step = 1; step <= 10; ++step) {
+        advance(1.0 / 60);
+        touch(1, ui::TouchPhase::moved, middle - ui::Point{0, 60.0 * step});
+    }
+    touch(1, ui::TouchPhase::ended, middle - ui::Point{0, 600});
+    settle(2);
+    snapshot("home-browser-delete-before.png");
+
+    auto sheet = optionsSheet(6); // the lone tile of the last row
+    ASSERT_TRUE(sheet);
+    tap(sheet->buttonForAction(sheet->actions()[0]));
+    // The sheet goes, then the grid closes up: a second of frames, and no touch.
+    for (int frame = 0; frame < 60; ++frame)
+        advance(1.0 / 60);
+    ASSERT_EQ(browser->projects.size(), 6u);
+    auto shown = window_->presentedFrame();
+    ASSERT_TRUE(shown);
+    ui::testing::savePNG(*shown, "home-browser-delete-after.png");
+
+    // A fresh layout of six items on a 375-point compact grid: two columns of 177.5-point tiles 197.5
+    // points apart, below the 80-point header, 102 points of inset after the last row; the grid rests at
+    // its end.
+    const double gridHeight = grid->bounds().size.height;
+    const double contentHeight = 80 + 3 * 177.5 + 2 * 20 + 102;
+    const double offset = contentHeight - gridHeight;
+    EXPECT_DOUBLE_EQ(grid->contentSize().height, contentHeight);
+    EXPECT_DOUBLE_EQ(grid->contentOffset().y, offset);
+    const double gridTop = grid->convert(grid->bounds().origin, nullptr).y; // the grid's top in the window
+    for (int i = 0; i < 6; ++i) {
+        const ui::Rect expected{(i % 2) * 197.5, gridTop + 80 + (i / 2) * 197.5 - offset, 177.5, 177.5};
+        if (expected.maxY() <= gridTop)
+            continue; // above the grid's bounds
+        auto cell = grid->cellForItem(ui::IndexPath(i, 0));
+        ASSERT_TRUE(cell) << "tile " << i;
+        EXPECT_EQ(cell->convert(cell->bounds(), nullptr), expected) << "tile " << i;
+    }
+
+    // The window shows what a browser opened afresh on the six projects and scrolled to its end shows.
+    showBrowser();
+    auto freshGrid = browser->collectionView.lock();
+    freshGrid->setContentOffset(freshGrid->maximumContentOffset());
+    settle(1);
+    window_->setNeedsRedraw();
+    auto fresh = window_->snapshot();
+    ASSERT_TRUE(fresh);
+    ui::testing::savePNG(*fresh, "home-browser-delete-fresh.png");
+    EXPECT_EQ(ui::testing::differingPixels(*shown, *fresh), 0u)
+        << "a blank stretch where the tiles should be";
+}
+
 TEST_F(BrowserTest, TheOptionsButtonShowsOnlyTheSheetAndItsDeleteButtonRemovesTheProject) {
     auto older = addProject(1000, 1);
     addProject(2000, 2);

@@ -7,6 +7,7 @@
 #include "ImageSources/CropViewController.h"
 #include "platform/graphics/ImageTransform.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/WindowResizing.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/Button.h"
 
@@ -157,6 +158,62 @@ TEST_F(CropViewControllerTests, FreeWindowsResizeFromTheirCornersAndNeverCollaps
     tap(crop->view(), "Done");
     ASSERT_EQ(delegate_->results.size(), 1u);
     EXPECT_GT(delegate_->results[0].size.width, 0);
+}
+
+TEST_F(CropViewControllerTests, ARatioEntryKeepsItsRatioWhereverItsWindowIsMovedAndResized) {
+    const ui::Size photos[] = {{322, 466}, {1001, 777}};
+    const ui::Size phone{375, 667}, larger{480, 800};
+    for (const auto& photo : photos) {
+        for (const auto& entry : CropModel().ratios) {
+            SCOPED_TRACE(::testing::Message()
+                         << *entry.label << " on " << photo.width << " x " << photo.height);
+            auto crop = open(graphics::Image::filled(static_cast<int>(photo.width),
+                                                     static_cast<int>(photo.height), {90, 120, 150, 255}));
+            select(*crop, entry.template_);
+            // Moved (a free window is resized from its corner instead), then the screen grows under it and
+            // it is moved again.
+            auto moveOrResize = [&](ui::Point by) {
+                const auto frame = windowFrame(*crop);
+                const ui::Point local = entry.freeForm
+                                            ? ui::Point{10, 10}
+                                            : ui::Point{frame.size.width / 2, frame.size.height / 2};
+                drag(inWindow(*crop, local), by);
+            };
+            moveOrResize({-37, 23});
+            ui::transitionWindowToSize(*window_, larger);
+            settle(0.1);
+            moveOrResize({29, -41});
+
+            // The window in output pixels, as the photo is shown (clamped to 2000 on its longer side).
+            const auto window = windowFrame(*crop);
+            const auto area = crop->imageView.lock()->frame().size;
+            double s = std::max(photo.width / area.width, photo.height / area.height);
+            s *= std::min(1.0, 2000 / (std::max(window.size.width, window.size.height) * s));
+            const double w = window.size.width * s, h = window.size.height * s;
+            tap(crop->view(), "Done");
+            ASSERT_FALSE(delegate_->results.empty());
+            const auto size = delegate_->results.back().size;
+            ASSERT_TRUE(delegate_->results.back().image);
+            EXPECT_EQ(delegate_->results.back().image->width(), size.width);
+            EXPECT_EQ(delegate_->results.back().image->height(), size.height);
+            if (entry.ratio) {
+                // One side derived from the other by the ratio, to the nearest pixel.
+                const double r = *entry.ratio;
+                EXPECT_TRUE(std::abs(size.width - size.height * r) <= 0.5 ||
+                            std::abs(size.height - size.width / r) <= 0.5)
+                    << size.width << " x " << size.height << " is not " << *entry.label;
+                EXPECT_NEAR(size.width, w, 1) << "the output is what lies under the window";
+                EXPECT_NEAR(size.height, h, 1) << "the output is what lies under the window";
+            } else if (entry.freeForm) {
+                EXPECT_EQ(size, (ui::Size{std::floor(w), std::floor(h)}));
+            } else {
+                EXPECT_EQ(size, photo) << "the original entry keeps the whole photo";
+            }
+            root_->dismiss(false);
+            settle(0.05);
+            ui::transitionWindowToSize(*window_, phone);
+        }
+    }
 }
 
 TEST_F(CropViewControllerTests, SwitchingListsKeepsTheSelectionAndTheWindow) {

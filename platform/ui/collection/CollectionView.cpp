@@ -298,8 +298,13 @@ void CollectionView::layoutVisibleElements() {
         return;
     prepareLayoutIfNeeded();
     Size content = layout_->collectionViewContentSize();
-    if (content != contentSize())
+    if (content != contentSize()) {
         setContentSize(content);
+        // Items deleted at the end while the view was scrolled there leave the offset past the new end:
+        // it comes back with this layout (inside an update's animation, along with the cells), not at the
+        // next touch.
+        keepRestingOffsetWithinContent();
+    }
     if (backgroundView) {
         if (backgroundView->superview().get() != this)
             insertSubview(backgroundView, 0);

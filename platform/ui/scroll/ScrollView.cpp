@@ -284,6 +284,14 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     setBounds({offset, b.size});
 }
 
+void ScrollView::keepRestingOffsetWithinContent() {
+    if (tracking_ || dragging_ || motion_)
+        return;
+    const Point clamped = clampOffset(contentOffset());
+    if (clamped != contentOffset())
+        setBounds({clamped, bounds().size});
+}
+
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     Rect visible = bounds();
     Point offset = visible.origin;

@@ -125,6 +125,9 @@ protected:
     void layoutSubviews() override;
     // Called whenever the content offset changed, before the delegate hears of it.
     virtual void contentOffsetDidChange() {}
+    // An offset at rest that lies outside the content (the content got shorter under it) moves to the
+    // nearest place the content can rest at; nothing while a finger or a scroll moves the content.
+    void keepRestingOffsetWithinContent();
     void didMoveToWindow() override;
 
 private:

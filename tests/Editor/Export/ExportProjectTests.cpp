@@ -3,6 +3,7 @@
 // opens the sheet, whose save button writes the movie.
 #include "ExportTestSupport.h"
 #include "PhoneWindow.h"
+#include "StoredProjectSession.h"
 
 #include "Editor/EditorViewController.h"
 #include "Model/ManagedObjects.h"
@@ -44,15 +45,10 @@ TEST_F(ExportProject, StoredProjectExportsFromTheEditorsButton) {
     layer->animateSettings()->setSpeed(0.8f);
     ASSERT_TRUE(model->save());
 
-    auto root = std::make_shared<ui::ViewController>();
-    window_->setRootViewController(root);
-    auto editor = EditorViewController::make();
-    root->addChild(editor);
-    root->view()->addSubview(editor->view());
-    editor->view()->setFrame(root->view()->bounds());
-    controller_ = ProjectController::make(model, editor);
-    ASSERT_TRUE(
-        foundation::RunLoop::main().runUntil([&] { return editor->canvas->layerModels.size() == 2; }, 120));
+    auto session = ui::testing::openInEditor(*window_, model, 2);
+    auto root = session.root;
+    auto editor = session.editor;
+    controller_ = session.controller;
     advance(0.2);
 
     editor->onExport(*editor->undoButton.lock());
