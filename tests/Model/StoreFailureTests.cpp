@@ -84,4 +84,33 @@ TEST(StoreFailure, AFailedWriteOnADiskWithoutRoomIsPutDownToTheFullDisk) {
               "the projects file " + file.string() + " could not be read or written (disk I/O error)");
 }
 
+TEST(StoreFailure, ALockedOrDamagedStoreOnADiskWithoutRoomIsNamedForWhatItIs) {
+    // Only a write that failed can be put down to the disk's room: a lock or a damaged file is named as
+    // such, also when the disk has just under the megabyte a save needs.
+    modeltest::TempHome home;
+    DiskAnswer disk;
+    disk.set(255, 255, 4096, 4096);
+    ASSERT_TRUE(StoreFailure::diskIsFull(home.path()));
+    const auto file = home.path() / "Projects.sqlite";
+    const struct {
+        int sqliteCode;
+        const char* reason;
+        StoreFailure::Kind kind;
+    } cases[] = {
+        {5, "database is locked", StoreFailure::Kind::fileInUse},
+        {6, "database table is locked", StoreFailure::Kind::fileInUse},
+        {11, "database disk image is malformed", StoreFailure::Kind::fileDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const quorbel::store::StoreError error{quorbel::store::StoreError::saveFailed,
+                                               "The operation couldn't be completed.",
+                                               {{"NSSQLiteErrorDomain", std::to_string(c.sqliteCode)},
+                                                {"reason", std::string("\"") + c.reason + "\""},
+                                                {"NSFilePath", "\"" + file.string() + "\""}}};
+        EXPECT_EQ(StoreFailure::describe(error).kind, c.kind);
+        EXPECT_EQ(StoreFailure::describe(error, true).kind, c.kind) << "told the disk has no room left";
+    }
+}
+
 } // namespace
