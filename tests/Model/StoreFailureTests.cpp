@@ -92,14 +92,15 @@ TEST(StoreFailure, ALockedOrDamagedStoreOnADiskWithoutRoomIsNamedForWhatItIs) {
     disk.set(255, 255, 4096, 4096);
     ASSERT_TRUE(StoreFailure::diskIsFull(home.path()));
     const auto file = home.path() / "Projects.sqlite";
+    const std::string projectsFile = "the projects file " + file.string();
     const struct {
         int sqliteCode;
         const char* reason;
-        StoreFailure::Kind kind;
+        std::string culprit;
     } cases[] = {
-        {5, "database is locked", StoreFailure::Kind::fileInUse},
-        {6, "database table is locked", StoreFailure::Kind::fileInUse},
-        {11, "database disk image is malformed", StoreFailure::Kind::fileDamaged},
+        {5, "database is locked", "another program is using " + projectsFile},
+        {6, "database table is locked", "another program is using " + projectsFile},
+        {11, "database disk image is malformed", projectsFile + " is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -108,8 +109,9 @@ TEST(StoreFailure, ALockedOrDamagedStoreOnADiskWithoutRoomIsNamedForWhatItIs) {
                                                {{"NSSQLiteErrorDomain", std::to_string(c.sqliteCode)},
                                                 {"reason", std::string("\"") + c.reason + "\""},
                                                 {"NSFilePath", "\"" + file.string() + "\""}}};
-        EXPECT_EQ(StoreFailure::describe(error).kind, c.kind);
-        EXPECT_EQ(StoreFailure::describe(error, true).kind, c.kind) << "told the disk has no room left";
+        EXPECT_EQ(StoreFailure::describe(error).culprit(), c.culprit);
+        EXPECT_EQ(StoreFailure::describe(error, true).culprit(), c.culprit)
+            << "told the disk has no room left";
     }
 }
 
