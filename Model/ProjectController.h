@@ -163,7 +163,7 @@ private:
     std::unique_ptr<IdleSave> idleSave_;
     // Numbers each save after rest; the exit step makes the write of one still encoding lapse.
     std::uint64_t restSaveTicket_ = 0;
-    // A save after rest is encoding its images: the idle save's next turns wait for it.
+    // A save after rest is encoding its images; the idle save's calls meanwhile start no other.
     bool restSaveEncoding_ = false;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;

@@ -1,5 +1,5 @@
-// The project controller's session: loading, the step after loading, selection, the undo buttons, and
-// what closing keeps, saves or deletes.
+// The project controller's session: loading, the step after loading, selection, the undo buttons, what
+// closing keeps, saves or deletes, and the save after rest while the editor stays open.
 #include "ControllerTestSupport.h"
 
 #include "Model/Hosts/AppShell.h"
