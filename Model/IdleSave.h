@@ -26,7 +26,8 @@ public:
     // `touchesDown` tells whether a touch is down now; `save` stores the project. The save runs disarmed;
     // afterwards its caller says how it went: cancel once everything is stored (or nothing was left to
     // store), noteEdit when edits of its own came meanwhile or a touch held it back, retryAfterRest when it
-    // failed.
+    // failed. A save still under way when edits arm it again and it is due once more lets that call go: it
+    // says how it went when it ends.
     IdleSave(double interval, double longestWait, std::function<bool()> touchesDown,
              std::function<void()> save);
     ~IdleSave();

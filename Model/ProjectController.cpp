@@ -253,6 +253,11 @@ void ProjectController::prepareBackgroundSave() {
 }
 
 void ProjectController::saveAfterRest() {
+    if (restSaveEncoding_) {
+        // The save under way stores the edits made meanwhile, or leaves them to the next one. Starting it
+        // over would let edits that come faster than an encode hold off every save.
+        return;
+    }
     prepareBackgroundSave();
     const auto context = viewContext();
     if (!context->hasChanges()) {
@@ -263,9 +268,11 @@ void ProjectController::saveAfterRest() {
     // The images are encoded on the workers first, so the canvas keeps drawing; the write follows on
     // this thread unless the editor has moved on meanwhile.
     const auto ticket = ++restSaveTicket_;
+    restSaveEncoding_ = true;
     std::weak_ptr<ProjectController> weak = weak_from_this();
     context->encodeChangesInBackground([weak, ticket] {
         if (auto self = weak.lock(); self && self->restSaveTicket_ == ticket) {
+            self->restSaveEncoding_ = false;
             self->finishSaveAfterRest();
         }
     });
@@ -277,7 +284,8 @@ void ProjectController::finishSaveAfterRest() {
         return;
     }
     if (auto screen = editor.lock(); screen && screen->hasTouchesDown()) {
-        // Nothing is stored in the middle of a stroke: another try once the touch has lifted and rested.
+        // Nothing is stored in the middle of a stroke: another try once the touch has lifted, at once when
+        // the edits have waited their longest, else after a rest.
         idleSave_->noteEdit();
         return;
     }
@@ -358,7 +366,9 @@ void ProjectController::stayAfterFailedSave() {
 
 void ProjectController::willExitEdit() {
     idleSave_->cancel();
-    ++restSaveTicket_; // a save after rest still encoding leaves the rest to the closing save
+    // A save after rest still encoding leaves the rest to the closing save.
+    ++restSaveTicket_;
+    restSaveEncoding_ = false;
     const auto& project = model->projectMO;
     if (!hasEdits() && model->isUntouched()) {
         // A project never stored just leaves the context; a stored one goes with the save.

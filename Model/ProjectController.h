@@ -74,7 +74,10 @@ public:
     // last-update date with them.
     void prepareBackgroundSave();
     // The background save made while the editor stays open, once it has rested after an edit (IdleSave).
+    // Nothing while an earlier one is still encoding its images: that one stores what it finds when done.
     void saveAfterRest();
+    // Whether a save after rest is encoding its images now.
+    bool isEncodingSaveAfterRest() const { return restSaveEncoding_; }
     // Its second half, on the main thread once the changed images are encoded.
     void finishSaveAfterRest();
     void saveProject() { save(); }
@@ -158,8 +161,10 @@ private:
     std::shared_ptr<quorbel::store::ManagedObjectContext> viewContext() const;
 
     std::unique_ptr<IdleSave> idleSave_;
-    // Numbers each save after rest; a later one, or the exit step, makes an earlier one's write lapse.
+    // Numbers each save after rest; the exit step makes the write of one still encoding lapse.
     std::uint64_t restSaveTicket_ = 0;
+    // A save after rest is encoding its images; the idle save's calls meanwhile start no other.
+    bool restSaveEncoding_ = false;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;
     // The notice's text while it shows.

@@ -1,21 +1,26 @@
-// The project controller's session: loading, the step after loading, selection, the undo buttons, and
-// what closing keeps, saves or deletes.
+// The project controller's session: loading, the step after loading, selection, the undo buttons, what
+// closing keeps, saves or deletes, and the save after rest while the editor stays open.
 #include "ControllerTestSupport.h"
 
 #include "Model/Hosts/AppShell.h"
 #include "Model/ProjectControllerSaveNotice.h"
 #include "Model/StoreFailure.h"
+#include "Model/UIImageTransformer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/SQLite.h"
 #include "platform/store/SQLiteStore.h"
+#include "platform/store/ValueTransformer.h"
 #include "platform/ui/containers/AlertController.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace modeltest;
 using quorbel::foundation::RunLoop;
@@ -419,11 +424,12 @@ TEST_F(ControllerLife, AnEditEveryFiveSecondsHoldsTheSaveUntilTenSecondsAfterThe
 }
 
 // Every commit of the store's connection while it is hooked: when it came (seconds on the run loop's
-// clock) and whether a touch was down then.
+// clock), whether a touch was down then and how many of the test's edits had been made.
 class CommitRecorder {
 public:
-    CommitRecorder(sqlite3* handle, std::function<double()> now, const FakeEditorScreen& editor)
-        : handle_(handle), now_(std::move(now)), editor_(editor) {
+    CommitRecorder(sqlite3* handle, std::function<double()> now, const FakeEditorScreen& editor,
+                   const std::vector<double>& edits)
+        : handle_(handle), now_(std::move(now)), editor_(editor), edits_(edits) {
         sqlite3_commit_hook(handle_, &CommitRecorder::onCommit, this);
     }
     ~CommitRecorder() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
@@ -433,19 +439,21 @@ public:
     struct Commit {
         double at;
         bool touchDown;
+        std::size_t editsMade;
     };
     std::vector<Commit> commits;
 
 private:
     static int onCommit(void* recorder) {
         auto& self = *static_cast<CommitRecorder*>(recorder);
-        self.commits.push_back({self.now_(), self.editor_.touchesDown});
+        self.commits.push_back({self.now_(), self.editor_.touchesDown, self.edits_.size()});
         return 0;
     }
 
     sqlite3* handle_;
     std::function<double()> now_;
     const FakeEditorScreen& editor_;
+    const std::vector<double>& edits_;
 };
 
 TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwoStrokes) {
@@ -459,10 +467,10 @@ TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwo
         auto secondsSinceStart = [start] {
             return quorbel::foundation::toSeconds(RunLoop::main().now() - start);
         };
-        CommitRecorder recorder(container->viewContext()->store()->database().handle(), secondsSinceStart,
-                                *editor);
         // Each edit adds a layer, so that no later edit can undo it: the store's layers count the edits.
         std::vector<double> edits;
+        CommitRecorder recorder(container->viewContext()->store()->database().handle(), secondsSinceStart,
+                                *editor, edits);
         auto edit = [&] {
             AppNotification::center()->post(AppNotification::UI::menuLayersAdd,
                                             patternImage(8, 6, static_cast<int>(edits.size()) + 2));
@@ -472,7 +480,8 @@ TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwo
             editor->onEndTouches = edit;
         }
         // Runs in quarter seconds with the touch down or not; a save that begins (it ends the touches still
-        // down first) is let finish, as its images are encoded on the workers in real time.
+        // down first) is let finish, as its images are encoded on the workers in real time. Its assertion
+        // leaves only the lambda: each call is wrapped so that the test ends with it.
         auto spend = [&](double seconds, bool touchDown) {
             editor->touchesDown = touchDown;
             for (double spent = 0; spent < seconds; spent += 0.25) {
@@ -480,16 +489,17 @@ TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwo
                 RunLoop::main().runFor(std::chrono::milliseconds(250));
                 if (editor->endTouchesCalls > savesBegun) {
                     ASSERT_TRUE(RunLoop::main().runUntil(
-                        [&] { return !container->viewContext()->hasChanges(); }, 30.0));
+                        [&] { return !container->viewContext()->hasChanges(); }, 30.0))
+                        << "the save begun at " << secondsSinceStart() << " s did not store the edits";
                 }
             }
         };
         for (int stroke = 0; stroke < 36; ++stroke) {
-            spend(1, true);
+            ASSERT_NO_FATAL_FAILURE(spend(1, true));
             // The stroke lifts and its edit arrives.
             edit();
             settle();
-            spend(4, false);
+            ASSERT_NO_FATAL_FAILURE(spend(4, false));
         }
         editor->onEndTouches = nullptr;
 
@@ -522,6 +532,189 @@ TEST_F(ControllerLife, SteadyEditingIsStoredOnceAnEditHasWaitedAMinuteBetweenTwo
     }
 }
 
+// Makes the images of each save after rest take `seconds` on the run loop's clock to encode, counted from
+// the moment the save begins (it begins by ending the touches still down): the workers' encoding waits
+// until the test lets it go. Encoding on the main thread, in a save's own write, is never held.
+class HeldEncoding {
+public:
+    HeldEncoding(FakeEditorScreen& editor, double seconds) : editor_(editor) {
+        quorbel::store::ValueTransformer::setValueTransformer(transformer_, UIImageTransformer::name);
+        editor_.onEndTouches = [this, seconds] {
+            dueAt_ = RunLoop::main().now() + quorbel::foundation::durationFromSeconds(seconds);
+            transformer_->hold(true);
+        };
+    }
+    ~HeldEncoding() {
+        editor_.onEndTouches = nullptr;
+        transformer_->hold(false);
+        quorbel::store::ValueTransformer::setValueTransformer(std::make_shared<UIImageTransformer>(),
+                                                              UIImageTransformer::name);
+    }
+    HeldEncoding(const HeldEncoding&) = delete;
+    HeldEncoding& operator=(const HeldEncoding&) = delete;
+
+    // Once the latest save's time has come, lets its images go and waits, the clock standing still, until
+    // the controller has taken them. False when it has not within a generous real-time limit.
+    [[nodiscard]] bool letGoWhenDue(const ProjectController& controller) {
+        if (!dueAt_ || RunLoop::main().now() < *dueAt_) {
+            return true;
+        }
+        dueAt_.reset();
+        transformer_->hold(false);
+        return RunLoop::main().runUntil([&] { return !controller.isEncodingSaveAfterRest(); }, 30.0);
+    }
+
+private:
+    // The images' transformer, waiting off the main thread while held.
+    class Transformer final : public quorbel::store::ValueTransformer {
+    public:
+        const std::type_info& transformedValueClass() const override {
+            return plain_.transformedValueClass();
+        }
+        bool allowsReverseTransformation() const override { return true; }
+        std::any transformedValue(const std::any& value) const override {
+            if (std::this_thread::get_id() != mainThread_) {
+                std::unique_lock lock(mutex_);
+                // Bounded, so that a failing test never hangs here.
+                changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !held_; });
+            }
+            return plain_.transformedValue(value);
+        }
+        std::any reverseTransformedValue(const std::any& value) const override {
+            return plain_.reverseTransformedValue(value);
+        }
+        void hold(bool held) {
+            {
+                std::lock_guard lock(mutex_);
+                held_ = held;
+            }
+            changed_.notify_all();
+        }
+
+    private:
+        UIImageTransformer plain_;
+        const std::thread::id mainThread_ = std::this_thread::get_id();
+        mutable std::mutex mutex_;
+        mutable std::condition_variable changed_;
+        bool held_ = false;
+    };
+
+    FakeEditorScreen& editor_;
+    std::shared_ptr<Transformer> transformer_ = std::make_shared<Transformer>();
+    std::optional<quorbel::foundation::ClockTime> dueAt_;
+};
+
+// Edits without a touch, a slider commit every 0.3 s that gives the layer's opacity a new value, on a
+// stored one-layer project, while the images of every save after rest take 2 s to encode: the canvas's
+// last frame is each save's new preview.
+class ControllerLifeUnderSteadyEdits : public ControllerLife {
+protected:
+    static constexpr double kEditInterval = 0.3;
+    static constexpr double kEncodeSeconds = 2;
+
+    void SetUp() override {
+        ControllerLife::SetUp();
+        openOnAFreshVirtualClock(storedProject(1));
+        canvas().lastFrame = patternImage(4, 2, 9);
+        start_ = RunLoop::main().now();
+        held_.emplace(*editor, kEncodeSeconds);
+        recorder_.emplace(
+            container->viewContext()->store()->database().handle(), [this] { return secondsSinceStart(); },
+            *editor, edits);
+    }
+    void TearDown() override {
+        recorder_.reset();
+        held_.reset();
+        ControllerLife::TearDown();
+    }
+
+    double secondsSinceStart() const {
+        return quorbel::foundation::toSeconds(RunLoop::main().now() - start_);
+    }
+    // A slider commit unless a touch is down, then the clock moves on to the next edit; a save whose images
+    // are due takes them.
+    void step() {
+        if (!editor->touchesDown) {
+            auto viewModel = controller->selectedLayer->mixSettings()->menuViewModel();
+            viewModel->option("opacity")->setNormalValue(opacityOfEdit(edits.size()));
+            post(AppNotification::UI::mixValueCommit, viewModel);
+            edits.push_back(secondsSinceStart());
+        }
+        RunLoop::main().runFor(quorbel::foundation::durationFromSeconds(kEditInterval));
+        ASSERT_TRUE(held_->letGoWhenDue(*controller))
+            << "the save's images were let go at " << secondsSinceStart() << " s, but it did not end";
+    }
+    const std::vector<CommitRecorder::Commit>& commits() const { return recorder_->commits; }
+    // The time of the first edit no commit has stored; none when all are stored.
+    std::optional<double> firstUnstoredEdit() const {
+        const std::size_t stored = commits().empty() ? 0 : commits().back().editsMade;
+        return stored < edits.size() ? std::optional(edits[stored]) : std::nullopt;
+    }
+    int savesBegun() const { return editor->endTouchesCalls; }
+    static float opacityOfEdit(std::size_t edit) { return static_cast<float>(edit + 1) / 1024; }
+
+    std::vector<double> edits;
+
+private:
+    quorbel::foundation::ClockTime start_{};
+    std::optional<HeldEncoding> held_;
+    std::optional<CommitRecorder> recorder_;
+};
+
+TEST_F(ControllerLifeUnderSteadyEdits, EditsFasterThanAnEncodeAreStoredWithinTheMinuteAndOneEncode) {
+    // The longest wait, the next look for a touch, one encode, and the step in which this test sees it.
+    const double longestWaitWithItsSave =
+        IdleSave::defaultLongestWait + IdleSave::touchCheckInterval + kEncodeSeconds + kEditInterval;
+    while (secondsSinceStart() < 180) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        if (const auto waiting = firstUnstoredEdit()) {
+            ASSERT_LE(secondsSinceStart() - *waiting, longestWaitWithItsSave + 1e-6)
+                << "the edit at " << *waiting << " s is not stored at " << secondsSinceStart() << " s";
+        }
+    }
+    ASSERT_GE(commits().size(), 2u);
+    EXPECT_LE(static_cast<std::size_t>(savesBegun()), commits().size() + 1)
+        << "saves were started over: " << savesBegun() << " begun, " << commits().size() << " stored";
+    for (const auto& commit : commits()) {
+        SCOPED_TRACE("the save at " + std::to_string(commit.at) + " s");
+        EXPECT_FALSE(commit.touchDown);
+        const auto editsBefore =
+            std::count_if(edits.begin(), edits.end(), [&](double edit) { return edit < commit.at; });
+        EXPECT_EQ(commit.editsMade, static_cast<std::size_t>(editsBefore))
+            << "the edits made while its images were encoding are stored with it";
+    }
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored->layers().at(0)->mixSettings()->opacity(),
+                    opacityOfEdit(commits().back().editsMade - 1))
+        << "the last save holds the last edit before it";
+}
+
+TEST_F(ControllerLifeUnderSteadyEdits, ATouchDownWhenAnOverdueSavesImagesAreReadyIsStoredAtTheNextLift) {
+    while (savesBegun() == 0) {
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    ASSERT_GE(secondsSinceStart(), IdleSave::defaultLongestWait) << "edits every 0.3 s never rest";
+    // A stroke begins while the images are encoding, and is still down when they are ready.
+    editor->touchesDown = true;
+    while (secondsSinceStart() < edits.back() + kEncodeSeconds + 2) {
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    ASSERT_FALSE(controller->isEncodingSaveAfterRest());
+    ASSERT_TRUE(commits().empty()) << "stored under a touch";
+
+    // The stroke lifts and the edits go on: the edits have waited their minute, so no rest is waited for.
+    editor->touchesDown = false;
+    const double lift = secondsSinceStart();
+    while (secondsSinceStart() < lift + 5) {
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    ASSERT_EQ(commits().size(), 1u) << "not stored after the lift";
+    EXPECT_LE(commits()[0].at - lift, IdleSave::touchCheckInterval + kEncodeSeconds + kEditInterval + 1e-6);
+    EXPECT_FALSE(commits()[0].touchDown);
+    EXPECT_EQ(editor->touchesCut, 0);
+}
+
 TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
     struct Case {
         int sqliteCode;
@@ -535,6 +728,8 @@ TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
         {778, "disk I/O error", file + " could not be read or written"}, // an extended code
         {8, "attempt to write a readonly database", file + " is read-only"},
         {5, "database is locked", "another program is using " + file},
+        {6, "database table is locked", "another program is using " + file},
+        {11, "database disk image is malformed", file + " is damaged"},
         {19, "FOREIGN KEY constraint failed", file + " could not be written"},
     };
     for (const auto& c : cases) {
@@ -577,10 +772,19 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
         ASSERT_TRUE(
             database.exec(full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 1073741823").ok());
     };
-    // Every failed save rolls its transaction back: counted while the test runs.
-    int rollbacks = 0;
+    // Every failed save rolls its transaction back: counted while the test runs, with the time of the last.
+    struct Rollbacks {
+        int count = 0;
+        quorbel::foundation::ClockTime last{};
+    } rollbacks;
     sqlite3_rollback_hook(
-        database.handle(), [](void* count) { ++*static_cast<int*>(count); }, &rollbacks);
+        database.handle(),
+        [](void* seen) {
+            auto& rollbacks = *static_cast<Rollbacks*>(seen);
+            ++rollbacks.count;
+            rollbacks.last = RunLoop::main().now();
+        },
+        &rollbacks);
     struct Unhook {
         sqlite3* handle;
         ~Unhook() { sqlite3_rollback_hook(handle, nullptr, nullptr); }
@@ -588,9 +792,9 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
     // A rest long enough for a save after rest, and that save's end (its images are encoded on the workers
     // first, in real time).
     auto restUntilASaveFails = [&] {
-        const int before = rollbacks;
+        const int before = rollbacks.count;
         RunLoop::main().runFor(std::chrono::seconds(11));
-        return RunLoop::main().runUntil([&] { return rollbacks > before; }, 30.0);
+        return RunLoop::main().runUntil([&] { return rollbacks.count > before; }, 30.0);
     };
 
     setDiskFull(true);
@@ -613,10 +817,11 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
     for (int retry = 0; retry < 3; ++retry) {
         ASSERT_TRUE(restUntilASaveFails());
     }
-    const int failuresBefore = rollbacks;
-    RunLoop::main().runFor(std::chrono::seconds(9));
-    EXPECT_FALSE(RunLoop::main().runUntil([&] { return rollbacks > failuresBefore; }, 3.0))
-        << "tried again without a rest";
+    // Saves begin on this thread, on the clock: none may begin until a rest has passed since the failure.
+    ASSERT_FALSE(controller->isEncodingSaveAfterRest()) << "a save began again at once";
+    const int retriesBegun = editor->endTouchesCalls;
+    RunLoop::main().runFor(rollbacks.last + std::chrono::milliseconds(9500) - RunLoop::main().now());
+    EXPECT_EQ(editor->endTouchesCalls, retriesBegun) << "tried again without a rest";
 
     // Room again, but the file may no longer be written: the notice names the new cause.
     setDiskFull(false);
@@ -638,13 +843,18 @@ TEST_F(ControllerLife, AFailingSaveAfterRestShowsOneNoticeWithItsCauseUntilASave
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->layers().size(), 2u);
 
-    setDiskFull(true);
+    // The cause of the notice that went fails the next save again: the notice comes back.
+    ASSERT_TRUE(database.exec("PRAGMA query_only = 1").ok());
     post(AppNotification::UI::menuLayersAdd, noiseImage(512, 2));
-    ASSERT_TRUE(restUntilASaveFails());
-    EXPECT_EQ(editor->saveFailureNotices.size(), 3u) << "a failure after a success shows it again";
-    EXPECT_EQ(editor->saveFailureNotices[2], editor->saveFailureNotices[0]);
+    const int savesBegun = editor->endTouchesCalls;
+    RunLoop::main().runFor(std::chrono::seconds(11));
+    ASSERT_EQ(editor->endTouchesCalls, savesBegun + 1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !controller->isEncodingSaveAfterRest(); }, 30.0));
+    ASSERT_TRUE(database.exec("PRAGMA query_only = 0").ok());
+    ASSERT_EQ(editor->saveFailureNotices.size(), 3u)
+        << "a failure after a success shows the notice again, for the cause it showed before";
+    EXPECT_EQ(editor->saveFailureNotices[2], editor->saveFailureNotices[1]);
     EXPECT_TRUE(editor->showsSaveFailureNotice);
-    setDiskFull(false);
 }
 
 TEST_F(ControllerLife, TheSaveFailureNoticeGoesWhenARestFindsEverythingStoredByAnotherSave) {

@@ -84,4 +84,35 @@ TEST(StoreFailure, AFailedWriteOnADiskWithoutRoomIsPutDownToTheFullDisk) {
               "the projects file " + file.string() + " could not be read or written (disk I/O error)");
 }
 
+TEST(StoreFailure, ALockedOrDamagedStoreOnADiskWithoutRoomIsNamedForWhatItIs) {
+    // Only a write that failed can be put down to the disk's room: a lock or a damaged file is named as
+    // such, also when the disk has just under the megabyte a save needs.
+    modeltest::TempHome home;
+    DiskAnswer disk;
+    disk.set(255, 255, 4096, 4096);
+    ASSERT_TRUE(StoreFailure::diskIsFull(home.path()));
+    const auto file = home.path() / "Projects.sqlite";
+    const std::string projectsFile = "the projects file " + file.string();
+    const struct {
+        int sqliteCode;
+        const char* reason;
+        std::string culprit;
+    } cases[] = {
+        {5, "database is locked", "another program is using " + projectsFile},
+        {6, "database table is locked", "another program is using " + projectsFile},
+        {11, "database disk image is malformed", projectsFile + " is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const quorbel::store::StoreError error{quorbel::store::StoreError::saveFailed,
+                                               "The operation couldn't be completed.",
+                                               {{"NSSQLiteErrorDomain", std::to_string(c.sqliteCode)},
+                                                {"reason", std::string("\"") + c.reason + "\""},
+                                                {"NSFilePath", "\"" + file.string() + "\""}}};
+        EXPECT_EQ(StoreFailure::describe(error).culprit(), c.culprit);
+        EXPECT_EQ(StoreFailure::describe(error, true).culprit(), c.culprit)
+            << "told the disk has no room left";
+    }
+}
+
 } // namespace
