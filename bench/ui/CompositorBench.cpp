@@ -130,6 +130,11 @@ void BM_LayOutMixedScriptLabel(benchmark::State& state) {
     layOutLabel(state, "Fox 日本語 jumps 狐狸 over");
 }
 
+// Bidi levels resolved, runs shaped right to left and the line reordered.
+void BM_LayOutRightToLeftLabel(benchmark::State& state) {
+    layOutLabel(state, "Fox עברית jumps العربية over");
+}
+
 // The GPU layer alone: clear a screen-sized target and wait, which bounds what any compositor can reach.
 void BM_GpuClearFillSameSize(benchmark::State& state) {
     auto device = gpu::Device::systemDefault();
@@ -285,6 +290,7 @@ BENCHMARK(BM_CompositeSingleView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositeTreeOf200ViewsWithText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayOutLatinLabel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayOutMixedScriptLabel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayOutRightToLeftLabel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@ namespace quorbel::ui {
 
 namespace {
 constexpr double kHorizontalInset = 7;
+constexpr double kCaretWidth = 2;
 } // namespace
 
 TextField::TextField(Rect frame)
@@ -182,14 +183,16 @@ void TextField::drawContent(Canvas& canvas) const {
         canvas.fillRoundedRect(b.insetBy(0.5, 0.5), 4.5, Color::white());
     }
     if (editing_) {
-        // The caret sits after the last character.
-        double textWidth = text_.empty() ? 0
-                                         : std::min(textLabel_->intrinsicContentSize().width,
-                                                    b.size.width - 2 * kHorizontalInset);
-        double lineHeight = font() ? font()->lineHeight() : 20;
-        canvas.fillRoundedRect(
-            {b.origin.x + kHorizontalInset + textWidth + 1, b.midY() - lineHeight / 2, 2, lineHeight}, 1,
-            tintColor());
+        // The caret sits after the last character, laid out as the text label draws it: right of
+        // left-to-right text, left of right-to-left text.
+        const double width = b.size.width - 2 * kHorizontalInset;
+        TextLayout layout(text_, font(), {width, textLabel_->textAlignment(), textLabel_->numberOfLines()});
+        const bool rightToLeft = !layout.lines().empty() && layout.lines().back().rightToLeft;
+        const double end = b.origin.x + kHorizontalInset + layout.caretXAtEnd();
+        const double lineHeight = font() ? font()->lineHeight() : 20;
+        canvas.fillRoundedRect({rightToLeft ? end - 1 - kCaretWidth : end + 1, b.midY() - lineHeight / 2,
+                                kCaretWidth, lineHeight},
+                               1, tintColor());
     }
 }
 

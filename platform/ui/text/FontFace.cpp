@@ -86,7 +86,7 @@ bool FontFace::hasGlyph(char32_t codepoint) const {
 }
 
 std::vector<ShapedGlyph> FontFace::shape(const std::string& utf8, double size, std::size_t begin,
-                                         std::size_t end) {
+                                         std::size_t end, ShapingOptions options) {
     std::vector<ShapedGlyph> glyphs;
     end = std::min(end, utf8.size());
     if (begin >= end)
@@ -94,9 +94,10 @@ std::vector<ShapedGlyph> FontFace::shape(const std::string& utf8, double size, s
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), static_cast<unsigned>(begin),
                        static_cast<int>(end - begin));
+    if (options.script != 0)
+        hb_buffer_set_script(buffer, static_cast<hb_script_t>(options.script));
     hb_buffer_guess_segment_properties(buffer);
-    // Lines are laid out left to right; a right-to-left run would need bidi reordering we do not do.
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_direction(buffer, options.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_shape(handles_->shaper, buffer, nullptr, 0);
     unsigned count = 0;
     hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);

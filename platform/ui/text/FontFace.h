@@ -16,6 +16,13 @@ struct ShapedGlyph {
     double offsetY = 0;
 };
 
+// How a run of text is shaped: its direction, and its script as an ISO 15924 tag (HarfBuzz's hb_script_t;
+// 0: guessed from the run's first character that has one).
+struct ShapingOptions {
+    bool rightToLeft = false;
+    std::uint32_t script = 0;
+};
+
 // Coverage of one glyph rendered by FreeType: bearings in pixels, rows top-down.
 struct GlyphBitmap {
     int width = 0;
@@ -48,10 +55,11 @@ public:
 
     // Whether the face maps codepoint to a glyph of its own (not the missing-glyph box).
     bool hasGlyph(char32_t codepoint) const;
-    // The bytes [begin, end) of UTF-8 text shaped left to right at size points; the text around them is
-    // context for shaping, and clusters are byte offsets in the whole text.
+    // The bytes [begin, end) of UTF-8 text shaped at size points; the text around them is context for
+    // shaping, and clusters are byte offsets in the whole text. Glyphs come in visual order, left to right:
+    // a right-to-left run's clusters descend.
     std::vector<ShapedGlyph> shape(const std::string& utf8, double size, std::size_t begin = 0,
-                                   std::size_t end = std::string::npos);
+                                   std::size_t end = std::string::npos, ShapingOptions options = {});
     // Coverage of a glyph at pixelSize pixels per em.
     GlyphBitmap rasterize(std::uint32_t glyphIndex, double pixelSize);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/text/FontRun.h"
 
+#include "platform/ui/text/Character.h"
 #include "platform/ui/text/FontRegistry.h"
 
 #include <hb.h>
@@ -9,25 +10,6 @@ namespace quorbel::ui {
 namespace {
 
 constexpr char32_t zeroWidthJoiner = 0x200D;
-
-struct Character {
-    char32_t codepoint;
-    std::size_t offset; // byte offset in the text
-};
-
-// HarfBuzz decodes the UTF-8 the way it shapes it: an invalid sequence is one U+FFFD.
-std::vector<Character> decode(const std::string& utf8) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    std::vector<Character> characters;
-    characters.reserve(count);
-    for (unsigned i = 0; i < count; ++i)
-        characters.push_back({infos[i].codepoint, infos[i].cluster});
-    hb_buffer_destroy(buffer);
-    return characters;
-}
 
 // Whether a character stays in the run before it: joiners, selectors and other invisible format characters
 // always; a combining mark when that run's face draws it, so it is shaped onto its base.
@@ -61,7 +43,7 @@ std::vector<FontRun> fontRuns(const std::string& utf8, const std::shared_ptr<Fon
     std::vector<FontRun> runs;
     if (!primary)
         return runs;
-    const std::vector<Character> characters = decode(utf8);
+    const std::vector<Character> characters = decodeCharacters(utf8);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const Character& c = characters[i];
         if (!runs.empty() && staysInRun(c.codepoint, characters[i - 1].codepoint, *runs.back().face))

@@ -1,8 +1,9 @@
 #include "platform/ui/text/TextLayout.h"
 
+#include "platform/ui/text/BidiLevels.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
-#include "platform/ui/text/FontRun.h"
+#include "platform/ui/text/ShapedParagraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,72 +14,8 @@ namespace {
 
 constexpr double widthTolerance = 1e-6;
 
-// One or more glyphs HarfBuzz made from one run of characters; lines break only between units.
-struct Unit {
-    std::size_t begin = 0, end = 0; // bytes of the paragraph
-    double advance = 0;
-    bool space = false;
-    FontFace* face = nullptr;
-    std::vector<ShapedGlyph> glyphs;
-};
-
-struct Paragraph {
-    std::string text;
-    std::vector<Unit> units;
-};
-
-bool isBreakingSpace(const std::string& text, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i)
-        if (text[i] != ' ' && text[i] != '\t')
-            return false;
-    return end > begin;
-}
-
-void addUnits(Paragraph& p, FontFace* face, const std::vector<ShapedGlyph>& glyphs) {
-    for (const ShapedGlyph& g : glyphs) {
-        if (p.units.empty() || p.units.back().begin != g.cluster) {
-            Unit u;
-            u.begin = g.cluster;
-            u.face = face;
-            p.units.push_back(u);
-        }
-        p.units.back().glyphs.push_back(g);
-        p.units.back().advance += g.advance;
-    }
-}
-
-bool anyMissing(const std::vector<ShapedGlyph>& glyphs) {
-    return std::any_of(glyphs.begin(), glyphs.end(), [](const ShapedGlyph& g) { return g.glyphIndex == 0; });
-}
-
-// Shaped with the primary face alone when it has every glyph; otherwise run by run, each with the face
-// that covers it. Faces the paragraph uses besides the primary are added to `used`.
-Paragraph shapeParagraph(std::string text, const std::shared_ptr<FontFace>& primary, double size,
-                         std::vector<std::shared_ptr<FontFace>>& used) {
-    Paragraph p;
-    p.text = std::move(text);
-    if (!primary || p.text.empty())
-        return p;
-    std::vector<ShapedGlyph> glyphs = primary->shape(p.text, size);
-    if (!anyMissing(glyphs)) {
-        addUnits(p, primary.get(), glyphs);
-    } else {
-        for (const FontRun& run : fontRuns(p.text, primary)) {
-            addUnits(p, run.face.get(), run.face->shape(p.text, size, run.begin, run.end));
-            if (run.face != primary && std::find(used.begin(), used.end(), run.face) == used.end())
-                used.push_back(run.face);
-        }
-    }
-    for (std::size_t i = 0; i < p.units.size(); ++i) {
-        Unit& u = p.units[i];
-        u.end = i + 1 < p.units.size() ? p.units[i + 1].begin : p.text.size();
-        u.space = isBreakingSpace(p.text, u.begin, u.end);
-    }
-    return p;
-}
-
 // Width of units [begin, end) without the spaces hanging at its end.
-double visibleWidth(const std::vector<Unit>& units, std::size_t begin, std::size_t end) {
+double visibleWidth(const std::vector<TextUnit>& units, std::size_t begin, std::size_t end) {
     while (end > begin && units[end - 1].space)
         --end;
     double width = 0;
@@ -87,20 +24,20 @@ double visibleWidth(const std::vector<Unit>& units, std::size_t begin, std::size
     return width;
 }
 
-std::size_t trimmedEnd(const std::vector<Unit>& units, std::size_t begin, std::size_t end) {
+std::size_t trimmedEnd(const std::vector<TextUnit>& units, std::size_t begin, std::size_t end) {
     while (end > begin && units[end - 1].space)
         --end;
     return end;
 }
 
 struct LineRange {
-    const Paragraph* paragraph;
+    const ShapedParagraph* paragraph;
     std::size_t begin, end; // units
 };
 
 // Greedy breaking: after the last space that still fits, else (a word wider than the line) between
 // characters.
-void breakParagraph(const Paragraph& p, double maxWidth, std::vector<LineRange>& out) {
+void breakParagraph(const ShapedParagraph& p, double maxWidth, std::vector<LineRange>& out) {
     const auto& units = p.units;
     if (units.empty()) {
         out.push_back({&p, 0, 0});
@@ -112,7 +49,7 @@ void breakParagraph(const Paragraph& p, double maxWidth, std::vector<LineRange>&
         double width = 0;
         std::size_t end = units.size();
         for (; j < units.size(); ++j) {
-            const Unit& u = units[j];
+            const TextUnit& u = units[j];
             if (u.space) {
                 width += u.advance;
                 lastBreak = j + 1;
@@ -129,6 +66,66 @@ void breakParagraph(const Paragraph& p, double maxWidth, std::vector<LineRange>&
     }
 }
 
+// Places the glyphs of units [begin, end) of a paragraph, and the ellipsis after them when there is one, from
+// x = 0 in visual order: a paragraph with right-to-left runs is reordered by the units' levels, the ellipsis
+// standing at the paragraph's. Returns the pen's end.
+double placeGlyphs(TextLine& line, const ShapedParagraph& p, std::size_t begin, std::size_t end,
+                   const ShapedParagraph* ellipsis) {
+    const std::size_t shown = end - begin;
+    const std::size_t count = shown + (ellipsis ? ellipsis->units.size() : 0);
+    std::vector<std::int32_t> order;
+    if (p.bidi) {
+        std::vector<std::uint8_t> levels(count, p.baseLevel);
+        for (std::size_t i = 0; i < shown; ++i)
+            levels[i] = p.units[begin + i].level;
+        order = visualOrder(levels);
+    }
+    // The ellipsis stands for the text cut after the last unit shown.
+    std::size_t cut = p.offset;
+    if (shown > 0)
+        cut += p.units[end - 1].end;
+    else if (begin < p.units.size())
+        cut += p.units[begin].begin;
+    auto unit = [&](std::size_t i) -> const TextUnit& {
+        return i >= shown ? ellipsis->units[i - shown] : p.units[begin + i];
+    };
+    std::size_t glyphs = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        glyphs += unit(i).glyphs.size();
+    line.glyphs.reserve(glyphs);
+    double pen = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = p.bidi ? static_cast<std::size_t>(order[k]) : k;
+        const bool cutMark = i >= shown;
+        const TextUnit& u = unit(i);
+        for (const ShapedGlyph& g : u.glyphs) {
+            const std::size_t cluster = cutMark ? cut : p.offset + g.cluster;
+            line.glyphs.push_back({g.glyphIndex,
+                                   static_cast<std::uint32_t>(cluster),
+                                   {pen + g.offsetX, line.baseline - g.offsetY},
+                                   u.face});
+            pen += g.advance;
+        }
+    }
+    return pen;
+}
+
+// Natural alignment is leading: left for a left-to-right paragraph, right for a right-to-left one.
+double alignmentOffset(TextAlignment alignment, const TextLine& line, double container) {
+    switch (alignment) {
+    case TextAlignment::center:
+        return (container - line.rect.size.width) / 2;
+    case TextAlignment::right:
+        return container - line.rect.size.width;
+    case TextAlignment::natural:
+        return line.rightToLeft ? container - line.rect.size.width : 0;
+    case TextAlignment::left:
+    case TextAlignment::justified:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font, Options options)
@@ -138,16 +135,17 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     if (text.empty())
         return;
 
-    std::vector<Paragraph> paragraphs;
+    std::vector<ShapedParagraph> paragraphs;
     for (std::size_t start = 0;;) {
         std::size_t newline = text.find('\n', start);
         paragraphs.push_back(shapeParagraph(text.substr(start, newline - start), face, size, fallbackFaces_));
+        paragraphs.back().offset = start;
         if (newline == std::string::npos)
             break;
         start = newline + 1;
     }
     std::vector<LineRange> ranges;
-    for (const Paragraph& p : paragraphs)
+    for (const ShapedParagraph& p : paragraphs)
         breakParagraph(p, options_.maxWidth, ranges);
 
     std::optional<std::size_t> truncatedLine;
@@ -159,9 +157,9 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
         truncated_ = true;
     }
 
-    Paragraph ellipsis = shapeParagraph("\u2026", face, size, fallbackFaces_);
+    ShapedParagraph ellipsis = shapeParagraph("\u2026", face, size, fallbackFaces_);
     bool missing = ellipsis.units.empty();
-    for (const Unit& u : ellipsis.units)
+    for (const TextUnit& u : ellipsis.units)
         for (const ShapedGlyph& g : u.glyphs)
             missing = missing || g.glyphIndex == 0;
     if (missing)
@@ -188,23 +186,13 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
         line.rect.origin.y = static_cast<double>(li) * lineHeight;
         line.rect.size.height = lineHeight;
         line.baseline = line.rect.origin.y + ascender;
-        double pen = 0;
-        auto place = [&](const Unit& u) {
-            for (const ShapedGlyph& g : u.glyphs) {
-                line.glyphs.push_back({g.glyphIndex, {pen + g.offsetX, line.baseline - g.offsetY}, u.face});
-                pen += g.advance;
-            }
-        };
-        for (std::size_t i = r.begin; i < end; ++i)
-            place(units[i]);
+        line.rightToLeft = r.paragraph->baseLevel % 2 == 1;
+        const double pen = placeGlyphs(line, *r.paragraph, r.begin, end, addEllipsis ? &ellipsis : nullptr);
         if (end > r.begin)
             line.text =
                 r.paragraph->text.substr(units[r.begin].begin, units[end - 1].end - units[r.begin].begin);
-        if (addEllipsis) {
-            for (const Unit& u : ellipsis.units)
-                place(u);
+        if (addEllipsis)
             line.text += ellipsis.text;
-        }
         line.rect.size.width = pen;
         widest = std::max(widest, pen);
         lines_.push_back(std::move(line));
@@ -214,19 +202,7 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     double minX = 0, maxX = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         TextLine& line = lines_[i];
-        double offset = 0;
-        switch (options_.alignment) {
-        case TextAlignment::center:
-            offset = (container - line.rect.size.width) / 2;
-            break;
-        case TextAlignment::right:
-            offset = container - line.rect.size.width;
-            break;
-        case TextAlignment::left:
-        case TextAlignment::justified:
-        case TextAlignment::natural:
-            break;
-        }
+        const double offset = alignmentOffset(options_.alignment, line, container);
         line.rect.origin.x = offset;
         for (PositionedGlyph& g : line.glyphs)
             g.position.x += offset;
@@ -235,6 +211,13 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     }
     boundingRect_ = Rect(minX, 0, maxX - minX, static_cast<double>(lines_.size()) * lineHeight);
     size_ = {std::ceil(widest - 1e-9), std::ceil(static_cast<double>(lines_.size()) * lineHeight - 1e-9)};
+}
+
+double TextLayout::caretXAtEnd() const {
+    if (lines_.empty())
+        return 0;
+    const TextLine& last = lines_.back();
+    return last.rightToLeft ? last.rect.minX() : last.rect.maxX();
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) const {

@@ -18,15 +18,17 @@ enum class TextAlignment : std::int64_t { left = 0, center = 1, right = 2, justi
 // A shaped glyph at its pen position, in points from the layout's top-left corner (y is the baseline).
 struct PositionedGlyph {
     std::uint32_t glyphIndex = 0;
+    std::uint32_t cluster = 0; // byte offset in the laid-out text of the character drawn ("…": of the cut)
     Point position;
     FontFace* face = nullptr; // the font's face or a fallback; the layout keeps it alive
 };
 
 struct TextLine {
-    std::string text;    // UTF-8 of the line as drawn (with "…" when truncated)
-    Rect rect;           // line box in points; origin.x includes the alignment offset
-    double baseline = 0; // y of the baseline
-    std::vector<PositionedGlyph> glyphs;
+    std::string text;         // UTF-8 of the line in logical order (with "…" when truncated)
+    Rect rect;                // line box in points; origin.x includes the alignment offset
+    double baseline = 0;      // y of the baseline
+    bool rightToLeft = false; // its paragraph's base direction, from the paragraph's first strong character
+    std::vector<PositionedGlyph> glyphs; // in visual order, left to right
 };
 
 // A glyph ready to draw: sample atlasRect of the atlas, draw it over screenRect (points, layout space).
@@ -45,7 +47,10 @@ struct CoverageBitmap {
 
 // Lays out UTF-8 text in a width: breaks lines at spaces (inside a word only when the word alone is too
 // wide), keeps explicit newlines, limits the number of lines (0 = unlimited) and truncates the last one
-// with "…" at the tail, and aligns each line. Natural alignment is left for left-to-right text.
+// with "…" at the tail, and aligns each line. Lines break on the text in logical order; text with right-to-
+// left characters is then drawn in its reading order: each paragraph's bidi levels are resolved, its runs
+// shaped in their own direction and each line's runs reordered visually. Natural alignment is leading:
+// left for a left-to-right paragraph, right for a right-to-left one.
 // Characters the font has no glyph for are drawn with a fallback face that covers them (see fontRuns);
 // measuring, breaking and drawing all use those runs. Lines keep the font's own ascender and line height
 // whatever faces they use, so typing such a character never moves the baseline nor resizes a label: the
@@ -67,6 +72,9 @@ public:
     // Box of the laid-out lines, aligned within maxWidth when it is set.
     Rect boundingRect() const { return boundingRect_; }
     bool isTruncated() const { return truncated_; }
+    // Where a caret after the last character stands: the end of the last line in its paragraph's direction,
+    // its right edge left to right and its left edge right to left. 0 without text.
+    double caretXAtEnd() const;
 
     // Quads of every visible glyph, rasterised at pointSize × scale into the atlas.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale) const;

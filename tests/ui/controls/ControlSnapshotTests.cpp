@@ -84,48 +84,77 @@ TEST_F(ControlSnapshotTest, ControlsDrawTheirStatesAndTemplateIconsInTheTint) {
     EXPECT_EQ(device_->validationMessageCount(), 0u);
 }
 
-// Labels in several scripts and a field being edited with Latin and CJK text, saved for a person to look at
-// (right-to-left lines are still laid out left to right). The field's caret sits just after its last
-// character, an ideograph the interface font lacks, where the measured text ends.
+// Within a field's frame: the columns of dark ink of its text and of its tinted caret.
+struct FieldInk {
+    int inkLeft = -1, inkRight = -1, caretLeft = -1, caretRight = -1;
+};
+
+FieldInk fieldInk(const graphics::Image& snapshot, Rect frame) {
+    FieldInk found;
+    auto widen = [](int& left, int& right, int x) {
+        left = left < 0 ? x : std::min(left, x);
+        right = std::max(right, x);
+    };
+    for (int y = static_cast<int>(frame.minY()) + 2; y < frame.maxY() - 2; ++y)
+        for (int x = static_cast<int>(frame.minX()); x < frame.maxX(); ++x) {
+            graphics::Rgba8 p = snapshot.pixel(x, y);
+            if (p.r < 128 && p.g < 128 && p.b < 128)
+                widen(found.inkLeft, found.inkRight, x);
+            if (p.b > 200 && p.r < 100)
+                widen(found.caretLeft, found.caretRight, x);
+        }
+    return found;
+}
+
+// Labels in several scripts and two fields being edited, saved for a person to look at: Hebrew and Arabic
+// read right to left (Arabic letters joined) and, aligned naturally, stand at the right. The caret sits
+// just after the last character: right of Latin and CJK text (the last an ideograph the interface font
+// lacks, where the measured text ends), left of right-to-left text.
 TEST_F(ControlSnapshotTest, TextInEachScriptIsDrawnAndTheCaretFollowsTheLastCharacter) {
     auto root = std::make_shared<View>(window_->bounds());
     root->setBackgroundColor(Color::white());
     window_->addSubview(root);
-    double top = 60;
-    for (const char* text : {"Latin text", "日本語のテキスト", "Abc 日本語 def", "עברית", "العربية"}) {
+    double top = 100;
+    for (const char* text : {"Latin text", "日本語のテキスト", "Abc 日本語 def", "עברית", "العربية",
+                             "abc עברית def", "123 עברית"}) {
         auto label = std::make_shared<Label>(Rect{10, top, 180, 26});
         label->setText(text);
         root->addSubview(label);
         top += 28;
     }
-    const Rect frame{10, 10, 180, 34};
-    auto field = std::make_shared<TextField>(frame);
-    field->setBorderStyle(TextBorderStyle::roundedRect);
-    root->addSubview(field);
-    ASSERT_TRUE(field->becomeFirstResponder());
-    field->insertText("Abc日本語");
+    const Rect latinFrame{10, 10, 180, 34}, hebrewFrame{10, 54, 180, 34};
+    auto latin = std::make_shared<TextField>(latinFrame);
+    auto hebrew = std::make_shared<TextField>(hebrewFrame);
+    for (const auto& field : {latin, hebrew}) {
+        field->setBorderStyle(TextBorderStyle::roundedRect);
+        root->addSubview(field);
+    }
+    ASSERT_TRUE(latin->becomeFirstResponder());
+    latin->insertText("Abc日本語");
+    auto latinSnapshot = window_->snapshot();
+    ASSERT_TRUE(hebrew->becomeFirstResponder());
+    hebrew->insertText("עברית");
     auto snapshot = window_->snapshot();
     TextInput::shared().setFirstResponder(nullptr);
-    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(latinSnapshot && snapshot);
     testing::savePNG(*snapshot, "text_scripts.png");
 
-    // Within the field: the rightmost dark ink of the text and the leftmost column of the tinted caret.
-    int inkRight = -1, caretLeft = snapshot->width();
-    for (int y = static_cast<int>(frame.minY()) + 2; y < frame.maxY() - 2; ++y)
-        for (int x = static_cast<int>(frame.minX()); x < frame.maxX(); ++x) {
-            graphics::Rgba8 p = snapshot->pixel(x, y);
-            if (p.r < 128 && p.g < 128 && p.b < 128)
-                inkRight = std::max(inkRight, x);
-            if (p.b > 200 && p.r < 100)
-                caretLeft = std::min(caretLeft, x);
-        }
+    const double inset = 7; // the field's
     // Ideographs are full-width: each advances one em.
-    const double latin = TextLayout("Abc", field->font(), {}).lines().at(0).rect.size.width;
-    const double width = latin + 3 * field->font()->pointSize();
-    const double textLeft = frame.minX() + 7; // the field's inset
-    EXPECT_NEAR(caretLeft, textLeft + std::ceil(width) + 1, 1);
-    EXPECT_LT(inkRight, caretLeft);
-    EXPECT_GE(inkRight, caretLeft - 4);
+    FieldInk l = fieldInk(*latinSnapshot, latinFrame);
+    const double latinWidth = TextLayout("Abc", latin->font(), {}).lines().at(0).rect.size.width;
+    const double width = latinWidth + 3 * latin->font()->pointSize();
+    EXPECT_NEAR(l.caretLeft, latinFrame.minX() + inset + width + 1, 1);
+    EXPECT_LT(l.inkRight, l.caretLeft);
+    EXPECT_GE(l.inkRight, l.caretLeft - 4);
+    // Right-aligned Hebrew: its last letter, Tav, is its leftmost and the caret stands left of it.
+    FieldInk h = fieldInk(*snapshot, hebrewFrame);
+    const double hebrewWidth = TextLayout("עברית", hebrew->font(), {}).lines().at(0).rect.size.width;
+    const double textLeft = hebrewFrame.maxX() - inset - hebrewWidth;
+    EXPECT_NEAR(h.inkRight, hebrewFrame.maxX() - inset, 3);
+    EXPECT_NEAR(h.caretRight, textLeft - 2, 1);
+    EXPECT_GT(h.inkLeft, h.caretRight);
+    EXPECT_LE(h.inkLeft, h.caretRight + 4);
 }
 
 } // namespace

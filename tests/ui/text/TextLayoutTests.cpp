@@ -108,23 +108,28 @@ TEST(TextLayout, NewlinesAndWordsWiderThanTheLine) {
     EXPECT_EQ(tiny.lines().size(), 3u);
 }
 
+// Natural alignment is leading: left for left-to-right text, right for a right-to-left paragraph.
 TEST(TextLayout, AlignmentOffsetsLinesAndGlyphs) {
     auto font = Font::systemFont(17);
     const double container = 300;
-    const double width = widthOf("Centre me", font);
+    const std::string latin = "Centre me", hebrew = "מרכז אותי";
     struct Case {
+        const std::string& text;
         TextAlignment alignment;
         double offset;
     };
-    for (Case c : {Case{TextAlignment::left, 0}, Case{TextAlignment::natural, 0},
-                   Case{TextAlignment::center, (container - width) / 2},
-                   Case{TextAlignment::right, container - width}}) {
-        TextLayout layout("Centre me", font, {container, c.alignment, 0});
+    const double width = widthOf(latin, font), hebrewWidth = widthOf(hebrew, font);
+    for (Case c : {Case{latin, TextAlignment::left, 0}, Case{latin, TextAlignment::natural, 0},
+                   Case{latin, TextAlignment::center, (container - width) / 2},
+                   Case{latin, TextAlignment::right, container - width},
+                   Case{hebrew, TextAlignment::natural, container - hebrewWidth},
+                   Case{hebrew, TextAlignment::left, 0}}) {
+        TextLayout layout(c.text, font, {container, c.alignment, 0});
         ASSERT_EQ(layout.lines().size(), 1u);
         const TextLine& line = layout.lines()[0];
-        EXPECT_NEAR(line.rect.origin.x, c.offset, 1e-9);
-        EXPECT_NEAR(line.glyphs.front().position.x, c.offset, 1e-9);
-        EXPECT_NEAR(layout.boundingRect().origin.x, c.offset, 1e-9);
+        EXPECT_NEAR(line.rect.origin.x, c.offset, 1e-9) << c.text;
+        EXPECT_NEAR(line.glyphs.front().position.x, c.offset, 1e-9) << c.text;
+        EXPECT_NEAR(layout.boundingRect().origin.x, c.offset, 1e-9) << c.text;
         EXPECT_NEAR(line.baseline, font->ascender(), 1e-9);
     }
     // Lines of different widths centre independently.
