@@ -33,13 +33,7 @@ protected:
 
 TEST_F(ExportProject, StoredProjectExportsFromTheEditorsButton) {
     window_ = ui::testing::makePhoneWindow(1);
-    const auto dir = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
-    auto lower = graphics::imageWithContentsOfFile(dir / "DSCN0010.jpg");
-    auto upper = graphics::imageWithContentsOfFile(dir / "Canon_40D.jpg");
-    ASSERT_TRUE(lower && upper) << "fixture photos missing in " << dir;
-    auto container = ProjectsStore::makeInMemoryContainer();
-    auto model = std::make_shared<ProjectModel>(container, CropTemplate::original, lower, 96, 160);
-    auto layer = model->projectMO->addLayer(upper);
+    auto [container, model, layer] = ui::testing::twoPhotoProject();
     ASSERT_TRUE(layer);
     layer->setDisplaceImage(displacementMap(64, 64));
     layer->animateSettings()->setSpeed(0.8f);

@@ -6,15 +6,12 @@
 
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "Model/ManagedObjects.h"
-#include "Model/ProjectsDataModel.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/collection/CollectionView.h"
 #include "platform/ui/controls/Button.h"
 
 #include "../../foundation/TemporaryHome.h"
 
-#include <filesystem>
 
 namespace quorbel::ui::testing {
 namespace {
@@ -34,13 +31,7 @@ protected:
     // Two photo layers, the upper one hidden or not, saved; then opened afresh as the shell reopens it.
     void reopen(bool topHidden) {
         window_ = makePhoneWindow(1);
-        const auto dir = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
-        auto lower = graphics::imageWithContentsOfFile(dir / "DSCN0010.jpg");
-        auto upper = graphics::imageWithContentsOfFile(dir / "Canon_40D.jpg");
-        ASSERT_TRUE(lower && upper) << "fixture photos missing in " << dir;
-        auto container = ProjectsStore::makeInMemoryContainer();
-        auto created = std::make_shared<ProjectModel>(container, CropTemplate::original, lower, 96, 160);
-        auto top = created->projectMO->addLayer(upper);
+        auto [container, created, top] = twoPhotoProject();
         ASSERT_TRUE(top);
         top->setVisible(!topHidden);
         ASSERT_TRUE(created->save());

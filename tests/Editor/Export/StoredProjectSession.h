@@ -5,15 +5,19 @@
 #include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/EditorViewController.h"
 #include "Editor/Menu/MenuViewController.h"
+#include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
 #include "Model/ProjectModel.h"
+#include "Model/ProjectsDataModel.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 
 namespace quorbel::ui::testing {
@@ -23,6 +27,28 @@ struct StoredProjectSession {
     std::shared_ptr<EditorViewController> editor;
     std::shared_ptr<ProjectController> controller;
 };
+
+// A new 96 x 160 project in an in-memory store: a photo layer with a second photo layer above it, which
+// the caller changes before saving.
+struct TwoPhotoProject {
+    std::shared_ptr<store::PersistentContainer> container;
+    std::shared_ptr<ProjectModel> model;
+    std::shared_ptr<LayerМО> upper;
+};
+
+inline TwoPhotoProject twoPhotoProject() {
+    const auto dir = std::filesystem::path(QUORBEL_FIXTURES_DIR) / "photos";
+    auto lower = graphics::imageWithContentsOfFile(dir / "DSCN0010.jpg");
+    auto upper = graphics::imageWithContentsOfFile(dir / "Canon_40D.jpg");
+    EXPECT_TRUE(lower && upper) << "fixture photos missing in " << dir;
+    if (!lower || !upper)
+        return {};
+    auto container = ProjectsStore::makeInMemoryContainer();
+    auto model = std::make_shared<ProjectModel>(container, CropTemplate::original, lower, 96, 160);
+    auto layer = model->projectMO->addLayer(upper);
+    EXPECT_TRUE(layer);
+    return {std::move(container), std::move(model), std::move(layer)};
+}
 
 // Opens `model` in a new editor in `window`; returns once `layers` render nodes are on the canvas and the
 // step after loading has shown the menu bar's first menu.
