@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -121,11 +122,11 @@ int onConnectionLost(Display*) {
     // window's own, held while SDL's process opens the window, keeps the server from resetting meanwhile.
     const char* x11 = std::getenv("DISPLAY");
     const std::string display = x11 && *x11 ? x11 : "";
-    Display* held = nullptr;
+    std::unique_ptr<Display, int (*)(Display*)> held(nullptr, &::XCloseDisplay);
     if (!display.empty()) {
         gConnectionLost = "the connection to the display " + display + " was lost";
         ::XSetIOErrorHandler(&onConnectionLost);
-        held = ::XOpenDisplay(display.c_str());
+        held.reset(::XOpenDisplay(display.c_str()));
     }
     SDL_ClearError(); // what the start's own SDL last said
     const Uint32 flags = kind == Kind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
@@ -136,7 +137,7 @@ int onConnectionLost(Display*) {
     if (!display.empty()) {
         if (!held)
             notShown("cannot connect to the display " + display);
-        ::XSync(held, False); // a connection broken meanwhile says so through onConnectionLost
+        ::XSync(held.get(), False); // a connection broken meanwhile says so through onConnectionLost
     }
     const char* error = SDL_GetError();
     notShown(error && *error ? error : "SDL gave no reason");
