@@ -34,7 +34,10 @@ StartRefusal StartRefusal::make(const SingleInstanceLock::Refusal& refusal, bool
 }
 
 StartRefusal StartRefusal::storeFailed(const StoreFailure& failure, bool headless, bool displayAvailable) {
-    return cannotStart(failure.startSentence(), kStoreFailedStatus, headless, displayAvailable);
+    // A home folder that cannot be written is one cause, whether the lock or the store met it first.
+    const int status =
+        failure.kind == StoreFailure::Kind::folderNotWritable ? kCannotWriteStatus : kStoreFailedStatus;
+    return cannotStart(failure.startSentence(), status, headless, displayAvailable);
 }
 
 StartRefusal StartRefusal::noWindow(const std::string& why, bool displayAvailable) {

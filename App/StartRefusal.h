@@ -8,8 +8,9 @@
 
 // What a start that cannot go on says before it exits: a line on standard error, on the desktop also a
 // small message window (a start from a launcher has no terminal to show the line), and an exit status of
-// its own per reason. Another instance holding the home folder, a home folder that cannot be written, a
-// projects store that cannot be opened, a desktop window that cannot be opened.
+// its own per reason. Another instance holding the home folder, a home folder that cannot be written (met
+// by the instance lock, or by the store when the lock file was there already), a projects store that cannot
+// be opened, a desktop window that cannot be opened.
 struct StartRefusal {
     static constexpr int kStoreFailedStatus = 1;
     static constexpr int kAlreadyRunningStatus = 3;

@@ -121,20 +121,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");
         return 2;
     }
+    // A headless start never looks at the display: it has no use for one.
+    const auto messageWindowDisplay = [headless = options.headless] {
+        return !headless && ui::SDLHost::displayAvailable();
+    };
     // Checked before anything is read or written: a second instance leaves the first one's files alone.
     std::unique_ptr<SingleInstanceLock> instance;
     auto taken = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
     if (const auto* refusal = std::get_if<SingleInstanceLock::Refusal>(&taken))
-        return endStart(StartRefusal::make(*refusal, options.headless, ui::SDLHost::displayAvailable()),
-                        instance);
+        return endStart(StartRefusal::make(*refusal, options.headless, messageWindowDisplay()), instance);
     instance = std::move(std::get<std::unique_ptr<SingleInstanceLock>>(taken));
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
     appOptions.window.headless = options.headless;
     // Loaded at launch, before the window opens: nothing of the app is on screen yet.
-    appOptions.onStoreError = [headless = options.headless, &instance](const store::StoreError& error) {
-        const auto refusal = StartRefusal::storeFailed(StoreFailure::describe(error), headless,
-                                                       ui::SDLHost::displayAvailable());
+    appOptions.onStoreError = [headless = options.headless, messageWindowDisplay,
+                               &instance](const store::StoreError& error) {
+        const auto refusal =
+            StartRefusal::storeFailed(StoreFailure::describe(error), headless, messageWindowDisplay());
         const int status = endStart(refusal, instance);
         std::fflush(nullptr);
         std::exit(status);

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_vulkan.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -73,7 +74,9 @@ std::string namedDisplays() {
     return names;
 }
 
-// Something listens on the local socket `path` (in the abstract namespace when asked).
+// Something listens on the local socket `path` (in the abstract namespace when asked). Never waits: a server
+// too busy to take the connection now (its backlog full) is there all the same, and one that is wedged
+// cannot hold up a start.
 bool socketListens(const std::string& path, bool abstract) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -83,10 +86,11 @@ bool socketListens(const std::string& path, bool abstract) {
     std::memcpy(address.sun_path + offset, path.c_str(), path.size());
     // An abstract name is its bytes after the leading zero; a path ends with one.
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0)
         return false;
-    const bool listens = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    const bool listens = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+                         errno == EAGAIN || errno == EINPROGRESS;
     ::close(descriptor);
     return listens;
 }

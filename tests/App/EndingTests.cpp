@@ -200,8 +200,9 @@ public:
         if (pipe(pipeFds) != 0)
             return;
         const std::string fd = std::to_string(pipeFds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
+        // Without resets: the app's window must not meet a server starting over as another client leaves.
+        const char* argv[] = {"Xvfb", "-displayfd",  fd.c_str(),  "-noreset", "-screen",
+                              "0",    "1024x768x24", "-nolisten", "tcp",      nullptr};
         if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = 0;
         close(pipeFds[1]);

@@ -3,6 +3,7 @@
 #include "App/LeftoverFiles.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
+#include "Model/ProjectsDataModel.h"
 #include "ProcessTree.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TemporaryFolder.h"
@@ -28,11 +29,8 @@
 #include <thread>
 #include <vector>
 
-// Last: its macros would clash with names in the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-extern char** environ;
+// Last: it brings Xlib, whose macros would clash with names in the headers above.
+#include "AppStartTest.h"
 
 namespace {
 
@@ -56,155 +54,7 @@ std::vector<std::string> listing(const fs::path& folder) {
     return entries;
 }
 
-// A window property's bytes; empty when the window has none.
-std::string windowProperty(Display* display, ::Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string value;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
-        data) {
-        value.assign(reinterpret_cast<const char*>(data), format == 32 ? count * sizeof(long) : count);
-        XFree(data);
-    }
-    return value;
-}
-
-// Message windows titled "Quorbel" on the display (the app's own window is no dialog). One connection
-// for all the looks: a client connecting again and again keeps a loaded X server from taking the message
-// window's own connection.
-class MessageWindows {
-public:
-    MessageWindows() : display_(XOpenDisplay(nullptr)), previousHandler_(XSetErrorHandler(&ignoreError)) {}
-    ~MessageWindows() {
-        if (display_)
-            XCloseDisplay(display_);
-        XSetErrorHandler(previousHandler_);
-    }
-    MessageWindows(const MessageWindows&) = delete;
-    MessageWindows& operator=(const MessageWindows&) = delete;
-
-    bool shown() const {
-        if (!display_)
-            return false;
-        const Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        bool shown = false;
-        if (XQueryTree(display_, root, &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !shown; ++i) {
-                XWindowAttributes attributes{};
-                const auto type = windowProperty(display_, children[i], "_NET_WM_WINDOW_TYPE");
-                shown = XGetWindowAttributes(display_, children[i], &attributes) &&
-                        attributes.map_state == IsViewable &&
-                        windowProperty(display_, children[i], "_NET_WM_NAME") == "Quorbel" &&
-                        type.size() >= sizeof(long) &&
-                        *reinterpret_cast<const long*>(type.data()) == long(dialog);
-            }
-            XFree(children);
-        }
-        return shown;
-    }
-
-private:
-    // A window that goes while it is looked at is no failure of the test.
-    static int ignoreError(Display*, XErrorEvent*) { return 0; }
-
-    Display* display_;
-    XErrorHandler previousHandler_;
-};
-
-// The app started on a private home folder, as a user would start it twice.
-class SingleInstanceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home_ = fs::temp_directory_path() / ("quorbel-instance-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        previousHome_ = std::getenv("QUORBEL_HOME") ? std::getenv("QUORBEL_HOME") : "";
-        ::setenv("QUORBEL_HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::setenv("QUORBEL_HOME", previousHome_.c_str(), 1);
-        fs::remove_all(home_);
-    }
-    // Starts the app with `arguments`, its error output going to `errors`.
-    pid_t startApp(const std::vector<std::string>& arguments, const fs::path& errors,
-                   const fs::path& output = "/dev/null") {
-        std::vector<std::string> words = {QUORBEL_APP_BINARY};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return failed ? -1 : pid;
-    }
-    // How `pid` ended (waitpid's status); none when it still runs after `limit`.
-    static std::optional<int> waitForEnd(pid_t pid, std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        for (;;) {
-            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-            if (ended == pid)
-                return status;
-            if (ended < 0)
-                return std::nullopt;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    // A start that should end by itself and has not by then is waiting for something: a message window's
-    // OK, most likely.
-    static constexpr std::chrono::seconds kStartEndLimit{90};
-    // Runs the app with `arguments` until it ends: its exit status (-1 when it did not start or did not
-    // exit) and what it printed as errors. A start still running after kStartEndLimit is killed and fails
-    // the test.
-    struct Ended {
-        int status;
-        std::string errors;
-    };
-    Ended runToEnd(const std::vector<std::string>& arguments) {
-        const auto errors =
-            fs::temp_directory_path() / ("quorbel-instance-errors-" + std::to_string(::getpid()));
-        const pid_t app = startApp(arguments, errors);
-        EXPECT_GT(app, 0) << "the app could not be started";
-        std::optional<int> status;
-        if (app > 0) {
-            status = waitForEnd(app, kStartEndLimit);
-            if (!status) {
-                ::kill(app, SIGKILL);
-                ::waitpid(app, nullptr, 0);
-                ADD_FAILURE() << "the start did not end within " << kStartEndLimit.count()
-                              << " s (did it open a message window?): " << read(errors);
-            }
-        }
-        Ended ended{status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, read(errors)};
-        fs::remove(errors);
-        return ended;
-    }
-    static std::string read(const fs::path& file) {
-        std::ifstream in(file);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path home_;
-    std::string previousHome_;
-    pid_t child_ = -1;
-};
+using SingleInstanceTest = apptest::AppStartFixture;
 
 TEST_F(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing) {
     const auto first = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
@@ -212,7 +62,7 @@ TEST_F(SingleInstanceTest, ASecondStartOnTheSameHomeSaysSoAndTouchesNothing) {
     EXPECT_FALSE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
         << "the lock is exclusive";
     const auto before = listing(home_);
-    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
+    const auto [status, printed, output] = runToEnd({"--headless", "--frames", "1"});
     EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus);
     EXPECT_NE(printed.find("already running"), std::string::npos) << printed;
     EXPECT_EQ(listing(home_), before) << "the second instance wrote into the home folder";
@@ -283,18 +133,72 @@ TEST_F(SingleInstanceTest, AProcessStartedFromTheAppDoesNotKeepTheLock) {
     std::vector<char*> argv = {words[0].data(), words[1].data(), nullptr};
     ASSERT_EQ(posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     lock = SingleInstanceLock::Result(); // the app quits
-    EXPECT_TRUE(taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath())))
-        << "the child process keeps the home locked";
+    // The system closes a new program's inherited descriptors a moment after the one starting it goes on:
+    // the child may share the lock for that moment, never for longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool free = false;
+    while (!(free = taken(SingleInstanceLock::make(SingleInstanceLock::defaultPath()))) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(free) << "the child process keeps the home locked";
+}
+
+// Every folder and file below `folder` read-only (or writable again), and owned by `user` when given.
+void makeReadOnly(const fs::path& folder, bool readOnly, std::optional<uid_t> user) {
+    const auto change = [&](const fs::path& path) {
+        if (user) {
+            EXPECT_EQ(::lchown(path.c_str(), *user, *user), 0) << path;
+        }
+        const bool isFolder = fs::is_directory(path);
+        fs::permissions(path, readOnly ? (isFolder ? fs::perms(0555) : fs::perms(0444))
+                                       : (isFolder ? fs::perms(0755) : fs::perms(0644)));
+    };
+    change(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        change(entry.path());
 }
 
 TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfItsOwn) {
-    std::ofstream(home_ / "support") << "a file where the data folder should be";
-    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
-    EXPECT_EQ(status, StartRefusal::kCannotWriteStatus);
-    EXPECT_NE(status, StartRefusal::kAlreadyRunningStatus);
-    EXPECT_NE(printed.find("cannot write to " + (home_ / "support").string() + ": "), std::string::npos)
-        << printed;
-    EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
+    // Root may write anywhere: the read-only homes are tried as the user "nobody", who owns them.
+    const std::optional<uid_t> user = ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+    const auto support = home_ / "support";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool readOnly;
+        std::string why;
+    } cases[] = {
+        {"a file where the data folder should be",
+         [&] { std::ofstream(support) << "a file where the data folder should be"; }, false, ""},
+        {"a read-only home", [] {}, true, "Permission denied"},
+        // Met by the store rather than the instance lock, whose file an earlier start left.
+        {"a read-only home holding a store",
+         [&] {
+             (void)SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+             auto container = ProjectsStore::makeContainer();
+             container->persistentStoreDescriptions().front().url = support / "Projects.sqlite";
+             ASSERT_TRUE(ProjectsStore::loadStores(*container, nullptr));
+         },
+         true, "attempt to write a readonly database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        c.make();
+        if (c.readOnly)
+            makeReadOnly(home_, true, user);
+        const auto [status, printed, output] =
+            runToEnd({"--headless", "--frames", "1"}, c.readOnly ? user : std::nullopt);
+        makeReadOnly(home_, false, std::nullopt);
+        if (status == kNotRunStatus && c.readOnly && user)
+            GTEST_SKIP() << "the app cannot be run as another user from here: " << printed;
+        EXPECT_EQ(status, StartRefusal::kCannotWriteStatus) << printed;
+        EXPECT_NE(printed.find("quorbel: cannot write to " + support.string() + ": " + c.why),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
+    }
 }
 
 // Starts of the whole app that end before it runs, for reasons other than another instance.
@@ -303,12 +207,23 @@ using AppStartTest = SingleInstanceTest;
 TEST_F(AppStartTest, AStoreThatCannotBeOpenedSaysWhichAndWhyAndEndsWithAFailure) {
     const auto store = home_ / "support" / "Projects.sqlite";
     fs::create_directories(store); // a folder where the store's file should be
-    const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
-    EXPECT_EQ(status, StartRefusal::kStoreFailedStatus);
-    EXPECT_NE(printed.find("quorbel: the projects store " + store.string() + " cannot be opened: "),
-              std::string::npos)
-        << printed;
-    EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "a desktop start, no display");
+        quorbel::foundation::testing::TemporaryHome environment;
+        environment.setVariable("QUORBEL_HOME", home_.string());
+        environment.setVariable("DISPLAY", std::nullopt);
+        environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+        const auto [status, printed, output] = runToEnd(
+            headless ? std::vector<std::string>{"--headless", "--frames", "1"} : std::vector<std::string>{});
+        EXPECT_EQ(status, StartRefusal::kStoreFailedStatus);
+        // The store's own line on the console, then what failed in plain words.
+        EXPECT_EQ(output.rfind("Unresolved error Error Domain=", 0), 0u) << output;
+        EXPECT_NE(output.find(", [\""), std::string::npos) << output;
+        EXPECT_NE(printed.find("quorbel: the projects store " + store.string() + " cannot be opened: "),
+                  std::string::npos)
+            << printed;
+        EXPECT_TRUE(fs::is_directory(store)) << "left as it was";
+    }
 }
 
 TEST_F(AppStartTest, ADesktopStartWithoutADisplayItCanReachNamesItAndEndsWithoutAMessageWindow) {
@@ -324,7 +239,7 @@ TEST_F(AppStartTest, ADesktopStartWithoutADisplayItCanReachNamesItAndEndsWithout
         quorbel::foundation::testing::TemporaryHome environment;
         environment.setVariable("DISPLAY", c.display);
         environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
-        const auto [status, printed] = runToEnd({});
+        const auto [status, printed, output] = runToEnd({});
         EXPECT_EQ(status, StartRefusal::kNoWindowStatus);
         EXPECT_NE(printed.find("quorbel: the window cannot be opened: " + c.reason + "\n"), std::string::npos)
             << printed;
@@ -363,6 +278,9 @@ TEST_F(AppStartTest, ASignalAtTheMessageWindowEndsTheWindowWithTheStartAndLeaves
         TemporaryFolder::letGo();
         return alone;
     };
+    // Made before any start: with no client of its own, an X server resetting as the looks come and go could
+    // take a start's window with it.
+    const apptest::MessageWindows messageWindows;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + strsignal(c.signal));
         fs::remove_all(home_);
@@ -371,7 +289,6 @@ TEST_F(AppStartTest, ASignalAtTheMessageWindowEndsTheWindowWithTheStartAndLeaves
         const auto errors = home_ / "errors.txt";
         child_ = startApp({}, errors);
         ASSERT_GT(child_, 0);
-        const MessageWindows messageWindows;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool shown = false;
         while (!(shown = !apptest::descendantsOf(child_).empty() && messageWindows.shown()) &&
@@ -402,7 +319,7 @@ TEST_F(AppStartTest, ASignalAtTheMessageWindowEndsTheWindowWithTheStartAndLeaves
         EXPECT_TRUE(windowGone()) << "the message window's processes outlived the start";
         EXPECT_TRUE(homeFree()) << "a process still holds the home folder's lock";
         if (quorbel::gpu::Device::systemDefault()) {
-            const auto [status, printed] = runToEnd({"--headless", "--frames", "1"});
+            const auto [status, printed, output] = runToEnd({"--headless", "--frames", "1"});
             EXPECT_EQ(status, 0) << "the next start on the home: " << printed;
         }
     }

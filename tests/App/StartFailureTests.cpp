@@ -119,6 +119,12 @@ TEST(StartRefusal, AStoreOrWindowThatCannotBeOpenedSaysWhyInAWindowOnlyOnTheDesk
         sqliteError(store::StoreError::Code::cannotOpen, 13, "database or disk is full"), false);
     const std::string fullText = "the disk is full: there is no room to store projects in /h/support";
     const std::string noWindowText = "the window cannot be opened: no Vulkan device";
+    // As the store meets a home folder that cannot be written: the same cause as the instance lock's.
+    StoreFailure unwritable;
+    unwritable.kind = StoreFailure::Kind::folderNotWritable;
+    unwritable.folder = "/h/support";
+    unwritable.detail = "attempt to write a readonly database";
+    const std::string unwritableText = "cannot write to /h/support: attempt to write a readonly database";
     const struct {
         StartRefusal refusal;
         std::optional<std::string> window;
@@ -129,6 +135,8 @@ TEST(StartRefusal, AStoreOrWindowThatCannotBeOpenedSaysWhyInAWindowOnlyOnTheDesk
          "quorbel: " + fullText, 1},
         {StartRefusal::storeFailed(full, true, true), std::nullopt, "quorbel: " + fullText, 1},
         {StartRefusal::storeFailed(full, false, false), std::nullopt, "quorbel: " + fullText, 1},
+        {StartRefusal::storeFailed(unwritable, false, true), "Quorbel cannot start: " + unwritableText,
+         "quorbel: " + unwritableText, 4},
         {StartRefusal::noWindow("no Vulkan device", true), "Quorbel cannot start: " + noWindowText,
          "quorbel: " + noWindowText, 5},
         {StartRefusal::noWindow("no Vulkan device", false), std::nullopt, "quorbel: " + noWindowText, 5},

@@ -1,0 +1,331 @@
+// A start's message window: of the kind its refusal is, tried again while it cannot be shown and then
+// explained once, never stopped by the start's terminal, gone with its whole process group however its
+// process ends, and never looked for by a headless start.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/SingleInstanceLock.h"
+#include "App/StartRefusal.h"
+#include "ProcessTree.h"
+#include "platform/foundation/ProcessStatus.h"
+#include "platform/ui/SDLHost.h"
+#include "tests/foundation/TemporaryHome.h"
+#include "tests/support/LocalListener.h"
+
+// Last: it brings Xlib, whose macros would clash with names in the headers above.
+#include "AppStartTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorbel::testing::LocalListener;
+
+// Stands in for zenity, which SDL asks for a message window when it cannot show its own: each window asked
+// for is one line of its arguments; the first `failures` fail as a zenity that cannot start, the others
+// are answered at once as if OK were pressed. Found first on PATH while it lives.
+class FakeZenity {
+public:
+    FakeZenity(quorbel::foundation::testing::TemporaryHome& environment, int failures)
+        : folder_(environment.path() / "zenity-bin"), log_(environment.path() / "zenity.log") {
+        fs::create_directories(folder_);
+        const auto script = folder_ / "zenity";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "[ \"$1\" = --version ] && { echo 3.44.0; exit 0; }\n"
+                              << "for word in \"$@\"; do printf '%s|' \"$word\"; done >> '" << log_.string()
+                              << "'\n"
+                              << "echo >> '" << log_.string() << "'\n"
+                              << "[ \"$(wc -l < '" << log_.string() << "')\" -le " << failures
+                              << " ] && exit 129\n"
+                              << "echo OK\n";
+        fs::permissions(script, fs::perms(0755));
+        const char* path = std::getenv("PATH");
+        environment.setVariable("PATH", folder_.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+
+    // The windows asked for, each its arguments joined by '|'.
+    std::vector<std::string> windows() const {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    fs::path folder_;
+    fs::path log_;
+};
+
+// A terminal the start runs on, which stops background processes that write to it (stty tostop), as a
+// person's may. What the start prints there is read back.
+class StoppingTerminal {
+public:
+    StoppingTerminal() {
+        controller_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (controller_ < 0 || ::grantpt(controller_) != 0 || ::unlockpt(controller_) != 0)
+            return;
+        path_ = ::ptsname(controller_);
+        // Held open here too, so that what the start printed stays readable after it has gone.
+        terminal_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings{};
+        if (terminal_ < 0 || ::tcgetattr(terminal_, &settings) != 0)
+            return;
+        settings.c_lflag |= TOSTOP;
+        settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+        if (::tcsetattr(terminal_, TCSANOW, &settings) == 0)
+            ready_ = ::fcntl(controller_, F_SETFL, O_NONBLOCK) == 0;
+    }
+    ~StoppingTerminal() {
+        if (terminal_ >= 0)
+            ::close(terminal_);
+        if (controller_ >= 0)
+            ::close(controller_);
+    }
+    StoppingTerminal(const StoppingTerminal&) = delete;
+    StoppingTerminal& operator=(const StoppingTerminal&) = delete;
+
+    bool ready() const { return ready_; }
+    const fs::path& path() const { return path_; }
+    std::string printed() const {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(controller_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+    fs::path path_;
+    bool ready_ = false;
+};
+
+// The icon a window asked of zenity has: the kind of message it is.
+std::string icon(const std::string& window) {
+    const std::string option = "|--icon-name|";
+    const auto at = window.find(option);
+    if (at == std::string::npos)
+        return "";
+    const auto start = at + option.size();
+    return window.substr(start, window.find('|', start) - start);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A start with a message window to show, on a desktop whose windows are zenity's (no X display is named,
+// and the test listens where the Wayland display is said to be).
+class MessageWindowTest : public apptest::AppStartFixture {
+protected:
+    void SetUp() override {
+        AppStartFixture::SetUp();
+        environment_ = std::make_unique<quorbel::foundation::testing::TemporaryHome>();
+        environment_->setVariable("QUORBEL_HOME", home_.string());
+        environment_->setVariable("DISPLAY", std::nullopt);
+        environment_->setVariable("WAYLAND_DISPLAY", wayland().string());
+    }
+    void TearDown() override {
+        compositor_.reset();
+        environment_.reset();
+        AppStartFixture::TearDown();
+    }
+    fs::path wayland() const { return environment_->path() / "wayland-test"; }
+    // Listens where WAYLAND_DISPLAY points: the start finds a display there.
+    LocalListener& compositor() {
+        if (!compositor_)
+            compositor_ = std::make_unique<LocalListener>(wayland().string(), LocalListener::Namespace::path);
+        return *compositor_;
+    }
+
+    std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
+    std::unique_ptr<LocalListener> compositor_;
+};
+
+TEST_F(MessageWindowTest, ARefusalThatIsAnErrorShowsAnErrorWindowAndAnotherInstanceAnInformationOne) {
+    ASSERT_TRUE(compositor().listening());
+    std::unique_ptr<SingleInstanceLock> otherInstance;
+    const struct {
+        const char* name;
+        std::function<void()> block;
+        int status;
+        std::string text;
+        bool isError;
+    } cases[] = {
+        {"another instance",
+         [&] {
+             otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+                 SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+         },
+         StartRefusal::kAlreadyRunningStatus, "Quorbel is already running", false},
+        {"a home that cannot be written", [&] { std::ofstream(home_ / "support") << "not a folder"; },
+         StartRefusal::kCannotWriteStatus, "Quorbel cannot start: cannot write to ", true},
+        {"a store that cannot be opened",
+         [&] { fs::create_directories(home_ / "support" / "Projects.sqlite"); },
+         StartRefusal::kStoreFailedStatus, "Quorbel cannot start: the projects store ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        otherInstance.reset();
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        c.block();
+        quorbel::foundation::testing::TemporaryHome zenityHome;
+        zenityHome.setVariable("QUORBEL_HOME", home_.string());
+        const FakeZenity zenity(zenityHome, 0);
+        const auto [status, printed, output] = runToEnd({});
+        EXPECT_EQ(status, c.status) << printed;
+        const auto windows = zenity.windows();
+        ASSERT_EQ(windows.size(), 1u) << printed;
+        EXPECT_NE(windows[0].find("|Quorbel|"), std::string::npos) << windows[0];
+        EXPECT_NE(windows[0].find("|" + c.text), std::string::npos) << windows[0];
+        EXPECT_EQ(icon(windows[0]), c.isError ? "dialog-error" : "dialog-information") << windows[0];
+    }
+}
+
+TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSaidOnce) {
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    // An X server that lets nobody in: the display is there, yet no window can be shown on it.
+    LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
+    ASSERT_TRUE(xServer.listening());
+    xServer.refuseEveryone();
+    ASSERT_TRUE(compositor().listening());
+    const std::string notShown = "quorbel: the message window could not be shown: ";
+    const struct {
+        const char* name;
+        int failures;
+        std::optional<std::string> display;
+        bool onTerminal;
+        std::optional<std::string> reason; // none when the window is shown in the end
+    } cases[] = {
+        {"shown at the third try", 2, std::nullopt, false, std::nullopt},
+        {"never shown", 1000, x.name(), false, "cannot connect to the display " + x.name()},
+        {"never shown, on a terminal that stops background writers", 1000, x.name(), true,
+         "cannot connect to the display " + x.name()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorbel::foundation::testing::TemporaryHome zenityHome;
+        zenityHome.setVariable("QUORBEL_HOME", home_.string());
+        zenityHome.setVariable("DISPLAY", c.display);
+        const FakeZenity zenity(zenityHome, c.failures);
+        std::string printed;
+        int status = -1;
+        if (c.onTerminal) {
+            StoppingTerminal terminal;
+            ASSERT_TRUE(terminal.ready());
+            apptest::StartedAs how;
+            how.terminal = terminal.path();
+            child_ = startApp({}, how);
+            ASSERT_GT(child_, 0);
+            const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+            if (!ended)
+                ::kill(child_, SIGKILL);
+            ASSERT_TRUE(ended) << "the start went on waiting: " << terminal.printed();
+            child_ = -1;
+            status = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
+            printed = terminal.printed();
+        } else {
+            const auto ended = runToEnd({});
+            status = ended.status;
+            printed = ended.errors;
+        }
+        EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus) << printed;
+        const auto windows = zenity.windows().size();
+        if (c.reason) {
+            EXPECT_GT(windows, 1u) << "not tried again";
+            EXPECT_EQ(occurrences(printed, notShown), 1u) << printed;
+            EXPECT_NE(printed.find(notShown + *c.reason + "\n"), std::string::npos) << printed;
+            EXPECT_EQ(printed.find("zenity"), std::string::npos)
+                << "an earlier attempt's reason: " << printed;
+        } else {
+            EXPECT_EQ(windows, 3u);
+            EXPECT_EQ(printed.find(notShown), std::string::npos) << printed;
+        }
+    }
+}
+
+TEST_F(MessageWindowTest, AHeadlessStartDoesNotLookAtTheDisplay) {
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    ASSERT_TRUE(compositor().listening());
+    const auto [status, printed, output] = runToEnd({"--headless", "--frames", "1"});
+    EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus) << printed;
+    EXPECT_EQ(compositor().takeConnections(), 0) << "a headless start connected to the display";
+    // As a desktop start looks.
+    EXPECT_TRUE(quorbel::ui::SDLHost::displayAvailable());
+    EXPECT_EQ(compositor().takeConnections(), 1);
+}
+
+// On the display the tests run under: SDL's own window, from a process SDL forks.
+using MessageWindowProcessTest = apptest::AppStartFixture;
+
+TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledOrStoppedGoesWithItsWholeGroup) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const auto errors = home_ / "errors.txt";
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        // The window's process, and the process SDL forked to show the window.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> group;
+        while (!((group = apptest::descendantsOf(child_)).size() >= 2 && messageWindows.shown()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(group.size() >= 2 && messageWindows.shown())
+            << "the start showed no message window: " << read(errors);
+        const auto windowProcess = quorbel::foundation::childProcesses(child_);
+        ASSERT_EQ(windowProcess.size(), 1u);
+
+        ::kill(windowProcess[0], signal);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto groupGone = [&] { return std::all_of(group.begin(), group.end(), apptest::hasEnded); };
+        while (!(groupGone() && !messageWindows.shown()) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(groupGone()) << "processes of the window's group are left";
+        EXPECT_FALSE(messageWindows.shown()) << "a window is left";
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        if (!ended) {
+            ::kill(-windowProcess[0], SIGKILL);
+            ::kill(child_, SIGKILL);
+        }
+        ASSERT_TRUE(ended) << "the start went on waiting for the window";
+        child_ = -1;
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
+            << "the start ended with its own status: " << read(errors);
+        EXPECT_FALSE(messageWindows.shown()) << "the window was shown again";
+    }
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#pragma once
+
+// Local sockets a test listens on in place of a display server: at a path or at a name in the abstract
+// namespace, and a display number of its own for an X display served by them.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorbel::testing {
+
+// A Unix stream socket listening for the life of the object. It takes no connection unless asked, so a test
+// can tell whether anyone connected, fill its backlog as a wedged server's fills, or turn every caller away.
+class LocalListener {
+public:
+    enum class Namespace { path, abstract };
+
+    LocalListener(std::string name, Namespace where, int backlog = 16)
+        : name_(std::move(name)), where_(where) {
+        sockaddr_un address{};
+        socklen_t length = 0;
+        if (!fill(address, length))
+            return;
+        descriptor_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor_ < 0)
+            return;
+        if (where_ == Namespace::path)
+            ::unlink(name_.c_str());
+        if (::bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            ::listen(descriptor_, backlog) != 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+    ~LocalListener() { close(); }
+    LocalListener(const LocalListener&) = delete;
+    LocalListener& operator=(const LocalListener&) = delete;
+
+    bool listening() const { return descriptor_ >= 0; }
+
+    // Stops listening; a caller still waiting for room is turned away.
+    void close() {
+        stop_ = true;
+        if (refuser_.joinable())
+            refuser_.join();
+        for (const int filler : fillers_)
+            ::close(filler);
+        fillers_.clear();
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+            if (where_ == Namespace::path)
+                ::unlink(name_.c_str());
+        }
+        descriptor_ = -1;
+    }
+
+    // Takes the connections made so far (a caller that has gone since counts too); how many there were.
+    int takeConnections() {
+        int taken = 0;
+        for (int connection; (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(connection);
+            ++taken;
+        }
+        return taken;
+    }
+
+    // Connects without waiting until the backlog has no room left: a caller that waits for room waits
+    // until this goes. False when it never filled.
+    bool fillBacklog() {
+        sockaddr_un address{};
+        socklen_t length = 0;
+        if (!fill(address, length))
+            return false;
+        for (int i = 0; i < 4096; ++i) {
+            const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (filler < 0)
+                return false;
+            if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+                const bool full = errno == EAGAIN;
+                ::close(filler);
+                return full;
+            }
+            fillers_.push_back(filler);
+        }
+        return false;
+    }
+
+    // From now on every caller is let in and its connection closed at once, as by a server that turns
+    // everyone away.
+    void refuseEveryone() {
+        refuser_ = std::thread([this] {
+            while (!stop_) {
+                pollfd waiting{descriptor_, POLLIN, 0};
+                if (::poll(&waiting, 1, 50) > 0)
+                    takeConnections();
+            }
+        });
+    }
+
+private:
+    bool fill(sockaddr_un& address, socklen_t& length) const {
+        const std::size_t offset = where_ == Namespace::abstract ? 1 : 0;
+        if (name_.size() + offset >= sizeof(address.sun_path))
+            return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + offset, name_.data(), name_.size());
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name_.size() +
+                                        (where_ == Namespace::path ? 1 : 0));
+        return true;
+    }
+
+    std::string name_;
+    Namespace where_;
+    int descriptor_ = -1;
+    std::vector<int> fillers_;
+    std::thread refuser_;
+    std::atomic<bool> stop_{false};
+};
+
+// An X display number that no server uses and none will take while this lives: its lock file names this
+// process, as a running server's does. Its sockets are for the test to serve (socketName()).
+class ReservedXDisplay {
+public:
+    ReservedXDisplay() {
+        for (int number = 5000; number < 6000 && number_ < 0; ++number) {
+            const std::string lock = lockPath(number);
+            const int descriptor = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (descriptor < 0)
+                continue;
+            char pid[16];
+            const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+            const bool written = ::write(descriptor, pid, static_cast<std::size_t>(size)) == size;
+            ::close(descriptor);
+            struct stat existing {};
+            if (written && ::stat(socketName(number).c_str(), &existing) != 0)
+                number_ = number;
+            else
+                ::unlink(lock.c_str());
+        }
+        // Where the X socket files live; sticky and open to all, as the server makes it.
+        if (::mkdir("/tmp/.X11-unix", 01777) == 0)
+            ::chmod("/tmp/.X11-unix", 01777);
+    }
+    ~ReservedXDisplay() {
+        if (number_ >= 0)
+            ::unlink(lockPath(number_).c_str());
+    }
+    ReservedXDisplay(const ReservedXDisplay&) = delete;
+    ReservedXDisplay& operator=(const ReservedXDisplay&) = delete;
+
+    bool reserved() const { return number_ >= 0; }
+    // ":<number>", as DISPLAY names it.
+    std::string name() const { return ":" + std::to_string(number_); }
+    // "/tmp/.X11-unix/X<number>": the file socket's path, and the abstract socket's name.
+    std::string socketName() const { return socketName(number_); }
+
+private:
+    static std::string lockPath(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+    static std::string socketName(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
+    int number_ = -1;
+};
+
+} // namespace quorbel::testing
