@@ -1,5 +1,6 @@
 #include "GpuUiTestSupport.h"
 #include "PhoneWindow.h"
+#include "SheetOverAPicture.h"
 #include "platform/foundation/RunLoop.h"
 
 #include "Editor/Export/ExportViewButton.h"
@@ -175,11 +176,7 @@ class ExportSheetSnapshot : public GpuUiTest {};
 
 TEST_F(ExportSheetSnapshot, SheetOverAPicture) {
     window_ = makePhoneWindow(2);
-    auto root = std::make_shared<ViewController>();
-    window_->setRootViewController(root);
-    root->view()->setBackgroundColor(Color::rgba(0.2, 0.45, 0.7, 1));
-    auto sheet = ExportViewController::make();
-    root->present(sheet, true);
+    auto sheet = presentSheetOverAPicture(*window_);
     advance(0.5);
     EXPECT_TRUE(sheet->tabs[0]->iconView.lock()->image());
     auto image = window_->snapshot();

@@ -1,5 +1,6 @@
 #include "GpuUiTestSupport.h"
 #include "PhoneWindow.h"
+#include "SheetOverAPicture.h"
 #include "UiTestSupport.h"
 
 #include "Editor/Export/ExportRateViewController.h"
@@ -323,11 +324,7 @@ TEST_F(RatePromptSnapshot, SheetWithThePromptAndEachCard) {
     for (double width : {320.0, 375.0}) {
         const std::string size = std::to_string(int(width)) + "x667";
         window_ = makePhoneWindow(2, {width, 667});
-        auto root = std::make_shared<ViewController>();
-        window_->setRootViewController(root);
-        root->view()->setBackgroundColor(Color::rgba(0.2, 0.45, 0.7, 1));
-        auto sheet = ExportViewController::make();
-        root->present(sheet, true);
+        auto sheet = presentSheetOverAPicture(*window_);
         advance(0.5);
         (void)foundation::UserDefaults::standard()->set(ExportRateViewController::kHasClosedKey, false);
         finishExports(*sheet, 10);
