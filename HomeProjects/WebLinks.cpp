@@ -3,7 +3,6 @@
 #include "platform/net/URLComponents.h"
 #include "platform/services/EventLog.h"
 #include "platform/services/WebHosts.h"
-#include "platform/ui/containers/AppLinks.h"
 
 using quorbel::services::makerWebSite;
 using quorbel::services::serviceSetting;
@@ -20,9 +19,6 @@ std::string account() {
 
 std::string WebLinks::tutorials(const std::string& ref) {
     return makerWebSite() + "/quorbel/tutorials?ref=" + enc(ref);
-}
-std::string WebLinks::appHelp() {
-    return makerWebSite() + "/quorbel/app-help";
 }
 std::string WebLinks::termsOfUse() {
     return makerWebSite() + "/quorbel/terms-of-use/";
@@ -52,10 +48,4 @@ std::string WebLinks::facebookGroupAppLink() {
 std::string WebLinks::facebookGroupWeb() {
     return serviceSetting("WEB_FACEBOOK_HOST", "https://www.facebook.com") + "/groups/" +
            enc(serviceSetting("FACEBOOK_GROUP_ID", "100000000000002")) + "/";
-}
-
-bool WebLinks::openPreferringApp(const std::string& appLink, const std::string& webLink) {
-    if (quorbel::ui::AppLinks::canOpenURL(appLink))
-        return quorbel::ui::AppLinks::open(appLink);
-    return quorbel::ui::AppLinks::open(webLink);
 }

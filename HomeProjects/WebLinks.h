@@ -10,7 +10,6 @@
 class WebLinks {
 public:
     static std::string tutorials(const std::string& ref);
-    static std::string appHelp();
     static std::string termsOfUse();
     static std::string privacy();
     static std::string storeDeveloper();
@@ -20,7 +19,4 @@ public:
     static std::string facebookPageWeb();
     static std::string facebookGroupAppLink();
     static std::string facebookGroupWeb();
-
-    // Opens `appLink` when the desktop can, else `webLink`; both through argv, never a shell.
-    static bool openPreferringApp(const std::string& appLink, const std::string& webLink);
 };

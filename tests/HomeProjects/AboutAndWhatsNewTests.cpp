@@ -8,11 +8,13 @@
 #include "HomeProjects/WebLinks.h"
 #include "HomeProjects/WhatsNew/WhatsNewViewController.h"
 #include "HomeTestSupport.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/WebHosts.h"
 #include "platform/ui/containers/ActivityViewController.h"
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/containers/AppLinks.h"
+#include "platform/ui/containers/LinkOpener.h"
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PageControl.h"
@@ -39,22 +41,36 @@ TEST(AboutTextTest, VersionLabelText) {
 }
 
 TEST(WebLinksTest, AppLinksFallBackToTheWebAndValuesArePercentEncoded) {
+    const std::string appLink = "fb://profile/123", webLink = "https://www.facebook.example/quorbel/";
     std::vector<std::string> spawned, web;
+    bool appOpens = true;
     ui::AppLinks::setSpawnForTesting([&](const std::string& url) {
         spawned.push_back(url);
-        return true;
+        return appOpens;
     });
     ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
         web.push_back(url);
         return true;
     });
-    for (bool installed : {true, false}) {
+    struct Case {
+        bool installed, appOpens;
+        std::vector<std::string> spawned, web;
+    } cases[] = {
+        {true, true, {appLink}, {}},
+        {false, true, {}, {webLink}},
+        {true, false, {appLink}, {webLink}}, // the app's handler failed
+    };
+    for (const auto& c : cases) {
+        spawned.clear();
+        web.clear();
+        appOpens = c.appOpens;
         ui::AppLinks::setHandlerLookupForTesting(
-            [installed](const std::string& scheme) { return installed && scheme == "fb"; });
-        EXPECT_TRUE(WebLinks::openPreferringApp("fb://profile/123", "https://www.facebook.example/quorbel/"));
+            [installed = c.installed](const std::string& scheme) { return installed && scheme == "fb"; });
+        ui::LinkOpener::openPreferringApp(appLink, webLink, {});
+        foundation::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(spawned, c.spawned) << c.installed << c.appOpens;
+        EXPECT_EQ(web, c.web) << c.installed << c.appOpens;
     }
-    EXPECT_EQ(spawned, std::vector<std::string>{"fb://profile/123"});
-    EXPECT_EQ(web, std::vector<std::string>{"https://www.facebook.example/quorbel/"});
     // Schemes outside the allowed list never open, even with a handler.
     ui::AppLinks::setHandlerLookupForTesting([](const std::string&) { return true; });
     EXPECT_FALSE(ui::AppLinks::canOpenURL("file:///etc/passwd"));
