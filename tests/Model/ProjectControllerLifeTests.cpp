@@ -563,6 +563,8 @@ public:
         transformer_->hold(false);
         return RunLoop::main().runUntil([&] { return !controller.isEncodingSaveAfterRest(); }, 30.0);
     }
+    // Whether the latest save's time has come and its images are still held.
+    bool isDue() const { return dueAt_ && RunLoop::main().now() >= *dueAt_; }
 
 private:
     // The images' transformer, waiting off the main thread while held.
@@ -640,9 +642,19 @@ protected:
             post(AppNotification::UI::mixValueCommit, viewModel);
             edits.push_back(secondsSinceStart());
         }
+        advance();
+    }
+    // The clock moves on by one edit's interval without an edit; a save whose images are due takes them.
+    void advance() {
         RunLoop::main().runFor(quorbel::foundation::durationFromSeconds(kEditInterval));
         ASSERT_TRUE(held_->letGoWhenDue(*controller))
             << "the save's images were let go at " << secondsSinceStart() << " s, but it did not end";
+    }
+    // Runs the clock in small steps until the latest save's images are due, without letting them go.
+    void runUntilEncodeIsDue() {
+        while (!held_->isDue()) {
+            RunLoop::main().runFor(std::chrono::milliseconds(50));
+        }
     }
     const std::vector<CommitRecorder::Commit>& commits() const { return recorder_->commits; }
     // The time of the first edit no commit has stored; none when all are stored.
@@ -714,6 +726,64 @@ TEST_F(ControllerLifeUnderSteadyEdits, ATouchDownWhenAnOverdueSavesImagesAreRead
     EXPECT_FALSE(commits()[0].touchDown);
     EXPECT_EQ(editor->touchesCut, 0);
 }
+
+// Slider edits until an overdue save begins; then a stroke is painted and its image arrives while that
+// save's images encode: early in the encode, or in the very turn they are ready. No edit follows it.
+class StrokeWhileAnOverdueSaveEncodes : public ControllerLifeUnderSteadyEdits,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StrokeWhileAnOverdueSaveEncodes, IsStoredWithinTheRestAfterItAndThePreviewShowsIt) {
+    const bool inTheTurnTheImagesAreReady = GetParam();
+    while (savesBegun() == 0) {
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    editor->touchesDown = true;
+    if (inTheTurnTheImagesAreReady) {
+        runUntilEncodeIsDue();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(advance());
+        ASSERT_NO_FATAL_FAILURE(advance());
+    }
+    ASSERT_TRUE(controller->isEncodingSaveAfterRest());
+    editor->touchesDown = false;
+    const auto layerID = *layerAt(0)->id();
+    const auto stroke = patternImage(8, 6, 33);
+    // What the canvas draws once the stroke is on it.
+    canvas().lastFrame = patternImage(6, 3, 21);
+    post(AppNotification::Canvas::endDrawingDisplace, StrokeImage{layerID, stroke});
+    const double strokeArrived = secondsSinceStart();
+    // The save under way, or one after a rest that follows it, with its own encode.
+    const double storedBy = strokeArrived + kEncodeSeconds + IdleSave::defaultInterval +
+                            IdleSave::touchCheckInterval + kEncodeSeconds + 1;
+    while (secondsSinceStart() < storedBy) {
+        ASSERT_NO_FATAL_FAILURE(advance());
+    }
+    ASSERT_FALSE(controller->isEncodingSaveAfterRest());
+    EXPECT_FALSE(container->viewContext()->hasChanges());
+    EXPECT_EQ(editor->touchesCut, 0);
+
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    const auto displace = stored->layers().at(0)->displaceImage();
+    ASSERT_TRUE(displace) << "the stroke is stored";
+    EXPECT_TRUE(samePixels(*displace, *stroke));
+    // The preview is the canvas's frame with the stroke, upside down with its sides kept.
+    const auto preview = stored->projectMO->preview();
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->width(), canvas().lastFrame->width()) << "the preview is the frame before the stroke";
+    ASSERT_EQ(preview->height(), canvas().lastFrame->height());
+    for (int y = 0; y < preview->height(); ++y) {
+        for (int x = 0; x < preview->width(); ++x) {
+            EXPECT_EQ(preview->pixel(x, y), canvas().lastFrame->pixel(x, preview->height() - 1 - y))
+                << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ControllerLife, StrokeWhileAnOverdueSaveEncodes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheTurnItsImagesAreReady" : "EarlyInTheEncode";
+                         });
 
 TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
     struct Case {
