@@ -785,6 +785,41 @@ INSTANTIATE_TEST_SUITE_P(ControllerLife, StrokeWhileAnOverdueSaveEncodes, ::test
                              return info.param ? "InTheTurnItsImagesAreReady" : "EarlyInTheEncode";
                          });
 
+TEST_F(ControllerLife, SavesAfterRestGoOnAfterAFailedCloseIsCancelledWhileASaveWasEncoding) {
+    openOnAFreshVirtualClock(std::make_shared<FailingSaveModel>(container, storedProject(1)->projectMO));
+    HeldEncoding held(*editor, 2);
+    // The preview gives the save an image to encode.
+    canvas().lastFrame = patternImage(4, 2, 9);
+    post(AppNotification::UI::menuLayerLock, true);
+    RunLoop::main().runFor(std::chrono::milliseconds(10500));
+    ASSERT_EQ(editor->endTouchesCalls, 1) << "a save after rest begins";
+    ASSERT_TRUE(controller->isEncodingSaveAfterRest());
+
+    // The close comes while its images encode; its own save fails, and the person stays.
+    EXPECT_FALSE(close());
+    ASSERT_EQ(editor->alerts.size(), 1u);
+    auto cancel = editor->alerts[0]->actions().at(0);
+    cancel->handler()(*cancel);
+    settle();
+    ASSERT_EQ(editor->returnsToEditing, 1);
+
+    post(AppNotification::UI::menuLayerVisibility, false);
+    const auto edited = RunLoop::main().now();
+    while (RunLoop::main().now() - edited < std::chrono::seconds(15)) {
+        RunLoop::main().runFor(std::chrono::milliseconds(300));
+        // The images of the save the close made lapse stay held: only a save begun since is let go.
+        if (editor->endTouchesCalls > 1) {
+            ASSERT_TRUE(held.letGoWhenDue(*controller)) << "a save's images were let go, but it did not end";
+        }
+    }
+    ASSERT_EQ(editor->endTouchesCalls, 2) << "the edits after Cancel start a save after their rest";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0));
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->layers().at(0)->locked()) << "the edit before the close is stored";
+    EXPECT_FALSE(stored->layers().at(0)->visible()) << "the edit after Cancel is stored";
+}
+
 TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {
     struct Case {
         int sqliteCode;
