@@ -2,6 +2,7 @@
 
 #include "platform/graphics/ImageTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -68,4 +69,18 @@ ImagePtr scaledToFit(const ImagePtr& image, double maxWidth, double maxHeight, b
     }
     return graphics::scaledToSize(*image, static_cast<int>(width), static_cast<int>(height),
                                   highQuality ? graphics::Interpolation::high : graphics::Interpolation::low);
+}
+
+ImagePtr scaledForCanvas(const ImagePtr& image, double canvasWidth, double canvasHeight) {
+    const double side = std::max(canvasWidth, canvasHeight);
+    if (!hasPixels(image) || !(canvasWidth >= 1 && canvasHeight >= 1)) {
+        return scaledToFit(image, side, side, true);
+    }
+    const auto size = image->size();
+    const double s = std::min(side / size.width, side / size.height);
+    if (std::fabs(size.width * s - canvasWidth) < 1 && std::fabs(size.height * s - canvasHeight) < 1) {
+        return graphics::scaledToSize(*image, static_cast<int>(canvasWidth), static_cast<int>(canvasHeight),
+                                      graphics::Interpolation::high);
+    }
+    return scaledToFit(image, side, side, true);
 }

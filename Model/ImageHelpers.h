@@ -20,3 +20,11 @@ rotated(const std::shared_ptr<const quorbel::graphics::Image>& image, double deg
 std::shared_ptr<const quorbel::graphics::Image>
 scaledToFit(const std::shared_ptr<const quorbel::graphics::Image>& image, double maxWidth, double maxHeight,
             bool highQuality);
+
+// A picture for a new layer on a canvas of canvasWidth × canvasHeight pixels: scaledToFit into a square of
+// the canvas's longer side, except that a picture of the canvas's own shape, whose fitted sides each lie
+// within a pixel of the canvas's, takes exactly the canvas's size. Flooring alone would leave it a pixel
+// short of a canvas whose side was rounded from the same ratio, and the layer below would show there.
+std::shared_ptr<const quorbel::graphics::Image>
+scaledForCanvas(const std::shared_ptr<const quorbel::graphics::Image>& image, double canvasWidth,
+                double canvasHeight);

@@ -18,6 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/containers/AlertController.h"
 
+#include <utility>
+
 using quorbel::foundation::DispatchQueue;
 using quorbel::foundation::NotificationCenter;
 using quorbel::foundation::UndoManager;
@@ -190,6 +192,9 @@ bool ProjectController::hasEdits() const {
 
 void ProjectController::markEdited() {
     edited = true;
+    if (restSaveEncoding_) {
+        editedWhileEncoding_ = true;
+    }
     if (idleSave_) {
         idleSave_->noteEdit();
     }
@@ -243,6 +248,10 @@ void ProjectController::prepareBackgroundSave() {
     if (auto screen = editor.lock()) {
         screen->endTouches();
     }
+    takeCanvasState();
+}
+
+void ProjectController::takeCanvasState() {
     if (auto host = canvasHost()) {
         host->finishEndedStrokes();
     }
@@ -269,6 +278,7 @@ void ProjectController::saveAfterRest() {
     // this thread unless the editor has moved on meanwhile.
     const auto ticket = ++restSaveTicket_;
     restSaveEncoding_ = true;
+    editedWhileEncoding_ = false;
     std::weak_ptr<ProjectController> weak = weak_from_this();
     context->encodeChangesInBackground([weak, ticket] {
         if (auto self = weak.lock(); self && self->restSaveTicket_ == ticket) {
@@ -288,6 +298,10 @@ void ProjectController::finishSaveAfterRest() {
         // the edits have waited their longest, else after a rest.
         idleSave_->noteEdit();
         return;
+    }
+    if (std::exchange(editedWhileEncoding_, false)) {
+        // The preview and the date were taken before these edits: the frame that shows them replaces it.
+        takeCanvasState();
     }
     const auto context = viewContext();
     if (!context->hasChanges()) {

@@ -147,6 +147,9 @@ protected:
 
 private:
     void writeReopenKey();
+    // Every ended stroke handed to the project, then, when there is something to store, the canvas's
+    // frame as the preview and the last-update date.
+    void takeCanvasState();
     // The canvas's last frame as the project's preview; the preview stays without one.
     void storePreview();
     // Runs `store` on the model in the context's turn, then tells the shell the project is saved, or shows
@@ -165,6 +168,8 @@ private:
     std::uint64_t restSaveTicket_ = 0;
     // A save after rest is encoding its images; the idle save's calls meanwhile start no other.
     bool restSaveEncoding_ = false;
+    // An edit came while that save was encoding: it is stored by it, with a preview taken anew.
+    bool editedWhileEncoding_ = false;
     // Set by the exit step for a stored project that was never edited: the save deletes its rows.
     bool dropsStoredProject_ = false;
     // The notice's text while it shows.

@@ -135,8 +135,10 @@ void ProjectController::onLayerMenuAdd(const Notification& notification) {
     if (!image) {
         return;
     }
-    double side = std::max(model->projectMO->canvasWidth(), model->projectMO->canvasHeight());
-    AddLayerCommand(*this, scaledToFit(image, side, side, true), true).execute();
+    AddLayerCommand(*this,
+                    scaledForCanvas(image, model->projectMO->canvasWidth(), model->projectMO->canvasHeight()),
+                    true)
+        .execute();
 }
 
 void ProjectController::onLayerMenuSelect(const Notification& notification) {

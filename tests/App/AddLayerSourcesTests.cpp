@@ -119,4 +119,59 @@ TEST_F(AddLayerSourcesTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillB
     ASSERT_TRUE(waitFor([&] { return topPresented() != picker; }, 60));
 }
 
+TEST_F(AddLayerSourcesTest, APhotoOfTheCanvasShapeCoversTheCanvasToItsEdges) {
+    // A 4:3 crop of a 322-point-wide picture made a 322 x 242 canvas (241.5 rounded), magenta all over;
+    // a 640 x 480 photo from the library goes on top of it.
+    const auto libraryFolder = home.path() / "library";
+    const auto photo = photos::testing::photoInFolder(libraryFolder, "DSCN0010.jpg", "4-3.jpg");
+    ASSERT_FALSE(photo.empty()) << "missing fixture";
+    start();
+    auto sources = std::dynamic_pointer_cast<AppLayerImageSources>(LayerImageSources::shared());
+    ASSERT_TRUE(sources);
+    sources->photoLibrary = photos::PhotoLibrary::make(
+        {.folder = libraryFolder, .authorizationFile = home.path() / "photos-authorization"});
+    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
+    const graphics::Rgba8 magenta{255, 0, 255, 255};
+    CropModel::Crop fourByThree;
+    fourByThree.template_ = CropTemplate::r4_3;
+    fourByThree.ratio = 4.0 / 3.0;
+    root->createProject(*browser, graphics::Image::filled(322, 242, magenta), fourByThree, 322, 242);
+    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 60));
+    settle(2);
+    auto editor = child<EditorViewController>();
+    auto controller = root->projectController;
+    ASSERT_TRUE(controller);
+    ASSERT_EQ(controller->model->layers().size(), 1u);
+
+    tap(editor->layersMenu->addButtonContainer.lock());
+    chooseRow(arrivedOnTop<LayersAddViewController>(), "Photos");
+    auto picker = arrivedOnTop<photos::ImagePickerController>();
+    ASSERT_TRUE(picker);
+    tap(photos::testing::pickerTile(*picker, "4-3.jpg"));
+    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == 2; }, 60));
+    ASSERT_TRUE(waitFor([&] { return topPresented() != picker; }, 60));
+    settle(1);
+    const auto added = controller->model->layers().back()->image();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(std::pair(added->width(), added->height()), std::pair(322, 242));
+
+    // What the canvas drew: no pixel of the magenta layer below at any edge.
+    auto canvas = controller->canvasHost();
+    ASSERT_TRUE(canvas);
+    std::shared_ptr<const graphics::Image> frame;
+    ASSERT_TRUE(waitFor([&] { return (frame = canvas->lastFramebufferImage()) != nullptr; }, 30));
+    snapshot("5-photo-of-the-canvas-shape.png");
+    auto isMagenta = [](graphics::Rgba8 p) { return p.r > 200 && p.g < 60 && p.b > 200; };
+    int shown = 0;
+    for (int x = 0; x < frame->width(); ++x)
+        for (int y : {0, 1, frame->height() - 2, frame->height() - 1})
+            shown += isMagenta(frame->pixel(x, y));
+    for (int y = 0; y < frame->height(); ++y)
+        for (int x : {0, 1, frame->width() - 2, frame->width() - 1})
+            shown += isMagenta(frame->pixel(x, y));
+    EXPECT_EQ(shown, 0) << "edge pixels of the layer below show in a " << frame->width() << " x "
+                        << frame->height() << " frame";
+}
+
 } // namespace

@@ -165,6 +165,44 @@ TEST_F(ControllerEvents, AnAddedPictureIsScaledToTheCanvasLongerSideAndSelected)
     EXPECT_EQ(controller->selectedLayer, layerAt(0));
 }
 
+TEST_F(ControllerEvents, APictureOfTheCanvasShapeTakesTheCanvasSizeSoNothingBelowShowsAtAnEdge) {
+    // Canvases as the crop makes them at a ratio (one side whole, the other rounded from it: 322 x 241.5
+    // becomes 322 x 242), pictures of that ratio, and pictures of other shapes, which only fit the square
+    // of the canvas's longer side.
+    struct Case {
+        int canvasWidth, canvasHeight;
+        int pictureWidth, pictureHeight;
+        int layerWidth, layerHeight;
+    };
+    const Case cases[] = {
+        {322, 242, 1600, 1200, 322, 242}, // 4:3
+        {322, 242, 161, 121, 322, 242},   // the same, enlarged
+        {322, 242, 322, 242, 322, 242},   // the canvas's own size
+        {321, 181, 1920, 1080, 321, 181}, // 16:9
+        {322, 572, 900, 1600, 322, 572},  // 9:16
+        {323, 431, 1200, 1600, 323, 431}, // 3:4
+        {500, 213, 2350, 1000, 500, 213}, // 2.35:1
+        {1080, 1920, 2160, 3840, 1080, 1920},
+        {322, 242, 1500, 1000, 322, 214}, // 3:2 on a 4:3 canvas keeps its shape
+        {322, 242, 1200, 1600, 241, 322}, // a portrait picture on a landscape canvas
+        {322, 242, 1000, 1000, 322, 322}, // a square one overhangs the canvas
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pictureWidth << " x " << c.pictureHeight << " on a "
+                                          << c.canvasWidth << " x " << c.canvasHeight << " canvas");
+        editor = FakeEditorScreen::make();
+        open(std::make_shared<ProjectModel>(container, CropTemplate::r4_3, nullptr, c.canvasWidth,
+                                            c.canvasHeight));
+        post(AppNotification::UI::menuLayersAdd, patternImage(c.pictureWidth, c.pictureHeight, 3));
+        ASSERT_EQ(layers().size(), 1u);
+        const auto image = layerAt(0)->image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(std::pair(image->width(), image->height()), std::pair(c.layerWidth, c.layerHeight));
+        controller.reset();
+        container->viewContext()->reset();
+    }
+}
+
 TEST_F(ControllerEvents, ADuplicateGoesJustAboveItsSourceWithCopiedImagesAndSettingsAndStaysUnselected) {
     struct Case {
         std::vector<double> orders;

@@ -563,6 +563,8 @@ public:
         transformer_->hold(false);
         return RunLoop::main().runUntil([&] { return !controller.isEncodingSaveAfterRest(); }, 30.0);
     }
+    // Whether the latest save's time has come and its images are still held.
+    bool isDue() const { return dueAt_ && RunLoop::main().now() >= *dueAt_; }
 
 private:
     // The images' transformer, waiting off the main thread while held.
@@ -640,9 +642,19 @@ protected:
             post(AppNotification::UI::mixValueCommit, viewModel);
             edits.push_back(secondsSinceStart());
         }
+        advance();
+    }
+    // The clock moves on by one edit's interval without an edit; a save whose images are due takes them.
+    void advance() {
         RunLoop::main().runFor(quorbel::foundation::durationFromSeconds(kEditInterval));
         ASSERT_TRUE(held_->letGoWhenDue(*controller))
             << "the save's images were let go at " << secondsSinceStart() << " s, but it did not end";
+    }
+    // Runs the clock in small steps until the latest save's images are due, without letting them go.
+    void runUntilEncodeIsDue() {
+        while (!held_->isDue()) {
+            RunLoop::main().runFor(std::chrono::milliseconds(50));
+        }
     }
     const std::vector<CommitRecorder::Commit>& commits() const { return recorder_->commits; }
     // The time of the first edit no commit has stored; none when all are stored.
@@ -713,6 +725,99 @@ TEST_F(ControllerLifeUnderSteadyEdits, ATouchDownWhenAnOverdueSavesImagesAreRead
     EXPECT_LE(commits()[0].at - lift, IdleSave::touchCheckInterval + kEncodeSeconds + kEditInterval + 1e-6);
     EXPECT_FALSE(commits()[0].touchDown);
     EXPECT_EQ(editor->touchesCut, 0);
+}
+
+// Slider edits until an overdue save begins; then a stroke is painted and its image arrives while that
+// save's images encode: early in the encode, or in the very turn they are ready. No edit follows it.
+class StrokeWhileAnOverdueSaveEncodes : public ControllerLifeUnderSteadyEdits,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StrokeWhileAnOverdueSaveEncodes, IsStoredWithinTheRestAfterItAndThePreviewShowsIt) {
+    const bool inTheTurnTheImagesAreReady = GetParam();
+    while (savesBegun() == 0) {
+        ASSERT_NO_FATAL_FAILURE(step());
+    }
+    editor->touchesDown = true;
+    if (inTheTurnTheImagesAreReady) {
+        runUntilEncodeIsDue();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(advance());
+        ASSERT_NO_FATAL_FAILURE(advance());
+    }
+    ASSERT_TRUE(controller->isEncodingSaveAfterRest());
+    editor->touchesDown = false;
+    const auto layerID = *layerAt(0)->id();
+    const auto stroke = patternImage(8, 6, 33);
+    // What the canvas draws once the stroke is on it.
+    canvas().lastFrame = patternImage(6, 3, 21);
+    post(AppNotification::Canvas::endDrawingDisplace, StrokeImage{layerID, stroke});
+    const double strokeArrived = secondsSinceStart();
+    // The save under way, or one after a rest that follows it, with its own encode.
+    const double storedBy = strokeArrived + kEncodeSeconds + IdleSave::defaultInterval +
+                            IdleSave::touchCheckInterval + kEncodeSeconds + 1;
+    while (secondsSinceStart() < storedBy) {
+        ASSERT_NO_FATAL_FAILURE(advance());
+    }
+    ASSERT_FALSE(controller->isEncodingSaveAfterRest());
+    EXPECT_FALSE(container->viewContext()->hasChanges());
+    EXPECT_EQ(editor->touchesCut, 0);
+
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    const auto displace = stored->layers().at(0)->displaceImage();
+    ASSERT_TRUE(displace) << "the stroke is stored";
+    EXPECT_TRUE(samePixels(*displace, *stroke));
+    // The preview is the canvas's frame with the stroke, upside down with its sides kept.
+    const auto preview = stored->projectMO->preview();
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->width(), canvas().lastFrame->width()) << "the preview is the frame before the stroke";
+    ASSERT_EQ(preview->height(), canvas().lastFrame->height());
+    for (int y = 0; y < preview->height(); ++y) {
+        for (int x = 0; x < preview->width(); ++x) {
+            EXPECT_EQ(preview->pixel(x, y), canvas().lastFrame->pixel(x, preview->height() - 1 - y))
+                << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ControllerLife, StrokeWhileAnOverdueSaveEncodes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InTheTurnItsImagesAreReady" : "EarlyInTheEncode";
+                         });
+
+TEST_F(ControllerLife, SavesAfterRestGoOnAfterAFailedCloseIsCancelledWhileASaveWasEncoding) {
+    openOnAFreshVirtualClock(std::make_shared<FailingSaveModel>(container, storedProject(1)->projectMO));
+    HeldEncoding held(*editor, 2);
+    // The preview gives the save an image to encode.
+    canvas().lastFrame = patternImage(4, 2, 9);
+    post(AppNotification::UI::menuLayerLock, true);
+    RunLoop::main().runFor(std::chrono::milliseconds(10500));
+    ASSERT_EQ(editor->endTouchesCalls, 1) << "a save after rest begins";
+    ASSERT_TRUE(controller->isEncodingSaveAfterRest());
+
+    // The close comes while its images encode; its own save fails, and the person stays.
+    EXPECT_FALSE(close());
+    ASSERT_EQ(editor->alerts.size(), 1u);
+    auto cancel = editor->alerts[0]->actions().at(0);
+    cancel->handler()(*cancel);
+    settle();
+    ASSERT_EQ(editor->returnsToEditing, 1);
+
+    post(AppNotification::UI::menuLayerVisibility, false);
+    const auto edited = RunLoop::main().now();
+    while (RunLoop::main().now() - edited < std::chrono::seconds(15)) {
+        RunLoop::main().runFor(std::chrono::milliseconds(300));
+        // The images of the save the close made lapse stay held: only a save begun since is let go.
+        if (editor->endTouchesCalls > 1) {
+            ASSERT_TRUE(held.letGoWhenDue(*controller)) << "a save's images were let go, but it did not end";
+        }
+    }
+    ASSERT_EQ(editor->endTouchesCalls, 2) << "the edits after Cancel start a save after their rest";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !container->viewContext()->hasChanges(); }, 30.0));
+    auto stored = reloaded();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->layers().at(0)->locked()) << "the edit before the close is stored";
+    EXPECT_FALSE(stored->layers().at(0)->visible()) << "the edit after Cancel is stored";
 }
 
 TEST(SaveFailureNotice, NamesTheCauseInPlainWordsWithTheStoresOwnText) {

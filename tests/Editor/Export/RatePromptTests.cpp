@@ -356,5 +356,39 @@ TEST_F(RatePromptSnapshot, SheetWithThePromptAndEachCard) {
     }
 }
 
+TEST_F(RatePromptTest, TheQuestionSits12PointsAboveTheAnswersAndThePrompt8PointsAboveTheHandle) {
+    // At the window sizes of three phones, and after a desktop window was resized to another.
+    struct Case {
+        Size window;
+        std::optional<Size> resizedTo;
+    };
+    const Case cases[] = {{{320, 667}, std::nullopt},
+                          {{375, 667}, std::nullopt},
+                          {{430, 932}, std::nullopt},
+                          {{375, 667}, Size{900, 760}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe({{0, 0}, c.window}));
+        presentSheet(c.window, 2);
+        auto prompt = promptOfTheTenthExport();
+        ASSERT_TRUE(prompt);
+        if (c.resizedTo)
+            transitionWindowToSize(*window_, *c.resizedTo);
+        window_->layoutIfNeeded();
+        auto question = prompt->titleView.lock();
+        ASSERT_TRUE(question);
+        const Rect asked = drawnFrame(*question);
+        const Rect handle = drawnFrame(*sheet_->dragThumb.lock());
+        EXPECT_DOUBLE_EQ(drawnFrame(*sheet_->rateContainer.lock()).maxY(), handle.minY() - 8);
+        EXPECT_DOUBLE_EQ(drawnFrame(*prompt->view()).maxY(), handle.minY() - 8);
+        for (const std::string title : {"Meh", "Love it!"}) {
+            SCOPED_TRACE(title);
+            const Rect answer = drawnFrame(*buttonTitled(prompt->view(), title));
+            EXPECT_DOUBLE_EQ(answer.minY(), asked.maxY() + 12)
+                << describe(asked) << " over " << describe(answer);
+            EXPECT_DOUBLE_EQ(answer.maxY(), handle.minY() - 8) << describe(answer);
+        }
+    }
+}
+
 } // namespace
 } // namespace quorbel::ui::testing
