@@ -61,6 +61,7 @@ protected:
         field_ = std::make_shared<TextField>(frame_);
         field_->setBorderStyle(TextBorderStyle::roundedRect);
         root->addSubview(field_);
+        window_->layoutIfNeeded(); // typed into as laid out on screen
     }
     void TearDown() override {
         TextInput::shared().setFirstResponder(nullptr);
@@ -76,7 +77,9 @@ protected:
 };
 
 // Typed past the field's width, the text scrolls: the caret stands inside the field with the last typed
-// character beside it, whole (a wide W or shin, not an ellipsis), left to right and right to left.
+// character beside it, whole (a wide W or shin), left to right and right to left. The forty letters typed
+// first, then sixty spaces, have scrolled out of view: the field shows spaces on its other side, not the
+// text's start cut with "…".
 TEST_F(TextEditingSnapshotTest, TheLastTypedCharacterShowsBesideTheCaretAfterAHundred) {
     struct Case {
         const char* name;
@@ -86,7 +89,8 @@ TEST_F(TextEditingSnapshotTest, TheLastTypedCharacterShowsBesideTheCaretAfterAHu
     for (const Case& c : {Case{"ltr", "a", "W", false}, Case{"rtl", "\u05d5", "\u05e9", true}}) {
         field_->setText("");
         ASSERT_TRUE(field_->becomeFirstResponder());
-        type(c.filler, 100);
+        type(c.filler, 40);
+        type(" ", 60);
         type(c.last, 1);
         auto snapshot = window_->snapshot();
         ASSERT_TRUE(snapshot);
@@ -101,12 +105,11 @@ TEST_F(TextEditingSnapshotTest, TheLastTypedCharacterShowsBesideTheCaretAfterAHu
         const Box ink = find(*snapshot, from, from + static_cast<int>(width) + 2, top, bottom, isInk);
         EXPECT_GE(ink.width(), 0.7 * width) << c.name;
         EXPECT_GE(ink.height(), 0.6 * field_->font()->capHeight()) << c.name;
-        // Text fills the field up to its other side: the start scrolled out of view.
-        const Box far = c.rightToLeft ? find(*snapshot, static_cast<int>(frame_.maxX()) - 20,
-                                             static_cast<int>(frame_.maxX()), top, bottom, isInk)
-                                      : find(*snapshot, static_cast<int>(frame_.minX()),
-                                             static_cast<int>(frame_.minX()) + 20, top, bottom, isInk);
-        EXPECT_TRUE(far.found()) << c.name;
+        const int half = static_cast<int>(frame_.midX());
+        const Box other = c.rightToLeft
+                              ? find(*snapshot, half, static_cast<int>(frame_.maxX()), top, bottom, isInk)
+                              : find(*snapshot, static_cast<int>(frame_.minX()), half, top, bottom, isInk);
+        EXPECT_FALSE(other.found()) << c.name << ": ink at " << other.left << "-" << other.right;
         // Nothing is drawn outside the field.
         EXPECT_FALSE(find(*snapshot, static_cast<int>(frame_.maxX()) + 1, snapshot->width(), 0,
                           static_cast<int>(frame_.maxY()) + 4, [](auto p) { return isInk(p) || isCaret(p); })

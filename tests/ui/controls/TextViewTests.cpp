@@ -31,6 +31,7 @@ protected:
         view_ = TextView::make(frame_);
         view_->setPlaceholder("How can we help?");
         root->addSubview(view_);
+        window_->layoutIfNeeded(); // typed into as laid out on screen
         touch(1, TouchPhase::began, {100, 60});
         touch(1, TouchPhase::ended, {100, 60});
     }
