@@ -5,10 +5,10 @@
 #include "platform/services/helpdesk/HelpDeskOutbox.h"
 #include "platform/services/helpdesk/RequestListConfiguration.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/controls/TextView.h"
 
 namespace quorbel::ui {
 class Label;
-class TextView;
 } // namespace quorbel::ui
 
 namespace quorbel::services::helpdesk {

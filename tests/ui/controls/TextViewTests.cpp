@@ -106,13 +106,21 @@ TEST_F(TextViewTest, ALongMessageWrapsAndKeepsTheCaretLineInView) {
     EXPECT_LT(top.minY(), frame_.minY() + lineHeight);
 }
 
-// Return starts a new line; Up and Down move between lines near the same x, Home and End to a line's ends.
+// Return starts a new line; a space at the end moves the caret; Up and Down move between lines near the same
+// x, Home and End to a line's ends.
 TEST_F(TextViewTest, ReturnStartsALineAndTheArrowsMoveBetweenLines) {
     for (const char* part : {"first line", "\n", "second"})
         TextInput::shared().insertText(part);
     press(SDLK_RETURN);
     TextInput::shared().insertText("third");
     EXPECT_EQ(view_->text(), "first line\nsecond\nthird");
+    // A space typed at the end moves the caret on by a space's width, though nothing is drawn for it.
+    const double beforeSpace = view_->caretRect().minX();
+    TextInput::shared().insertText(" ");
+    const double space = TextLayout("a b", view_->font(), {}).lines().at(0).rect.size.width -
+                         TextLayout("ab", view_->font(), {}).lines().at(0).rect.size.width;
+    EXPECT_NEAR(view_->caretRect().minX() - beforeSpace, space, 0.5);
+    press(SDLK_BACKSPACE);
     press(SDLK_UP); // from the end of "third" to near the end of "second" above it
     const std::size_t onSecond = view_->caretOffset();
     EXPECT_GE(onSecond, 11u + 4);
