@@ -131,6 +131,7 @@ void TextEditor::setText(std::string text) {
 
 void TextEditor::setCaret(std::size_t offset) {
     caret_ = boundaryAtOrBefore(geometry().boundaries(), std::min(offset, text_.size()));
+    setNeedsDisplay();
     scrollToCaret();
 }
 
@@ -212,6 +213,7 @@ void TextEditor::moveCaret(CaretMove move) {
         break;
     }
     }
+    setNeedsDisplay();
     scrollToCaret();
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+
+#include <SDL.h>
 
 #include "../GpuUiTestSupport.h"
 #include "platform/graphics/Image.h"
@@ -136,6 +139,27 @@ TEST_F(TextEditingSnapshotTest, AClickInScrolledTextPutsTheCaretAtTheCharacterDr
     EXPECT_EQ(field_->caretOffset(), 90u);
     TextInput::shared().insertText("Y");
     EXPECT_EQ(field_->text().find('Y'), 90u);
+}
+
+// The frame on screen follows the caret: a key that only moves it, and a click, are drawn at the next frame.
+TEST_F(TextEditingSnapshotTest, ACaretMoveIsDrawnAtTheNextFrame) {
+    window_->makeKeyAndVisible();
+    ASSERT_TRUE(field_->becomeFirstResponder());
+    type("hello", 1);
+    advance(0.1);
+    for (auto [key, name] : {std::pair{SDLK_LEFT, "left"}, {SDLK_HOME, "home"}, {SDLK_END, "end"}}) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        ASSERT_TRUE(TextInput::shared().handleSDLEvent(event));
+        advance(0.1);
+        testing::expectPresentedFrameIsCurrent(*window_, std::string("caret_moved_") + name);
+    }
+    touch(1, TouchPhase::began, {20, 27});
+    touch(1, TouchPhase::ended, {20, 27});
+    EXPECT_EQ(field_->caretOffset(), 0u);
+    advance(0.1);
+    testing::expectPresentedFrameIsCurrent(*window_, "caret_clicked");
 }
 
 } // namespace
