@@ -152,6 +152,11 @@ void TextEditor::setTextAlignment(TextAlignment alignment) {
     scrollToCaret();
 }
 
+void TextEditor::setVerticalMargin(double margin) {
+    verticalMargin_ = std::max(0.0, margin);
+    scrollToCaret();
+}
+
 void TextEditor::setShowsCaret(bool shows) {
     showsCaret_ = shows;
     setNeedsDisplay();
@@ -276,15 +281,17 @@ void TextEditor::reveal(bool fromStart) {
     if (!wraps_ && height <= h) {
         ty = (h - height) / 2;
     } else {
-        ty = fromStart ? 0 : offset_.y;
+        // Lines scroll under the margins, and the text rests inside them.
+        const double margin = std::min(verticalMargin_, h / 4);
+        ty = fromStart ? margin : offset_.y;
         const double top = empty ? 0 : g.lineRect(p.line).minY(), bottom = top + lineHeight();
         if (!fromStart) {
-            if (top + ty < 0)
-                ty = -top;
-            if (bottom + ty > h)
-                ty = h - bottom;
+            if (top + ty < margin)
+                ty = margin - top;
+            if (bottom + ty > h - margin)
+                ty = h - margin - bottom;
         }
-        ty = std::clamp(ty, std::min(0.0, h - height), 0.0);
+        ty = std::clamp(ty, std::min(margin, h - margin - height), margin);
     }
     if (tx != offset_.x || ty != offset_.y) {
         offset_ = {tx, ty};

@@ -46,6 +46,8 @@ public:
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment);
     void setShowsCaret(bool shows);
+    // Room above and below wrapped text when it is scrolled to either end; lines scroll through it.
+    void setVerticalMargin(double margin);
 
     // The character before and after the caret, if any.
     std::optional<TextRange> backwardDeletionRange() const;
@@ -83,6 +85,7 @@ private:
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::natural;
     bool showsCaret_ = true;
+    double verticalMargin_ = 0;
     Point offset_;
     mutable std::unique_ptr<TextLayout> layout_;
     mutable std::unique_ptr<TextCaret> geometry_;

@@ -10,6 +10,7 @@ namespace quorbel::ui {
 
 namespace {
 constexpr double kInset = 8;
+constexpr double kBorder = 0.5;
 } // namespace
 
 std::shared_ptr<TextView> TextView::make(Rect frame) {
@@ -21,6 +22,7 @@ TextView::TextView(Rect frame)
     setBackgroundColor(std::nullopt);
     editor_->setFont(Font::systemFont(17));
     editor_->setShowsCaret(false);
+    editor_->setVerticalMargin(kInset - kBorder);
     placeholderLabel_->setFont(Font::systemFont(17));
     placeholderLabel_->setBackgroundColor(std::nullopt);
     placeholderLabel_->setTextColor(Color::rgba(0.24, 0.24, 0.26, 0.3));
@@ -136,7 +138,8 @@ void TextView::layoutSubviews() {
     Control::layoutSubviews();
     attachSubviewsOnce(*this, {placeholderLabel_, editor_});
     const Rect inner = bounds().insetBy(kInset, kInset);
-    editor_->setFrame(inner);
+    // The text scrolls up to the border, inside it.
+    editor_->setFrame(bounds().insetBy(kInset, kBorder));
     const double lineHeight = editor_->font()->lineHeight();
     placeholderLabel_->setFrame({inner.origin.x, inner.origin.y, inner.size.width, lineHeight});
 }
@@ -156,7 +159,7 @@ void TextView::endTracking(const Touch* touch, const Event*) {
 void TextView::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
     canvas.fillRoundedRect(b, 5, Color::rgba(0.78, 0.78, 0.8));
-    canvas.fillRoundedRect(b.insetBy(0.5, 0.5), 4.5, Color::white());
+    canvas.fillRoundedRect(b.insetBy(kBorder, kBorder), 5 - kBorder, Color::white());
 }
 
 } // namespace quorbel::ui
