@@ -140,5 +140,30 @@ TEST_F(TextViewTest, ReturnStartsALineAndTheArrowsMoveBetweenLines) {
     EXPECT_EQ(view_->text(), "first line\nsecond\nthir");
 }
 
+// Each paragraph keeps its own direction: a Hebrew paragraph under a Latin one stands at the right, its
+// caret moves forward with Left, and a click at its right end is its start.
+TEST_F(TextViewTest, EachParagraphHasItsOwnDirection) {
+    const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd"; // shin lamed vav final-mem
+    TextInput::shared().insertText("abc\n" + hebrew);
+    const Rect bounds = view_->bounds();
+    EXPECT_LT(view_->caretRect().maxX(), bounds.maxX() - 20) << "the end of Hebrew text is at its left";
+    press(SDLK_HOME);
+    EXPECT_EQ(view_->caretOffset(), 4u);
+    EXPECT_GT(view_->caretRect().minX(), bounds.maxX() - 12) << "its start is at the right";
+    press(SDLK_LEFT);
+    EXPECT_EQ(view_->caretOffset(), 6u);
+    press(SDLK_UP);
+    EXPECT_LE(view_->caretOffset(), 3u);
+    press(SDLK_HOME);
+    EXPECT_EQ(view_->caretOffset(), 0u);
+    press(SDLK_RIGHT); // left to right above
+    EXPECT_EQ(view_->caretOffset(), 1u);
+    const double lineHeight = view_->font()->lineHeight();
+    const Point secondLine = view_->convert(Point{bounds.maxX() - 10, 8 + 1.5 * lineHeight}, nullptr);
+    touch(1, TouchPhase::began, secondLine);
+    touch(1, TouchPhase::ended, secondLine);
+    EXPECT_EQ(view_->caretOffset(), 4u);
+}
+
 } // namespace
 } // namespace quorbel::ui
