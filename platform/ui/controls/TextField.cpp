@@ -34,6 +34,8 @@ TextField::~TextField() {
 
 void TextField::setText(std::string text) {
     editor_->setText(editableText(text, false));
+    if (editing_)
+        editor_->scrollToCaret();
     refreshLabels();
 }
 

@@ -34,6 +34,8 @@ TextView::~TextView() {
 
 void TextView::setText(std::string text) {
     editor_->setText(editableText(text, false));
+    if (editing_)
+        editor_->scrollToCaret();
     refresh();
 }
 
