@@ -1,13 +1,19 @@
 #include "platform/services/helpdesk/NewRequestViewController.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Localization.h"
 #include "platform/services/helpdesk/HelpDeskProvider.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/NavigationController.h"
-#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextView.h"
 #include "platform/ui/text/Font.h"
 
 namespace quorbel::services::helpdesk {
+
+namespace {
+constexpr double kMinimumMessageHeight = 120;
+} // namespace
 
 std::shared_ptr<NewRequestViewController>
 NewRequestViewController::make(RequestListConfiguration configuration) {
@@ -24,9 +30,8 @@ void NewRequestViewController::viewDidLoad() {
     subjectLabel_->setText(configuration_.subject);
     subjectLabel_->setFont(ui::Font::boldSystemFont(17));
     view()->addSubview(subjectLabel_);
-    messageField_ = std::make_shared<ui::TextField>();
+    messageField_ = ui::TextView::make();
     messageField_->setPlaceholder(foundation::localized("How can we help?", "help desk message placeholder"));
-    messageField_->setBorderStyle(ui::TextBorderStyle::roundedRect);
     view()->addSubview(messageField_);
     std::weak_ptr<NewRequestViewController> weak =
         std::static_pointer_cast<NewRequestViewController>(shared_from_this());
@@ -44,7 +49,11 @@ void NewRequestViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
     double top = view()->safeAreaInsets().top + 60;
     subjectLabel_->setFrame({16, top, b.size.width - 32, 24});
-    messageField_->setFrame({16, top + 34, b.size.width - 32, 36});
+    // The message takes the room down to the bottom, at least a few lines.
+    const double messageTop = top + 34;
+    const double bottom = b.size.height - view()->safeAreaInsets().bottom - 16;
+    messageField_->setFrame(
+        {16, messageTop, b.size.width - 32, std::max(kMinimumMessageHeight, bottom - messageTop)});
 }
 
 bool NewRequestViewController::send() {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
@@ -11,17 +12,18 @@ namespace quorbel::ui {
 
 namespace {
 constexpr double kHorizontalInset = 7;
-constexpr double kCaretWidth = 2;
 } // namespace
 
 TextField::TextField(Rect frame)
-    : Control(frame), textLabel_(std::make_shared<Label>()), placeholderLabel_(std::make_shared<Label>()) {
+    : Control(frame), editor_(TextEditor::make(false)), textLabel_(std::make_shared<Label>()),
+      placeholderLabel_(std::make_shared<Label>()) {
     setBackgroundColor(std::nullopt);
     for (auto& label : {textLabel_, placeholderLabel_}) {
         label->setFont(Font::systemFont(17));
         label->setUserInteractionEnabled(false);
         label->setBackgroundColor(std::nullopt);
     }
+    editor_->setFont(Font::systemFont(17));
     placeholderLabel_->setTextColor(Color::rgba(0.24, 0.24, 0.26, 0.3));
     refreshLabels();
 }
@@ -31,7 +33,9 @@ TextField::~TextField() {
 }
 
 void TextField::setText(std::string text) {
-    text_ = std::move(text);
+    editor_->setText(editableText(text, false));
+    if (editing_)
+        editor_->scrollToCaret();
     refreshLabels();
 }
 
@@ -46,6 +50,7 @@ std::shared_ptr<const Font> TextField::font() const {
 
 void TextField::setFont(std::shared_ptr<const Font> font) {
     textLabel_->setFont(font);
+    editor_->setFont(font);
     placeholderLabel_->setFont(std::move(font));
     invalidateIntrinsicContentSize();
     setNeedsLayout();
@@ -54,11 +59,13 @@ void TextField::setFont(std::shared_ptr<const Font> font) {
 void TextField::setTextColor(Color color) {
     textColor_ = color;
     textLabel_->setTextColor(color);
+    editor_->setTextColor(color);
 }
 
 void TextField::setTextAlignment(TextAlignment alignment) {
     textLabel_->setTextAlignment(alignment);
     placeholderLabel_->setTextAlignment(alignment);
+    editor_->setTextAlignment(alignment);
 }
 
 void TextField::setBorderStyle(TextBorderStyle style) {
@@ -67,11 +74,14 @@ void TextField::setBorderStyle(TextBorderStyle style) {
     setNeedsDisplay();
 }
 
+// Being edited, the editor shows the whole text scrolled to the caret; otherwise the label shows its start.
 void TextField::refreshLabels() {
-    textLabel_->setText(text_);
+    textLabel_->setText(text());
     textLabel_->setTextColor(textColor_);
+    textLabel_->setHidden(editing_);
+    editor_->setHidden(!editing_);
     placeholderLabel_->setText(placeholder_);
-    placeholderLabel_->setHidden(!text_.empty());
+    placeholderLabel_->setHidden(!text().empty());
     setNeedsDisplay();
 }
 
@@ -95,10 +105,11 @@ bool TextField::becomeFirstResponder() {
     editing_ = true;
     if (clearsOnBeginEditing)
         setText("");
+    editor_->scrollToCaret();
+    refreshLabels();
     if (auto d = delegate())
         d->textFieldDidBeginEditing(*this);
     sendActions(ControlEvent::editingDidBegin);
-    setNeedsDisplay();
     return true;
 }
 
@@ -110,37 +121,51 @@ bool TextField::resignFirstResponder() {
         return false;
     TextInput::shared().setFirstResponder(nullptr);
     editing_ = false;
+    editor_->scrollToStart();
+    refreshLabels();
     if (auto d = delegate())
         d->textFieldDidEndEditing(*this);
     sendActions(ControlEvent::editingDidEnd);
-    setNeedsDisplay();
     return true;
 }
 
 void TextField::replace(TextRange range, const std::string& replacement) {
-    range.location = std::min(range.location, text_.size());
-    range.length = std::min(range.length, text_.size() - range.location);
     if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, replacement))
         return;
-    text_.replace(range.location, range.length, replacement);
+    editor_->replace(range, replacement);
     refreshLabels();
     sendActions(ControlEvent::editingChanged);
 }
 
 void TextField::insertText(const std::string& utf8) {
-    if (!editing_ || utf8.empty())
+    if (!editing_)
         return;
-    replace({text_.size(), 0}, utf8);
+    const std::string text = editableText(utf8, true);
+    if (!text.empty())
+        replace({editor_->caret(), 0}, text);
+}
+
+void TextField::paste(const std::string& utf8) {
+    insertText(utf8);
 }
 
 void TextField::deleteBackward() {
-    if (!editing_ || text_.empty())
+    if (!editing_)
         return;
-    // Back to the start of the last UTF-8 sequence.
-    std::size_t start = text_.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80)
-        --start;
-    replace({start, text_.size() - start}, "");
+    if (auto range = editor_->backwardDeletionRange())
+        replace(*range, "");
+}
+
+void TextField::deleteForward() {
+    if (!editing_)
+        return;
+    if (auto range = editor_->forwardDeletionRange())
+        replace(*range, "");
+}
+
+void TextField::moveCaret(CaretMove move) {
+    if (editing_)
+        editor_->moveCaret(move);
 }
 
 void TextField::returnKeyPressed() {
@@ -160,20 +185,29 @@ Size TextField::intrinsicContentSize() const {
 }
 
 void TextField::didMoveToSuperview() {
-    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_});
+    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});
 }
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
-    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_});
+    attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});
     Rect inner = bounds().insetBy(kHorizontalInset, 0);
     textLabel_->setFrame(inner);
     placeholderLabel_->setFrame(inner);
+    editor_->setFrame(inner);
 }
 
-void TextField::endTracking(const Touch*, const Event*) {
-    if (isTouchInside())
-        becomeFirstResponder();
+// A click puts the caret at the character boundary nearest to it, in the text as it was shown.
+void TextField::endTracking(const Touch* touch, const Event*) {
+    if (!isTouchInside())
+        return;
+    std::optional<std::size_t> offset;
+    if (touch)
+        offset = editor_->offsetAt(touch->location(editor_.get()));
+    if (!becomeFirstResponder())
+        return;
+    if (offset)
+        editor_->setCaret(*offset);
 }
 
 void TextField::drawContent(Canvas& canvas) const {
@@ -181,18 +215,6 @@ void TextField::drawContent(Canvas& canvas) const {
     if (borderStyle_ == TextBorderStyle::roundedRect) {
         canvas.fillRoundedRect(b, 5, Color::rgba(0.78, 0.78, 0.8));
         canvas.fillRoundedRect(b.insetBy(0.5, 0.5), 4.5, Color::white());
-    }
-    if (editing_) {
-        // The caret sits after the last character, laid out as the text label draws it: right of
-        // left-to-right text, left of right-to-left text.
-        const double width = b.size.width - 2 * kHorizontalInset;
-        TextLayout layout(text_, font(), {width, textLabel_->textAlignment(), textLabel_->numberOfLines()});
-        const bool rightToLeft = !layout.lines().empty() && layout.lines().back().rightToLeft;
-        const double end = b.origin.x + kHorizontalInset + layout.caretXAtEnd();
-        const double lineHeight = font() ? font()->lineHeight() : 20;
-        canvas.fillRoundedRect({rightToLeft ? end - 1 - kCaretWidth : end + 1, b.midY() - lineHeight / 2,
-                                kCaretWidth, lineHeight},
-                               1, tintColor());
     }
 }
 

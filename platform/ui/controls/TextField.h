@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/controls/Control.h"
+#include "platform/ui/controls/TextEditor.h"
 #include "platform/ui/controls/TextInput.h"
 #include "platform/ui/text/TextLayout.h"
 
@@ -32,12 +33,6 @@ enum class ReturnKeyType : int {
 };
 enum class TextAutocapitalizationType : int { none = 0, words = 1, sentences = 2, allCharacters = 3 };
 
-// A byte range of UTF-8 text.
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-};
-
 // Optional questions and reports of a text field; every answer defaults to yes.
 class TextFieldDelegate {
 public:
@@ -52,15 +47,17 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-// One line of editable text. A tap makes it first responder; typed text arrives through TextInput and is
-// appended at the end (there is no caret movement). Return asks the delegate, then sends
-// editingDidEndOnExit, and ends editing when someone listens for that event.
+// One line of editable text. A tap makes it first responder and puts the caret where it lands; typed text
+// arrives through TextInput and is inserted at the caret, which the arrows, Home and End move (see
+// CaretMove). While it is edited, the text is laid out on one line and scrolled so the caret shows; otherwise
+// a label shows its start, cut with "…". Pasted line breaks become spaces. Return asks the delegate, then
+// sends editingDidEndOnExit, and ends editing when someone listens for that event.
 class TextField : public Control, public TextInputClient {
 public:
     explicit TextField(Rect frame = {});
     ~TextField() override;
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return editor_->text(); }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
@@ -86,7 +83,12 @@ public:
     // Keyboard input (also reachable through TextInput while first responder).
     void insertText(const std::string& utf8) override;
     void deleteBackward() override;
+    void deleteForward() override;
+    void moveCaret(CaretMove move) override;
+    void paste(const std::string& utf8) override;
     void returnKeyPressed() override;
+    // Where the caret stands: a byte offset in the text.
+    std::size_t caretOffset() const { return editor_->caret(); }
 
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
@@ -100,11 +102,11 @@ private:
     void replace(TextRange range, const std::string& replacement);
     void refreshLabels();
 
-    std::string text_;
     std::string placeholder_;
     Color textColor_ = Color::black();
     TextBorderStyle borderStyle_ = TextBorderStyle::none;
     std::weak_ptr<TextFieldDelegate> delegate_;
+    std::shared_ptr<TextEditor> editor_;
     std::shared_ptr<Label> textLabel_;
     std::shared_ptr<Label> placeholderLabel_;
     bool editing_ = false;

@@ -1,0 +1,262 @@
+#include "platform/ui/text/TextCaret.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "platform/ui/text/BidiLevels.h"
+#include "platform/ui/text/CharacterBoundaries.h"
+#include "platform/ui/text/TextLayout.h"
+
+namespace quorbel::ui {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The bidi levels of one paragraph, looked up by byte offset.
+class ParagraphLevels {
+public:
+    ParagraphLevels(const std::string& text, std::size_t start, std::size_t end) : start_(start) {
+        const std::string paragraph = text.substr(start, end - start);
+        if (!containsRightToLeft(paragraph))
+            return;
+        characters_ = decodeCharacters(paragraph);
+        levels_ = resolveBidiLevels(characters_).levels;
+    }
+    bool rightToLeft(std::size_t offset) const {
+        if (levels_.empty())
+            return false;
+        auto it = std::upper_bound(characters_.begin(), characters_.end(), offset - start_,
+                                   [](std::size_t o, const Character& c) { return o < c.offset; });
+        const auto index =
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - characters_.begin() - 1));
+        return index < levels_.size() && levels_[index] % 2 == 1;
+    }
+
+private:
+    std::size_t start_;
+    std::vector<Character> characters_;
+    std::vector<std::uint8_t> levels_;
+};
+
+} // namespace
+
+TextCaret::TextCaret(const TextLayout& layout, const std::string& text, double spaceWidth)
+    : text_(text), spaceWidth_(spaceWidth), boundaries_(characterBoundaries(text)) {
+    const auto& laid = layout.lines();
+    auto paragraphEnd = [&](std::size_t from) {
+        const std::size_t newline = text_.find('\n', from);
+        return newline == std::string::npos ? text_.size() : newline;
+    };
+    // Where each line starts: at its first character drawn, or (a line with nothing drawn is a paragraph of
+    // its own: empty or spaces) after the previous line's paragraph.
+    std::vector<std::size_t> starts(laid.size());
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        if (!laid[k].glyphs.empty()) {
+            std::size_t first = std::numeric_limits<std::size_t>::max();
+            for (const PositionedGlyph& g : laid[k].glyphs)
+                first = std::min<std::size_t>(first, g.cluster);
+            starts[k] = std::min(first, text_.size());
+        } else {
+            starts[k] = k == 0 ? 0 : std::min(paragraphEnd(starts[k - 1]) + 1, text_.size());
+        }
+    }
+
+    std::map<std::size_t, ParagraphLevels> levels; // by paragraph start
+    std::size_t paragraphStart = 0;
+    for (std::size_t k = 0; k < laid.size(); ++k) {
+        const TextLine& source = laid[k];
+        Line line;
+        line.rect = source.rect;
+        line.rightToLeft = source.rightToLeft;
+        line.start = starts[k];
+        const std::size_t end = paragraphEnd(line.start);
+        if (k > 0 && text_.find('\n', starts[k - 1]) < line.start)
+            paragraphStart = text_.rfind('\n', line.start - 1) + 1;
+        const bool nextInParagraph = k + 1 < laid.size() && starts[k + 1] <= end;
+        line.limit = nextInParagraph ? std::max(starts[k + 1], line.start) : end;
+        line.endsParagraph = !nextInParagraph;
+
+        std::size_t lastCluster = line.start;
+        for (const PositionedGlyph& g : source.glyphs)
+            lastCluster = std::max<std::size_t>(lastCluster, g.cluster);
+        std::size_t contentEnd = line.limit;
+        while (contentEnd > line.start && isSpace(text_[contentEnd - 1]))
+            --contentEnd;
+        if (!source.glyphs.empty())
+            contentEnd = std::max(contentEnd, std::min(nextBoundary(boundaries_, lastCluster), line.limit));
+        line.contentEnd = contentEnd;
+
+        auto found = levels.find(paragraphStart);
+        if (found == levels.end())
+            found = levels.emplace(paragraphStart, ParagraphLevels(text_, paragraphStart, end)).first;
+        const ParagraphLevels& paragraphLevels = found->second;
+
+        // Cells from runs of glyphs of one cluster. The pen stands at the first glyph of a left-to-right
+        // cluster and at the last of a right-to-left one (its marks come first); marks may be offset.
+        const auto& glyphs = source.glyphs;
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t j = i;
+            while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster)
+                ++j;
+            Cell cell;
+            cell.begin = glyphs[i].cluster;
+            cell.rightToLeft = paragraphLevels.rightToLeft(cell.begin);
+            cell.left = (cell.rightToLeft ? glyphs[j - 1] : glyphs[i]).position.x;
+            line.cells.push_back(cell);
+            i = j;
+        }
+        std::vector<std::size_t> clusters;
+        for (const Cell& cell : line.cells)
+            clusters.push_back(cell.begin);
+        std::sort(clusters.begin(), clusters.end());
+        for (std::size_t i = 0; i < line.cells.size(); ++i) {
+            Cell& cell = line.cells[i];
+            auto next = std::upper_bound(clusters.begin(), clusters.end(), cell.begin);
+            cell.end = next == clusters.end() ? std::max(contentEnd, cell.begin) : *next;
+            cell.left =
+                i == 0 ? line.rect.minX() : std::clamp(cell.left, line.cells[i - 1].left, line.rect.maxX());
+        }
+        for (std::size_t i = 0; i < line.cells.size(); ++i)
+            line.cells[i].right = i + 1 < line.cells.size() ? line.cells[i + 1].left : line.rect.maxX();
+        lines_.push_back(std::move(line));
+    }
+}
+
+std::size_t TextCaret::trailingSpaces(const Line& line) const {
+    return line.endsParagraph ? line.limit - line.contentEnd : 0;
+}
+
+double TextCaret::endEdge(const Line& line) const {
+    return line.rightToLeft ? line.rect.minX() : line.rect.maxX();
+}
+
+Rect TextCaret::lineRect(std::size_t index) const {
+    if (index >= lines_.size())
+        return {};
+    const Line& line = lines_[index];
+    Rect r = line.rect;
+    const double spaces = static_cast<double>(trailingSpaces(line)) * spaceWidth_;
+    r.size.width += spaces;
+    if (line.rightToLeft)
+        r.origin.x -= spaces;
+    return r;
+}
+
+bool TextCaret::lineIsRightToLeft(std::size_t line) const {
+    return line < lines_.size() && lines_[line].rightToLeft;
+}
+
+std::size_t TextCaret::lineStart(std::size_t line) const {
+    return line < lines_.size() ? lines_[line].start : 0;
+}
+
+std::size_t TextCaret::lineEnd(std::size_t line) const {
+    if (line >= lines_.size())
+        return text_.size();
+    return lines_[line].endsParagraph ? lines_[line].limit : lines_[line].contentEnd;
+}
+
+double TextCaret::minX() const {
+    double x = lines_.empty() ? 0 : std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        x = std::min(x, lineRect(i).minX());
+    return x;
+}
+
+double TextCaret::maxX() const {
+    double x = lines_.empty() ? 0 : std::numeric_limits<double>::lowest();
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        x = std::max(x, lineRect(i).maxX());
+    return x;
+}
+
+std::size_t TextCaret::lineOf(std::size_t offset) const {
+    auto it = std::upper_bound(lines_.begin(), lines_.end(), offset,
+                               [](std::size_t o, const Line& line) { return o < line.start; });
+    return it == lines_.begin() ? 0 : static_cast<std::size_t>(it - lines_.begin() - 1);
+}
+
+double TextCaret::x(const Line&, const Cell& cell, std::size_t offset) const {
+    // Characters that share a cluster (a ligature) share its width evenly.
+    auto first = std::upper_bound(boundaries_.begin(), boundaries_.end(), cell.begin);
+    auto last = std::lower_bound(boundaries_.begin(), boundaries_.end(), cell.end);
+    const auto count = std::max<std::ptrdiff_t>(1, last - first + 1);
+    const auto before = std::upper_bound(boundaries_.begin(), boundaries_.end(), offset) - first;
+    const double fraction = std::clamp(static_cast<double>(before) / static_cast<double>(count), 0.0, 1.0);
+    const double width = cell.right - cell.left;
+    return cell.rightToLeft ? cell.right - fraction * width : cell.left + fraction * width;
+}
+
+TextCaret::Place TextCaret::place(std::size_t offset) const {
+    if (lines_.empty())
+        return {};
+    const std::size_t index = lineOf(offset);
+    const Line& line = lines_[index];
+    if (offset >= line.contentEnd) {
+        const std::size_t spaces =
+            std::min(std::min(offset, line.limit) - line.contentEnd, trailingSpaces(line));
+        const double shift = static_cast<double>(spaces) * spaceWidth_;
+        return {index, line.rightToLeft ? endEdge(line) - shift : endEdge(line) + shift};
+    }
+    for (const Cell& cell : line.cells)
+        if (cell.begin == offset)
+            return {index, cell.rightToLeft ? cell.right : cell.left};
+    for (const Cell& cell : line.cells)
+        if (cell.begin < offset && offset < cell.end)
+            return {index, x(line, cell, offset)};
+    return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
+}
+
+std::size_t TextCaret::offsetAt(std::size_t index, double px) const {
+    if (lines_.empty())
+        return 0;
+    index = std::min(index, lines_.size() - 1);
+    const Line& line = lines_[index];
+    const bool pastEnd = line.rightToLeft ? px < line.rect.minX() : px > line.rect.maxX();
+    if (line.cells.empty() || pastEnd) {
+        if (!line.endsParagraph || spaceWidth_ <= 0)
+            return line.contentEnd;
+        const double distance = line.rightToLeft ? line.rect.minX() - px : px - line.rect.maxX();
+        const double spaces = std::max(0.0, std::round(distance / spaceWidth_));
+        return line.contentEnd + std::min(static_cast<std::size_t>(spaces), trailingSpaces(line));
+    }
+    std::size_t hit = 0;
+    while (hit + 1 < line.cells.size() && line.cells[hit].right <= px)
+        ++hit;
+    // The places of the cell under the point and its neighbours, nearest by where each caret is drawn (at a
+    // change of direction one edge can belong to a place drawn elsewhere).
+    std::size_t best = line.start;
+    double bestDistance = std::numeric_limits<double>::max();
+    const std::size_t from = hit == 0 ? 0 : hit - 1, to = std::min(hit + 1, line.cells.size() - 1);
+    for (std::size_t c = from; c <= to; ++c) {
+        const Cell& cell = line.cells[c];
+        auto b = std::lower_bound(boundaries_.begin(), boundaries_.end(), cell.begin);
+        for (; b != boundaries_.end() && *b <= cell.end; ++b) {
+            const Place p = place(*b);
+            if (p.line != index)
+                continue;
+            const double d = std::abs(p.x - px);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = *b;
+            }
+        }
+    }
+    return best;
+}
+
+std::size_t TextCaret::offsetAt(Point point) const {
+    if (lines_.empty())
+        return 0;
+    std::size_t index = 0;
+    while (index + 1 < lines_.size() && lines_[index].rect.maxY() <= point.y)
+        ++index;
+    return offsetAt(index, point.x);
+}
+
+} // namespace quorbel::ui

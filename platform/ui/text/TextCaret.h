@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace quorbel::ui {
+
+class TextLayout;
+
+// Where a caret stands in laid-out text, and which place in the text a point falls on, read from the
+// layout's lines and glyphs (each glyph's cluster is the byte offset of the characters it draws). Places
+// are byte offsets at character boundaries (see characterBoundaries).
+//
+// A caret stands at the leading edge of the character after it: the left edge of a left-to-right character,
+// the right edge of a right-to-left one; at the end of a line, at the trailing edge of the character before
+// it. Spaces at a paragraph's end, which the layout does not place, widen its line by a space each in its
+// paragraph's direction; spaces where a line wraps hang at its end.
+class TextCaret {
+public:
+    // `text` is the text `layout` was made from; `spaceWidth` is the advance of a space in its font.
+    TextCaret(const TextLayout& layout, const std::string& text, double spaceWidth);
+
+    struct Place {
+        std::size_t line = 0;
+        double x = 0;
+    };
+
+    const std::vector<std::size_t>& boundaries() const { return boundaries_; }
+    std::size_t lineCount() const { return lines_.size(); }
+    // The line box (y and height as laid out) and its left and right ends with its trailing spaces.
+    Rect lineRect(std::size_t line) const;
+    bool lineIsRightToLeft(std::size_t line) const;
+    // The first place on a line, and its last (before the spaces where it wraps).
+    std::size_t lineStart(std::size_t line) const;
+    std::size_t lineEnd(std::size_t line) const;
+    // Left and right of every line's box, trailing spaces included.
+    double minX() const;
+    double maxX() const;
+
+    Place place(std::size_t offset) const;
+    std::size_t lineOf(std::size_t offset) const;
+    // The place nearest to x on a line, and to a point (its line from y).
+    std::size_t offsetAt(std::size_t line, double x) const;
+    std::size_t offsetAt(Point point) const;
+
+private:
+    // Glyphs of one cluster, consecutive in visual order: bytes [begin, end), drawn over [left, right).
+    struct Cell {
+        std::size_t begin = 0, end = 0;
+        double left = 0, right = 0;
+        bool rightToLeft = false;
+    };
+    struct Line {
+        Rect rect;
+        bool rightToLeft = false;
+        std::size_t start = 0;      // first byte
+        std::size_t contentEnd = 0; // where the spaces the layout left out begin
+        std::size_t limit = 0;      // where the next line starts, or the paragraph's end
+        bool endsParagraph = false;
+        std::vector<Cell> cells; // in visual order
+    };
+
+    double x(const Line& line, const Cell& cell, std::size_t offset) const;
+    double endEdge(const Line& line) const;
+    std::size_t trailingSpaces(const Line& line) const;
+
+    std::string text_;
+    double spaceWidth_ = 0;
+    std::vector<std::size_t> boundaries_;
+    std::vector<Line> lines_;
+};
+
+} // namespace quorbel::ui
