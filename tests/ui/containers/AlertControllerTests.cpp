@@ -103,24 +103,38 @@ TEST_F(AlertTest, DisabledActionDoesNothing) {
 }
 
 // The notice for a link of 10,000 characters that did not open, as an alert and as a sheet, at the
-// smallest phone, the default window and across resizes: the card lies in the window with its button, the
-// message is cut with "…" above the button, and a touch where OK is drawn closes it.
+// smallest phone, the default window and across resizes, and for a link of a million characters: the card
+// lies in the window with its button, the message is cut with "…" above the button, and a touch where OK is
+// drawn closes it.
 TEST_F(AlertTest, AHugeMessageIsCutAndItsButtonStaysInTheWindowAndTappable) {
-    const std::string message = "No web browser or app on this computer took it:\nhttps://example.org/" +
-                                std::string(10'000 - 20, 'a');
+    const auto messageFor = [](std::size_t length) {
+        return "No web browser or app on this computer took it:\nhttps://example.org/" +
+               std::string(length - 20, 'a');
+    };
+    const std::vector<AlertControllerStyle> both{AlertControllerStyle::alert,
+                                                 AlertControllerStyle::actionSheet};
     struct Case {
         const char* name;
         Size window;
         std::optional<Size> resizeTo;
+        std::size_t linkLength;
+        std::vector<AlertControllerStyle> styles;
         const char* snapshot;
     } cases[] = {
-        {"320x568", {320, 568}, {}, "alert-huge-message-320x568.png"},
-        {"375x667", {375, 667}, {}, "alert-huge-message-375x667.png"},
-        {"430x932 made 320x667", {430, 932}, Size{320, 667}, nullptr},
-        {"320x667 made 430x932", {320, 667}, Size{430, 932}, nullptr},
+        {"320x568", {320, 568}, {}, 10'000, both, "alert-huge-message-320x568.png"},
+        {"375x667", {375, 667}, {}, 10'000, both, "alert-huge-message-375x667.png"},
+        {"430x932 made 320x667", {430, 932}, Size{320, 667}, 10'000, both, nullptr},
+        {"320x667 made 430x932", {320, 667}, Size{430, 932}, 10'000, both, nullptr},
+        {"a million characters at 320x568",
+         {320, 568},
+         {},
+         1'000'000,
+         {AlertControllerStyle::alert},
+         nullptr},
     };
     for (const auto& c : cases) {
-        for (auto style : {AlertControllerStyle::alert, AlertControllerStyle::actionSheet}) {
+        const std::string message = messageFor(c.linkLength);
+        for (auto style : c.styles) {
             const bool sheet = style == AlertControllerStyle::actionSheet;
             SCOPED_TRACE(std::string(c.name) + (sheet ? ", sheet" : ", alert"));
             openWindow(c.window, 2);
