@@ -41,6 +41,57 @@ protected:
             log_.push_back(title + (root_->presentedViewController() ? " while shown" : " after dismissal"));
         });
     }
+    // The notice for a link of `linkLength` characters that did not open, in a window of `window` points,
+    // resized to `resizeTo` once shown (saved as `snapshotName` when given): the card lies in the window with
+    // its button, the message is cut with "…" above the button, and a touch where OK is drawn closes it.
+    void expectHugeNoticeFitsAndCloses(AlertControllerStyle style, Size window, std::optional<Size> resizeTo,
+                                       std::size_t linkLength, const char* snapshotName = nullptr) {
+        const std::string message = "No web browser or app on this computer took it:\nhttps://example.org/" +
+                                    std::string(linkLength - 20, 'a');
+        openWindow(window, 2);
+        auto alert = AlertController::make("The link could not be opened", message, style);
+        auto ok = action("OK", AlertActionStyle::cancel);
+        alert->addAction(ok);
+        root_->present(alert, true);
+        advance(0.5);
+        if (resizeTo) {
+            transitionWindowToSize(*window_, *resizeTo);
+            advance(0.1);
+        }
+        window_->layoutIfNeeded();
+
+        const Rect bounds = window_->bounds();
+        auto button = alert->buttonForAction(ok);
+        ASSERT_TRUE(button);
+        const Rect drawnButton = drawnFrame(*button);
+        EXPECT_TRUE(liesInside(drawnButton, bounds))
+            << "OK at y " << drawnButton.minY() << "–" << drawnButton.maxY() << " in " << bounds.height();
+        EXPECT_TRUE(liesInside(drawnButton, drawnFrame(*button->superview()))) << "OK lies outside its card";
+        auto label = labelShowing(alert->view(), message);
+        ASSERT_TRUE(label);
+        const Rect drawnMessage = drawnFrame(*label);
+        const Rect drawnCard = drawnFrame(*label->superview()->superview());
+        EXPECT_TRUE(liesInside(drawnCard, bounds))
+            << "the card at y " << drawnCard.minY() << "–" << drawnCard.maxY();
+        EXPECT_LE(drawnMessage.maxY(), drawnButton.minY()) << "the message runs over OK";
+        EXPECT_GT(drawnMessage.height(), 3 * label->font()->lineHeight()) << "the room is left unused";
+        ASSERT_GT(label->numberOfLines(), 0);
+        TextLayout shown(label->text(), label->font(),
+                         {label->bounds().size.width, label->textAlignment(), label->numberOfLines()});
+        EXPECT_LE(shown.size().height, label->bounds().size.height + 0.5);
+        EXPECT_TRUE(shown.isTruncated());
+        EXPECT_TRUE(shown.lines().back().text.ends_with("…")) << shown.lines().back().text;
+
+        if (snapshotName) {
+            if (auto snapshot = window_->snapshot())
+                testing::savePNG(*snapshot, snapshotName);
+        }
+        log_.clear();
+        tapAt(drawnButton.center());
+        advance(0.5);
+        EXPECT_EQ(log_, (std::vector<std::string>{"OK after dismissal"}));
+        EXPECT_EQ(root_->presentedViewController(), nullptr);
+    }
     std::vector<std::string> log_;
 };
 
@@ -102,87 +153,32 @@ TEST_F(AlertTest, DisabledActionDoesNothing) {
     EXPECT_EQ(root_->presentedViewController(), alert);
 }
 
-// The notice for a link of 10,000 characters that did not open, as an alert and as a sheet, at the
-// smallest phone, the default window and across resizes, and for a link of a million characters: the card
-// lies in the window with its button, the message is cut with "…" above the button, and a touch where OK is
-// drawn closes it.
+// The notice for a link of 10,000 characters, as an alert and as a sheet, at the smallest phone, the
+// default window and across resizes.
 TEST_F(AlertTest, AHugeMessageIsCutAndItsButtonStaysInTheWindowAndTappable) {
-    const auto messageFor = [](std::size_t length) {
-        return "No web browser or app on this computer took it:\nhttps://example.org/" +
-               std::string(length - 20, 'a');
-    };
-    const std::vector<AlertControllerStyle> both{AlertControllerStyle::alert,
-                                                 AlertControllerStyle::actionSheet};
     struct Case {
         const char* name;
         Size window;
         std::optional<Size> resizeTo;
-        std::size_t linkLength;
-        std::vector<AlertControllerStyle> styles;
         const char* snapshot;
     } cases[] = {
-        {"320x568", {320, 568}, {}, 10'000, both, "alert-huge-message-320x568.png"},
-        {"375x667", {375, 667}, {}, 10'000, both, "alert-huge-message-375x667.png"},
-        {"430x932 made 320x667", {430, 932}, Size{320, 667}, 10'000, both, nullptr},
-        {"320x667 made 430x932", {320, 667}, Size{430, 932}, 10'000, both, nullptr},
-        {"a million characters at 320x568",
-         {320, 568},
-         {},
-         1'000'000,
-         {AlertControllerStyle::alert},
-         nullptr},
+        {"320x568", {320, 568}, {}, "alert-huge-message-320x568.png"},
+        {"375x667", {375, 667}, {}, "alert-huge-message-375x667.png"},
+        {"430x932 made 320x667", {430, 932}, Size{320, 667}, nullptr},
+        {"320x667 made 430x932", {320, 667}, Size{430, 932}, nullptr},
     };
     for (const auto& c : cases) {
-        const std::string message = messageFor(c.linkLength);
-        for (auto style : c.styles) {
-            const bool sheet = style == AlertControllerStyle::actionSheet;
-            SCOPED_TRACE(std::string(c.name) + (sheet ? ", sheet" : ", alert"));
-            openWindow(c.window, 2);
-            auto alert = AlertController::make("The link could not be opened", message, style);
-            auto ok = action("OK", AlertActionStyle::cancel);
-            alert->addAction(ok);
-            root_->present(alert, true);
-            advance(0.5);
-            if (c.resizeTo) {
-                transitionWindowToSize(*window_, *c.resizeTo);
-                advance(0.1);
-            }
-            window_->layoutIfNeeded();
-
-            const Rect bounds = window_->bounds();
-            auto button = alert->buttonForAction(ok);
-            ASSERT_TRUE(button);
-            const Rect drawnButton = drawnFrame(*button);
-            EXPECT_TRUE(liesInside(drawnButton, bounds))
-                << "OK at y " << drawnButton.minY() << "–" << drawnButton.maxY() << " in " << bounds.height();
-            EXPECT_TRUE(liesInside(drawnButton, drawnFrame(*button->superview())))
-                << "OK lies outside its card";
-            auto label = labelShowing(alert->view(), message);
-            ASSERT_TRUE(label);
-            const Rect drawnMessage = drawnFrame(*label);
-            const Rect drawnCard = drawnFrame(*label->superview()->superview());
-            EXPECT_TRUE(liesInside(drawnCard, bounds))
-                << "the card at y " << drawnCard.minY() << "–" << drawnCard.maxY();
-            EXPECT_LE(drawnMessage.maxY(), drawnButton.minY()) << "the message runs over OK";
-            EXPECT_GT(drawnMessage.height(), 3 * label->font()->lineHeight()) << "the room is left unused";
-            ASSERT_GT(label->numberOfLines(), 0);
-            TextLayout shown(label->text(), label->font(),
-                             {label->bounds().size.width, label->textAlignment(), label->numberOfLines()});
-            EXPECT_LE(shown.size().height, label->bounds().size.height + 0.5);
-            EXPECT_TRUE(shown.isTruncated());
-            EXPECT_TRUE(shown.lines().back().text.ends_with("…")) << shown.lines().back().text;
-
-            if (c.snapshot && !sheet) {
-                if (auto snapshot = window_->snapshot())
-                    testing::savePNG(*snapshot, c.snapshot);
-            }
-            log_.clear();
-            tapAt(drawnButton.center());
-            advance(0.5);
-            EXPECT_EQ(log_, (std::vector<std::string>{"OK after dismissal"}));
-            EXPECT_EQ(root_->presentedViewController(), nullptr);
+        for (auto style : {AlertControllerStyle::alert, AlertControllerStyle::actionSheet}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (style == AlertControllerStyle::alert ? ", alert" : ", sheet"));
+            expectHugeNoticeFitsAndCloses(style, c.window, c.resizeTo, 10'000,
+                                          style == AlertControllerStyle::alert ? c.snapshot : nullptr);
         }
     }
+}
+
+TEST_F(AlertTest, AMessageOfAMillionCharactersIsCutAndItsButtonStaysInTheWindow) {
+    expectHugeNoticeFitsAndCloses(AlertControllerStyle::alert, {320, 568}, std::nullopt, 1'000'000);
 }
 
 TEST_F(AlertTest, AlertAndSheetSnapshots) {
