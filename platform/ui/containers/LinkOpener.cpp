@@ -47,9 +47,10 @@ bool stays(std::shared_ptr<ViewController> vc, const std::shared_ptr<ViewControl
 void sayCannotOpen(const Screens& screens, const std::string& url) {
     if (screens.empty())
         return;
-    auto root = screens.back().lock();
-    if (!root)
+    auto bottom = screens.back().lock();
+    if (!bottom)
         return;
+    const auto root = outermost(bottom);
     for (const auto& candidate : screens) {
         auto screen = candidate.lock();
         if (!screen || !stays(screen, root))

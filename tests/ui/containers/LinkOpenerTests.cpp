@@ -80,5 +80,17 @@ TEST_F(LinkOpenerTest, ALinkThatCannotOpenWhileASheetClosesIsToldOnTheScreenThat
     }
 }
 
+// A screen that is part of the window's root, with nothing closing, gets the notice over it.
+TEST_F(LinkOpenerTest, ALinkThatCannotOpenFromAScreenInsideTheRootIsToldOverIt) {
+    auto screen = std::make_shared<ViewController>();
+    root_->addChild(screen);
+    root_->view()->addSubview(screen->view());
+    LinkOpener::open("https://example.org/help", screen);
+    advance(1);
+    auto notice = std::dynamic_pointer_cast<AlertController>(root_->presentedViewController());
+    ASSERT_TRUE(notice) << "no notice";
+    EXPECT_EQ(notice->title, "The link could not be opened");
+}
+
 } // namespace
 } // namespace quorbel::ui
