@@ -20,12 +20,17 @@ std::shared_ptr<ViewController> outermost(std::shared_ptr<ViewController> vc) {
     return vc;
 }
 
-// The screens a notice may go on: the one the link was tapped on, then each screen that presented the one
-// above, down to the window's root.
+// The screens a notice may go on: the one the link was tapped on and the containers it is in, then each
+// screen that presented those, down to the window's root.
 Screens screensFrom(const std::weak_ptr<ViewController>& tapped) {
     Screens screens;
-    for (auto vc = tapped.lock(); vc; vc = outermost(vc)->presentingViewController())
+    for (auto vc = tapped.lock(); vc; vc = vc->presentingViewController()) {
         screens.push_back(vc);
+        for (auto parent = vc->parent(); parent; parent = parent->parent()) {
+            screens.push_back(parent);
+            vc = parent;
+        }
+    }
     return screens;
 }
 
@@ -47,10 +52,9 @@ bool stays(std::shared_ptr<ViewController> vc, const std::shared_ptr<ViewControl
 void sayCannotOpen(const Screens& screens, const std::string& url) {
     if (screens.empty())
         return;
-    auto bottom = screens.back().lock();
-    if (!bottom)
+    const auto root = screens.back().lock();
+    if (!root)
         return;
-    const auto root = outermost(bottom);
     for (const auto& candidate : screens) {
         auto screen = candidate.lock();
         if (!screen || !stays(screen, root))

@@ -80,16 +80,28 @@ TEST_F(LinkOpenerTest, ALinkThatCannotOpenWhileASheetClosesIsToldOnTheScreenThat
     }
 }
 
-// A screen that is part of the window's root, with nothing closing, gets the notice over it.
-TEST_F(LinkOpenerTest, ALinkThatCannotOpenFromAScreenInsideTheRootIsToldOverIt) {
-    auto screen = std::make_shared<ViewController>();
-    root_->addChild(screen);
-    root_->view()->addSubview(screen->view());
-    LinkOpener::open("https://example.org/help", screen);
-    advance(1);
-    auto notice = std::dynamic_pointer_cast<AlertController>(root_->presentedViewController());
-    ASSERT_TRUE(notice) << "no notice";
-    EXPECT_EQ(notice->title, "The link could not be opened");
+// A screen that is part of the window's root gets the notice over it, with nothing closing; and when it has
+// been taken out and let go before the opener answers, the root gets it.
+TEST_F(LinkOpenerTest, ALinkThatCannotOpenFromAScreenInsideTheRootIsToldOverTheRoot) {
+    for (bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "the screen let go" : "the screen stays");
+        auto screen = std::make_shared<ViewController>();
+        root_->addChild(screen);
+        root_->view()->addSubview(screen->view());
+        LinkOpener::open("https://example.org/help", screen);
+        if (letGo) {
+            screen->view()->removeFromSuperview();
+            screen->removeFromParent();
+            screen.reset();
+        }
+        advance(1);
+        auto notice = std::dynamic_pointer_cast<AlertController>(root_->presentedViewController());
+        ASSERT_TRUE(notice) << "no notice";
+        EXPECT_EQ(notice->title, "The link could not be opened");
+        tap(notice->buttonForAction(notice->actions().front()));
+        advance(1);
+        EXPECT_EQ(root_->presentedViewController(), nullptr);
+    }
 }
 
 } // namespace
