@@ -183,7 +183,7 @@ void AlertController::layoutCard() {
         Size s = text->sizeThatFits({width - 2 * kMargin, 0});
         text->setFrame({kMargin, y, width - 2 * kMargin, s.height});
         y += s.height + 4;
-        textRoom -= s.height + 4;
+        textRoom -= s.height;
     }
     if (!texts_.empty())
         y += kMargin - 4;
