@@ -12,6 +12,9 @@ namespace quorbel::net {
 // Reading JSON answers without exceptions: a value, or none for anything that is not JSON.
 namespace JSONSerialization {
 
+// Inside strings (names of members included), each ill-formed UTF-8 sequence and each surrogate escape
+// without its pair reads as U+FFFD, so one bad name does not lose the whole answer; an ill-formed byte
+// outside a string still makes the text no JSON.
 std::optional<nlohmann::json> jsonObject(std::span<const std::uint8_t> data);
 std::optional<nlohmann::json> jsonObject(std::string_view text);
 

@@ -9,11 +9,14 @@
 #include "ImageSources/ImageSourcesSettings.h"
 #include "ImageSources/PixabayPhotoPicker.h"
 #include "ImageSources/PixabayPickerViewController.h"
+#include "ImageSources/UnsplashPhotoCell.h"
 #include "ImageSources/UnsplashPhotoPicker.h"
 #include "ImageSources/UnsplashPhotosViewController.h"
 #include "Model/ManagedObjects.h"
 #include "Model/ProjectController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/containers/AlertController.h"
+#include "platform/ui/containers/URLOpener.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
 #include "tests/ImageSources/ImageSourcesTestSupport.h"
@@ -44,6 +47,7 @@ protected:
     }
     void TearDown() override {
         AppRunTest::TearDown();
+        ui::URLOpener::setHandlerForTesting(nullptr);
         ImageSourcesSettings::setCurrent(ImageSourcesSettings::fromEnvironment());
     }
 
@@ -231,6 +235,62 @@ TEST_F(StockImageSourcesTest, FailedSearchesSaySoOnBothPathsAndTheCloseButtonSti
     ASSERT_TRUE(stock);
     expectToldAndClose(stock, stock->photosViewController()->messageLabel(), "Cancel",
                        "9-add-layer-unsplash-failed");
+}
+
+// A page where one photographer's name holds a byte that is no UTF-8 and another's an unpaired surrogate
+// escape keeps both photos, the names shown with U+FFFD; the second photographer's address of 10,000
+// characters cannot open, and the notice that says so keeps its OK in the window, where a tap closes it.
+TEST_F(StockImageSourcesTest, BadNamesKeepTheirPageAndALongProfileLinkThatCannotOpenIsToldWithOKInTheWindow) {
+    const auto photo = [&](const std::string& id, const std::string& username, const std::string& name) {
+        return R"({"id":")" + id + R"(","width":640,"height":480,"urls":{"full":")" +
+               server.url("/large.jpg") + R"(","small":")" + server.url("/preview.jpg") +
+               R"("},"user":{"username":")" + username + R"(","name":")" + name + R"("}})";
+    };
+    server.serveText("/unsplash/photos",
+                     "[" + photo("a", "ann", "Ann\xFF") + "," +
+                         photo("b", std::string(10'000, 'b'), "Bo \\ud800") + "]",
+                     "application/json");
+    std::vector<std::string> tried;
+    ui::URLOpener::setHandlerForTesting([&](const std::string& url) {
+        tried.push_back(url);
+        return false;
+    });
+    start();
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    openAddLayerRow(editor, "Unsplash");
+    auto picker = presented<UnsplashPhotoPicker>();
+    ASSERT_TRUE(picker);
+    auto screen = picker->photosViewController();
+    ASSERT_TRUE(waitFor([&] { return screen->photos().size() == 2 || !screen->messageLabel()->isHidden(); }));
+    ASSERT_EQ(screen->photos().size(), 2u) << "the page said: " << screen->messageLabel()->text();
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(screen->photos()[0].user.name, "Ann" + replacement);
+    EXPECT_EQ(screen->photos()[1].user.name, "Bo " + replacement);
+    settle(1);
+    snapshot("10-stock-photos-bad-names.png");
+
+    screen->collectionView()->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
+        screen->collectionView()->cellForItem(ui::IndexPath(1, 0)));
+    ASSERT_TRUE(cell);
+    tap(cell->userButton.lock());
+    auto notice = presented<ui::AlertController>();
+    ASSERT_TRUE(notice) << "nothing said the link did not open";
+    ASSERT_EQ(tried.size(), 1u);
+    EXPECT_GT(tried[0].size(), 10'000u);
+    EXPECT_EQ(notice->title, "The link could not be opened");
+    auto ok = notice->buttonForAction(notice->actions().front());
+    ASSERT_TRUE(ok);
+    const ui::Rect drawn = ok->convert(ok->bounds(), nullptr);
+    const ui::Rect window = delegate->window()->bounds();
+    EXPECT_TRUE(drawn.minY() >= window.minY() && drawn.maxY() <= window.maxY() &&
+                drawn.minX() >= window.minX() && drawn.maxX() <= window.maxX())
+        << "OK drawn at y " << drawn.minY() << "–" << drawn.maxY() << " in a window " << window.height()
+        << " high";
+    snapshot("11-stock-photo-link-notice.png");
+    tap(ok);
+    ASSERT_TRUE(waitFor([&] { return topPresented() == picker; })) << "OK did not close the notice";
 }
 
 } // namespace

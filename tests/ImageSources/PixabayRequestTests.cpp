@@ -77,6 +77,12 @@ TEST_F(PixabayRequestTests, AnswersBecomeBatchesOrFailures) {
          std::vector<PixabayImage>{{"p1", "l1", {640, 427}}, {std::nullopt, "l3", {4, 3}}}},
         {"no hits key", R"({"total":0})", "application/json", 200, std::vector<PixabayImage>{}},
         {"hits not a list", R"({"hits":{}})", "application/json", 200, std::vector<PixabayImage>{}},
+        {"a bad byte and a lone surrogate in one hit",
+         "{\"hits\":[{\"previewURL\":\"p\xFF\\ud800\",\"imageWidth\":2,\"imageHeight\":1},"
+         "{\"previewURL\":\"p2\",\"imageWidth\":3,\"imageHeight\":1}]}",
+         "application/json", 200,
+         std::vector<PixabayImage>{{"p\xEF\xBF\xBD\xEF\xBF\xBD", std::nullopt, {2, 1}},
+                                   {"p2", std::nullopt, {3, 1}}}},
         {"malformed JSON", R"({"hits":[)", "application/json", 200, std::nullopt},
         {"HTML error page", "<html>[ERROR 400] Invalid API key</html>", "text/html", 400, std::nullopt},
         {"server error with JSON", R"({"hits":[]})", "application/json", 500, std::nullopt},

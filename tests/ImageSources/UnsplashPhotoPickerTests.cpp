@@ -140,6 +140,33 @@ TEST_F(UnsplashPhotoPickerTests, APhotoWithoutAWebAddressIsRefusedAndThePickerSt
     }
 }
 
+TEST_F(UnsplashPhotoPickerTests, ABadNameShowsReplacementCharactersAndThePageStays) {
+    // A byte that is no UTF-8 and surrogate escapes without their pair, each in one record only.
+    server_.get("/unsplash/photos", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content("[" + photoJSON("a", 400, 300, server_.baseURL(), "ann\xFF") + "," +
+                                 photoJSON("b", 300, 400, server_.baseURL(), "bob\\ud800") + "," +
+                                 photoJSON("c", 300, 300, server_.baseURL(), "\\udc00cy") + "," +
+                                 photoJSON("d", 300, 300, server_.baseURL(), "dee") + "]",
+                             "application/json");
+    });
+    auto screen = open();
+    ASSERT_TRUE(
+        runUntil([&] { return screen->photos().size() == 4 || !screen->messageLabel()->isHidden(); }));
+    ASSERT_EQ(screen->photos().size(), 4u) << "the page said: " << screen->messageLabel()->text();
+    EXPECT_TRUE(screen->messageLabel()->isHidden());
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string names[] = {"Name ann" + replacement, "Name bob" + replacement,
+                                 "Name " + replacement + "cy", "Name dee"};
+    screen->collectionView()->layoutIfNeeded();
+    for (int item = 0; item < 4; ++item) {
+        EXPECT_EQ(screen->photos()[std::size_t(item)].user.name, names[item]);
+        auto cell = std::dynamic_pointer_cast<UnsplashPhotoCell>(
+            screen->collectionView()->cellForItem(ui::IndexPath(item, 0)));
+        ASSERT_TRUE(cell) << item;
+        EXPECT_EQ(cell->userButton.lock()->currentTitle(), names[item]);
+    }
+}
+
 TEST_F(UnsplashPhotoPickerTests, ASearchReplacedByANewerOneLetsItsConnectionGo) {
     // The latest photos never come; the server notes when the app hangs up on them.
     auto hungUp = std::make_shared<std::atomic<bool>>(false);

@@ -1,6 +1,7 @@
 #include "platform/ui/containers/AlertController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Localization.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -87,7 +88,6 @@ void AlertController::loadView() {
         label->setFont(bold ? Font::boldSystemFont(sheet ? 13 : 17) : Font::systemFont(13));
         label->setTextColor(sheet ? Color::systemGray() : Color::black());
         label->setTextAlignment(TextAlignment::center);
-        label->setNumberOfLines(0);
         label->setBackgroundColor(std::nullopt);
         textArea_->addSubview(label);
         texts_.push_back(label);
@@ -161,11 +161,29 @@ void AlertController::layoutCard() {
     bool sheet = style_ == AlertControllerStyle::actionSheet;
     double width = sheet ? std::max(0.0, b.size.width - 2 * 8)
                          : std::min(kAlertWidth, std::max(0.0, b.size.width - 2 * kMargin));
+    // The card stays inside the window with its buttons: they take their height first, and the texts the
+    // lines that fit in the rest, the last one cut with "…". A line limit also keeps the measuring of a
+    // huge text to the lines shown.
+    double room = b.size.height - 2 * kMargin - (sheet && cancelCard_ ? kButtonHeight + 8 : 0);
+    for (const auto& [action, button] : buttons_) {
+        if (button->superview() == card_)
+            room -= kButtonHeight;
+    }
+    double textRoom = room - 2 * kMargin - 4 * std::max(0.0, double(texts_.size()) - 1);
     double y = kMargin;
-    for (auto& text : texts_) {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        auto& text = texts_[i];
+        double lineHeight = text->font()->lineHeight();
+        // Each text after this one keeps at least a line.
+        double later = 0;
+        for (std::size_t j = i + 1; j < texts_.size(); ++j)
+            later += texts_[j]->font()->lineHeight();
+        int lines = std::max(1, static_cast<int>(std::floor((textRoom - later) / lineHeight)));
+        text->setNumberOfLines(lines);
         Size s = text->sizeThatFits({width - 2 * kMargin, 0});
         text->setFrame({kMargin, y, width - 2 * kMargin, s.height});
         y += s.height + 4;
+        textRoom -= s.height;
     }
     if (!texts_.empty())
         y += kMargin - 4;

@@ -11,6 +11,7 @@
 namespace quorbel::ui {
 
 class Button;
+class Label;
 class View;
 
 // Raw values as the phone toolkit's.
@@ -44,10 +45,11 @@ struct PopoverPresentationController {
 };
 
 // A modal message with buttons: a centred card (alert) or a sheet rising from the bottom with the cancel
-// action last (action sheet). Presented over full screen with a cross-dissolve. Tapping an enabled action
-// dismisses the alert and then runs the action's handler; further taps are ignored. Tapping outside an
-// action sheet acts as its cancel action, if it has one; an alert without actions cannot be dismissed by
-// the user.
+// action last (action sheet). The card stays inside the window with its buttons whatever the length of its
+// texts: a text taller than the room is cut to the lines that fit, with "…". Presented over full screen
+// with a cross-dissolve. Tapping an enabled action dismisses the alert and then runs the action's handler;
+// further taps are ignored. Tapping outside an action sheet acts as its cancel action, if it has one; an
+// alert without actions cannot be dismissed by the user.
 class AlertController : public ViewController {
 public:
     AlertController(std::optional<std::string> title, std::optional<std::string> message,
@@ -85,7 +87,7 @@ private:
     std::shared_ptr<View> card_;
     std::shared_ptr<View> cancelCard_;
     std::shared_ptr<View> textArea_;
-    std::vector<std::shared_ptr<View>> texts_;
+    std::vector<std::shared_ptr<Label>> texts_;
     PopoverPresentationController popover_;
     bool acting_ = false;
 };

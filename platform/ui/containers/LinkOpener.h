@@ -7,8 +7,9 @@ namespace quorbel::ui {
 
 class ViewController;
 
-// Opens a link for a tap on a screen and tells the person when nothing opened it: the screen, if still
-// shown, or what it presents on top, shows a notice naming the link.
+// Opens a link for a tap on a screen and tells the person when nothing opened it: a notice naming the link
+// comes over that screen, or, when the screen is closing or has closed by then, over the screen below it
+// that stays.
 class LinkOpener {
 public:
     // Opens `url` (an http(s) link or an app link AppLinks accepts); a notice when nothing took it (the

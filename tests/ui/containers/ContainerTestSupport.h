@@ -14,10 +14,18 @@ class ContainerTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        root_ = std::make_shared<ViewController>();
-        window_->setRootViewController(root_);
-        window_->makeKeyAndVisible();
-        drain();
+        showRoot();
+    }
+    // A fresh window of `size` points with a fresh root in place of the test's.
+    void openWindow(Size size, double scale = 1) {
+        root_.reset();
+        window_.reset();
+        WindowOptions options;
+        options.headless = true;
+        options.size = size;
+        options.scale = scale;
+        window_ = Window::make(options);
+        showRoot();
     }
     // Taps the middle of a view as a finger would.
     void tap(const std::shared_ptr<View>& view) {
@@ -36,6 +44,14 @@ protected:
         window_->layoutIfNeeded();
     }
     std::shared_ptr<ViewController> root_;
+
+private:
+    void showRoot() {
+        root_ = std::make_shared<ViewController>();
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+        drain();
+    }
 };
 
 } // namespace quorbel::ui::testing
