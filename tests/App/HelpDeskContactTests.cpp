@@ -101,6 +101,9 @@ TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightTo
     auto form =
         std::dynamic_pointer_cast<SupportDetailsViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(form);
+    window_->layoutIfNeeded();
+    ASSERT_EQ(navigation->navigationBar()->leftButton()->currentTitle(), std::optional<std::string>("Close"));
+    const auto formsClose = drawnFrame(*navigation->navigationBar()->leftButton());
     form->submit();
     advance(1);
     EXPECT_EQ(foundation::UserDefaults::standard()->string("support.nameField"), "");
@@ -125,6 +128,10 @@ TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightTo
     auto direct = std::dynamic_pointer_cast<hd::RequestListViewController>(again->viewControllers().front());
     ASSERT_TRUE(direct);
     EXPECT_EQ(direct->configuration().subject, "Meh");
+    window_->layoutIfNeeded();
+    EXPECT_EQ(again->navigationBar()->leftButton()->currentTitle(), std::optional<std::string>("Close"));
+    EXPECT_EQ(drawnFrame(*again->navigationBar()->leftButton()), formsClose)
+        << "the list's Close is not where the form's is";
 }
 
 TEST_F(HelpDeskContactTest, AStoredAddressSetsNoIdentity) {
