@@ -93,9 +93,11 @@ void ViewController::beginAppearance(bool appearing, bool animated) {
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
     }
+    // A child appears with its parent when its view is shown in the parent's: a presentation makes the
+    // presented controller appear before it adds its view to the window.
     auto children = children_;
     for (auto& c : children) {
-        if (c->isViewLoaded() && c->view_->window())
+        if (c->isViewLoaded() && (c->view_->window() || (view_ && c->view_->isDescendant(view_.get()))))
             c->beginAppearance(appearing, animated);
     }
 }

@@ -3,6 +3,12 @@
 #include <cstdlib>
 
 #include "App/SupportDetailsViewController.h"
+#include "AppRunSupport.h"
+#include "Editor/Export/ExportRateViewController.h"
+#include "Editor/Export/ExportViewController.h"
+#include "Editor/Export/RateSadView.h"
+#include "HomeProjects/About/AboutViewController.h"
+#include "HomeProjects/HomeProjectHeader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/helpdesk/HelpDeskCore.h"
@@ -17,9 +23,34 @@
 #include "tests/ui/GpuUiTestSupport.h"
 
 using namespace quorbel;
+using apptest::findButton;
 namespace hd = quorbel::services::helpdesk;
 
 namespace {
+
+// Where `view` is drawn, in window coordinates.
+ui::Rect drawnFrame(const ui::View& view) {
+    return view.convert(view.bounds(), nullptr);
+}
+
+bool liesInside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY() && inner.width() > 0 && inner.height() > 0;
+}
+
+// Pixels of `image` (drawn at `scale`) inside `area` (points) that stand out from the help desk's near-white
+// background: text in black, grey or the bar's blue.
+int inkedPixels(const graphics::Image& image, const ui::Rect& area, double scale) {
+    int count = 0;
+    for (int y = std::max(0, int(area.minY() * scale));
+         y < std::min(image.height(), int(area.maxY() * scale)); ++y)
+        for (int x = std::max(0, int(area.minX() * scale));
+             x < std::min(image.width(), int(area.maxX() * scale)); ++x) {
+            const auto p = image.pixel(x, y);
+            count += std::min({int(p.r), int(p.g), int(p.b)}) < 180 ? 1 : 0;
+        }
+    return count;
+}
 
 class HelpDeskContactTest : public ui::testing::GpuUiTest {
 protected:
@@ -70,6 +101,9 @@ TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightTo
     auto form =
         std::dynamic_pointer_cast<SupportDetailsViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(form);
+    window_->layoutIfNeeded();
+    ASSERT_EQ(navigation->navigationBar()->leftButton()->currentTitle(), std::optional<std::string>("Close"));
+    const auto formsClose = drawnFrame(*navigation->navigationBar()->leftButton());
     form->submit();
     advance(1);
     EXPECT_EQ(foundation::UserDefaults::standard()->string("support.nameField"), "");
@@ -83,6 +117,9 @@ TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightTo
     EXPECT_EQ(list->configuration().tags,
               (std::vector<std::string>{"linux", "build_" + foundation::Bundle::main().buildVersion()}))
         << "the platform tag names the system the request comes from";
+    window_->layoutIfNeeded();
+    EXPECT_EQ(navigation->navigationBar()->leftButton()->currentTitle(), std::optional<std::string>("‹ Back"))
+        << "above the form the list has the way back, not a Close";
     close();
 
     auto again = open("Meh");
@@ -91,6 +128,10 @@ TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightTo
     auto direct = std::dynamic_pointer_cast<hd::RequestListViewController>(again->viewControllers().front());
     ASSERT_TRUE(direct);
     EXPECT_EQ(direct->configuration().subject, "Meh");
+    window_->layoutIfNeeded();
+    EXPECT_EQ(again->navigationBar()->leftButton()->currentTitle(), std::optional<std::string>("Close"));
+    EXPECT_EQ(drawnFrame(*again->navigationBar()->leftButton()), formsClose)
+        << "the list's Close is not where the form's is";
 }
 
 TEST_F(HelpDeskContactTest, AStoredAddressSetsNoIdentity) {
@@ -152,6 +193,147 @@ TEST_F(HelpDeskContactTest, SentRequestsAreListedNewestFirstFromTheTopAndTheBarT
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_LE(rows[i]->frame().minY() - rows[i - 1]->frame().maxY(), 12) << rows[i]->text();
     EXPECT_LT(rows[2]->convert(rows[2]->bounds(), nullptr).minY(), 200);
+}
+
+// Close on the list as the first screen, touched where it is drawn, slides the help desk away.
+TEST_F(HelpDeskContactTest, CloseOnTheListAsFirstScreenDismissesTheHelpDeskAnimated) {
+    (void)foundation::UserDefaults::standard()->set("support.emailField", "a@example.com");
+    auto navigation = open("Support");
+    ASSERT_TRUE(navigation);
+    window_->layoutIfNeeded();
+    auto close = navigation->navigationBar()->leftButton();
+    ASSERT_EQ(close->currentTitle(), std::optional<std::string>("Close"));
+    const auto at = drawnFrame(*close).center();
+    window_->sendTouches({{1, ui::TouchPhase::began, at}});
+    window_->sendTouches({{1, ui::TouchPhase::ended, at}});
+    drain();
+    EXPECT_TRUE(navigation->isBeingDismissed()) << "not animated";
+    advance(1);
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_FALSE(navigation->view()->window());
+}
+
+template <class T> std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& root) {
+    if (auto typed = std::dynamic_pointer_cast<T>(root))
+        return typed;
+    for (const auto& child : root->subviews())
+        if (auto found = findView<T>(child))
+            return found;
+    return nullptr;
+}
+
+// The app itself with an e-mail address stored and two requests sent before, the help desk opened by
+// touches from About's contact link and from the sad card's "Write to us".
+class HelpDeskFlowTest : public apptest::AppRunTest {
+protected:
+    HelpDeskFlowTest() : AppRunTest("help-desk") {}
+    void SetUp() override {
+        AppRunTest::SetUp();
+        if (IsSkipped())
+            return;
+        (void)foundation::UserDefaults::standard()->set("support.emailField", "ana@example.com");
+        for (const char* message : {"The export stops at 80%", "Layers vanish after undo"})
+            ASSERT_TRUE(hd::HelpDeskOutbox().submit({"Support", {"linux"}, message, std::nullopt}));
+    }
+
+    // The help desk once it has come in, without another touch: its list is the navigation's first screen
+    // and shows the subject, the tags and the sent requests newest first, each drawn inside the window
+    // below the bar, with a Close at the bar's left. Saved as `name`.
+    std::shared_ptr<ui::NavigationController> expectListAtOnce(const std::string& subject,
+                                                               const std::string& name) {
+        auto navigation = presented<ui::NavigationController>();
+        if (!navigation)
+            return nullptr;
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        auto list =
+            std::dynamic_pointer_cast<hd::RequestListViewController>(navigation->viewControllers().front());
+        if (!list) {
+            ADD_FAILURE() << "the help desk does not open on its request list";
+            return nullptr;
+        }
+        auto window = delegate->window();
+        window->layoutIfNeeded();
+        std::vector<std::string> texts;
+        for (const auto& row : list->rows())
+            texts.push_back(row->text());
+        EXPECT_EQ(texts, (std::vector<std::string>{
+                             subject, "linux, build_" + foundation::Bundle::main().buildVersion(),
+                             "Support: Layers vanish after undo", "Support: The export stops at 80%"}));
+        window->setNeedsRedraw();
+        auto image = window->snapshot();
+        if (!image) {
+            ADD_FAILURE() << "no snapshot";
+            return nullptr;
+        }
+        ui::testing::savePNG(*image, folder + "/" + name);
+        const auto bar = drawnFrame(*navigation->navigationBar());
+        for (const auto& row : list->rows()) {
+            const auto drawn = drawnFrame(*row);
+            EXPECT_TRUE(liesInside(drawn, window->bounds()) && drawn.minY() >= bar.maxY())
+                << row->text() << " at (" << drawn.minX() << ", " << drawn.minY() << ", " << drawn.width()
+                << " x " << drawn.height() << ")";
+            EXPECT_GT(inkedPixels(*image, drawn, window->scale()), 20) << row->text() << " is not drawn";
+        }
+        auto close = navigation->navigationBar()->leftButton();
+        EXPECT_EQ(close->currentTitle(), std::optional<std::string>("Close"));
+        EXPECT_FALSE(close->isHidden());
+        const auto at = drawnFrame(*close);
+        EXPECT_TRUE(liesInside(at, bar) && at.minX() < bar.width() / 3) << "Close is not at the bar's left";
+        EXPECT_GT(inkedPixels(*image, at, window->scale()), 0) << "Close is not drawn";
+        return navigation;
+    }
+};
+
+TEST_F(HelpDeskFlowTest, AboutsContactLinkShowsTheRowsAtOnceAndCloseReturnsToAbout) {
+    start();
+    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
+    tap(findView<HomeProjectHeader>(browser->view())->aboutButton());
+    auto about = presented<AboutViewController>();
+    ASSERT_TRUE(about);
+    tap(about->buttonTitled("Contact support"));
+    auto navigation = expectListAtOnce("Support", "from-about.png");
+    ASSERT_TRUE(navigation);
+
+    tap(navigation->navigationBar()->leftButton());
+    EXPECT_TRUE(waitFor([&] { return topPresented() == about && !navigation->view()->window(); }, 30))
+        << "the help desk stays";
+    tap(about->buttonTitled("Contact support"));
+    EXPECT_TRUE(expectListAtOnce("Support", "from-about-again.png")) << "About does not open it again";
+}
+
+TEST_F(HelpDeskFlowTest, TheSadCardsWriteToUsShowsTheRowsAtOnceAndCloseLeavesTheCardOpen) {
+    start();
+    auto editor = openBlankProject();
+    ASSERT_TRUE(editor);
+    tap(findButton(editor->view(), "Export"));
+    auto sheet = presented<ExportViewController>();
+    ASSERT_TRUE(sheet);
+    settle(0.5);
+    // The tenth export has finished: the saving step raises the count and runs the rule.
+    (void)foundation::UserDefaults::standard()->set(ExportViewController::kSaveCompleteCountKey,
+                                                    std::int64_t{10});
+    sheet->showRatePromptIfNeeded();
+    auto prompt = sheet->rateController.lock();
+    ASSERT_TRUE(prompt);
+    tap(findButton(prompt->view(), "Meh"));
+    settle(0.6);
+    auto card = std::dynamic_pointer_cast<RateSadView>(prompt->view()->subviews().back());
+    ASSERT_TRUE(card);
+    tap(findButton(card, "Write to us"));
+    auto navigation = expectListAtOnce("Meh", "from-sad-card.png");
+    ASSERT_TRUE(navigation);
+
+    tap(navigation->navigationBar()->leftButton());
+    EXPECT_TRUE(waitFor([&] { return topPresented() == sheet && !navigation->view()->window(); }, 30))
+        << "the help desk stays";
+    EXPECT_EQ(card->superview(), prompt->view()) << "the card closed with the help desk";
+    snapshot("back-to-the-sad-card.png");
+    EXPECT_FALSE(foundation::UserDefaults::standard()
+                     ->boolean(ExportRateViewController::kHasClosedKey)
+                     .value_or(false));
+    tap(findButton(card, "Write to us")); // the card is on screen and answers
+    EXPECT_TRUE(expectListAtOnce("Meh", "from-sad-card-again.png")) << "the card does not open it again";
 }
 
 } // namespace

@@ -56,10 +56,26 @@ void RequestListViewController::viewDidLoad() {
                                     if (auto self = weak.lock())
                                         self->onNewRequest();
                                 }));
+    close_ = ui::BarButtonItem::make(foundation::localized("Close", "Close popup"),
+                                     ui::BarButtonItemStyle::plain, [weak](ui::BarButtonItem&) {
+                                         if (auto self = weak.lock())
+                                             self->onClose();
+                                     });
 }
 
 void RequestListViewController::viewWillAppear(bool) {
+    updateCloseButton();
     reloadRequests();
+}
+
+// The first screen of the navigation is where the help desk was entered, so it offers the way out.
+void RequestListViewController::updateCloseButton() {
+    auto navigation = ui::navigationController(*this);
+    const bool first = navigation && !navigation->viewControllers().empty() &&
+                       navigation->viewControllers().front().get() == this;
+    auto item = ui::navigationItem(*this);
+    if ((item->leftBarButtonItem() == close_) != first)
+        item->setLeftBarButtonItem(first ? close_ : nullptr);
 }
 
 void RequestListViewController::viewDidLayoutSubviews() {
@@ -91,6 +107,11 @@ void RequestListViewController::reloadRequests() {
     for (const auto& row : rows_)
         list_->addSubview(row);
     view()->setNeedsLayout();
+}
+
+void RequestListViewController::onClose() {
+    if (auto navigation = ui::navigationController(*this))
+        navigation->dismiss(true);
 }
 
 void RequestListViewController::onNewRequest() {

@@ -8,6 +8,7 @@
 #include "platform/ui/ViewController.h"
 
 namespace quorbel::ui {
+class BarButtonItem;
 class Label;
 class ScrollView;
 } // namespace quorbel::ui
@@ -16,7 +17,8 @@ namespace quorbel::services::helpdesk {
 
 // The help desk's request list: the configuration's subject and tags, then the requests written so far (from
 // the outbox), newest first, one under the other from the top; a "New request" button opens the form with
-// the configuration's subject and tags.
+// the configuration's subject and tags. As the first screen of its navigation it has a "Close" at the bar's
+// left, which dismisses the navigation; above another screen the bar's back button is there instead.
 class RequestListViewController : public ui::ViewController {
 public:
     // The screen for the first configuration (an empty one when the list is empty).
@@ -29,6 +31,8 @@ public:
     void viewDidLayoutSubviews() override;
     // Pushes the new-request form.
     void onNewRequest();
+    // Dismisses the navigation that holds the list, animated.
+    void onClose();
     // The rows top to bottom: subject, tags, then the requests (or the empty-list note).
     const std::vector<std::shared_ptr<ui::Label>>& rows() const { return rows_; }
 
@@ -37,7 +41,9 @@ protected:
 
 private:
     void reloadRequests();
+    void updateCloseButton();
     RequestListConfiguration configuration_;
+    std::shared_ptr<ui::BarButtonItem> close_;
     std::shared_ptr<ui::ScrollView> list_;
     std::vector<std::shared_ptr<ui::Label>> rows_;
 };

@@ -109,14 +109,20 @@ void NavigationBar::layoutSubviews() {
     attachSubviewsOnce(*this, {titleLabel_, leftButton_, rightButton_});
     Rect b = bounds();
     // Both sides are as wide as the longer shown button title needs (at least 88 pt, at most a third of the
-    // bar), so that neither title is cut; the bar's title stays centred in what is left.
+    // bar), so that neither title is cut; the bar's title stays centred in what is left. Each button hugs its
+    // title (44 pt at least, for a finger) at its edge of the bar, so a screen's left button is where every
+    // other screen's is, whatever the right one holds.
     double side = 88;
     for (const auto& button : {leftButton_, rightButton_})
         if (!button->isHidden())
             side = std::max(side, std::ceil(button->intrinsicContentSize().width));
     side = std::min(side, std::max(88.0, b.size.width / 3));
-    leftButton_->setFrame({8, 0, side, b.size.height});
-    rightButton_->setFrame({b.size.width - 8 - side, 0, side, b.size.height});
+    auto width = [side](const Button& button) {
+        return std::min(side, std::max(44.0, std::ceil(button.intrinsicContentSize().width)));
+    };
+    leftButton_->setFrame({8, 0, width(*leftButton_), b.size.height});
+    const double right = width(*rightButton_);
+    rightButton_->setFrame({b.size.width - 8 - right, 0, right, b.size.height});
     titleLabel_->setFrame({side + 8, 0, std::max(0.0, b.size.width - 2 * (side + 8)), b.size.height});
 }
 

@@ -59,5 +59,34 @@ TEST_F(NavigationTest, HiddenBarGivesTheWholeViewToTheContentAndSetViewControlle
     EXPECT_TRUE(b->view()->window());
 }
 
+// The screen at the bottom of a presented navigation appears and disappears with it, also when the
+// presentation puts the navigation in the window only after making it appear: what the screen fills in as it
+// appears is there from the first frame on.
+TEST_F(NavigationTest, TheFirstScreenOfAPresentedNavigationAppearsAndDisappearsWithIt) {
+    class Recording : public ViewController {
+    public:
+        std::vector<std::string> calls;
+        void viewWillAppear(bool) override { calls.push_back("will appear"); }
+        void viewDidAppear(bool) override { calls.push_back("did appear"); }
+        void viewWillDisappear(bool) override { calls.push_back("will disappear"); }
+        void viewDidDisappear(bool) override { calls.push_back("did disappear"); }
+    };
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        auto first = std::make_shared<Recording>();
+        root_->present(NavigationController::make(first), animated);
+        ASSERT_FALSE(first->calls.empty()) << "it has not appeared as its navigation appears";
+        EXPECT_EQ(first->calls.front(), "will appear");
+        advance(1);
+        EXPECT_EQ(first->calls, (std::vector<std::string>{"will appear", "did appear"}));
+        ASSERT_TRUE(first->view()->window());
+        root_->dismiss(animated);
+        advance(1);
+        EXPECT_EQ(first->calls,
+                  (std::vector<std::string>{"will appear", "did appear", "will disappear", "did disappear"}));
+        EXPECT_FALSE(first->view()->window());
+    }
+}
+
 } // namespace
 } // namespace quorbel::ui
