@@ -188,6 +188,18 @@ void TextField::didMoveToSuperview() {
     attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});
 }
 
+void TextField::didMoveToWindow() {
+    Control::didMoveToWindow();
+    if (window() || !isFirstResponder())
+        return;
+    // Keys must never reach a field nobody can see, even one whose delegate refuses to end editing.
+    if (!resignFirstResponder()) {
+        TextInput::shared().clearIf(this);
+        editing_ = false;
+        refreshLabels();
+    }
+}
+
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
     attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});

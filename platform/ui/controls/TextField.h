@@ -93,6 +93,8 @@ public:
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    // A field that leaves the window (its screen pushed over, popped or dismissed) gives up the keyboard.
+    void didMoveToWindow() override;
     void endTracking(const Touch* touch, const Event* event) override;
 
 protected:

@@ -136,6 +136,12 @@ void TextView::didMoveToSuperview() {
     attachSubviewsOnce(*this, {placeholderLabel_, editor_});
 }
 
+void TextView::didMoveToWindow() {
+    Control::didMoveToWindow();
+    if (!window())
+        resignFirstResponder();
+}
+
 void TextView::layoutSubviews() {
     Control::layoutSubviews();
     attachSubviewsOnce(*this, {placeholderLabel_, editor_});

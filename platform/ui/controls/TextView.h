@@ -44,6 +44,8 @@ public:
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    // A text view that leaves the window gives up the keyboard.
+    void didMoveToWindow() override;
     void endTracking(const Touch* touch, const Event* event) override;
 
 protected:

@@ -93,6 +93,28 @@ TEST_F(TextFieldTest, AnotherFieldTakesOverAndTheFirstEndsEditing) {
     EXPECT_EQ(delegate_->log, (std::vector<std::string>{"begin", "end"}));
 }
 
+// A screen pushed over, popped or dismissed takes its fields out of the window; keys typed then must reach
+// no field, even one whose delegate will not end editing.
+TEST_F(TextFieldTest, AFieldThatLeavesTheWindowGivesUpTheKeyboard) {
+    struct Stubborn : RecordingDelegate {
+        bool textFieldShouldEndEditing(TextField&) override { return false; }
+    };
+    auto stubborn = std::make_shared<Stubborn>();
+    auto other = std::make_shared<TextField>(Rect{10, 60, 180, 34});
+    other->setDelegate(stubborn);
+    window_->addSubview(other);
+    for (const auto& [field, log] : {std::pair{field_, &delegate_->log}, std::pair{other, &stubborn->log}}) {
+        ASSERT_TRUE(field->becomeFirstResponder());
+        field->removeFromSuperview();
+        TextInput::shared().insertText("x");
+        EXPECT_EQ(field->text(), "");
+        EXPECT_FALSE(field->isEditing());
+        EXPECT_EQ(TextInput::shared().firstResponder(), nullptr);
+        EXPECT_EQ(log->front(), "begin");
+    }
+    EXPECT_EQ(delegate_->log, (std::vector<std::string>{"begin", "end"}));
+}
+
 TEST_F(TextFieldTest, ReturnEndsEditingOnlyWhenSomeoneListensForIt) {
     auto plain = std::make_shared<TextField>(Rect{10, 60, 180, 34});
     window_->addSubview(plain);

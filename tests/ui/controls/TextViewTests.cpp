@@ -106,6 +106,14 @@ TEST_F(TextViewTest, ALongMessageWrapsAndKeepsTheCaretLineInView) {
     EXPECT_LT(top.minY(), frame_.minY() + lineHeight);
 }
 
+TEST_F(TextViewTest, AViewThatLeavesTheWindowGivesUpTheKeyboard) {
+    ASSERT_TRUE(view_->isFirstResponder());
+    view_->superview()->removeFromSuperview();
+    TextInput::shared().insertText("x");
+    EXPECT_EQ(view_->text(), "");
+    EXPECT_EQ(TextInput::shared().firstResponder(), nullptr);
+}
+
 // Return starts a new line; a space at the end moves the caret; Up and Down move between lines near the same
 // x, Home and End to a line's ends.
 TEST_F(TextViewTest, ReturnStartsALineAndTheArrowsMoveBetweenLines) {
