@@ -33,8 +33,10 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
     if (!(pixelSize > 0))
         return std::nullopt;
     Key key{&face, glyphIndex, static_cast<std::int64_t>(std::lround(pixelSize * 64))};
-    if (auto found = glyphs_.find(key); found != glyphs_.end())
+    if (auto found = glyphs_.find(key); found != glyphs_.end()) {
+        inUse_ = true;
         return found->second;
+    }
     GlyphBitmap bitmap = face.rasterize(glyphIndex, key.size64 / 64.0);
     AtlasGlyph result{{}, bitmap.bearingX, bitmap.bearingY};
     if (bitmap.width > 0 && bitmap.height > 0) {
@@ -50,7 +52,13 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
         dirty_ = true;
     }
     glyphs_.emplace(key, result);
+    inUse_ = true;
     return result;
+}
+
+void GlyphAtlas::startFrame() {
+    inUse_ = false;
+    overflowed_ = false;
 }
 
 // Shelf packing: glyphs fill rows left to right; a row is as tall as its tallest glyph.
@@ -68,10 +76,14 @@ std::optional<AtlasRect> GlyphAtlas::allocate(int w, int h) {
             shelfHeight_ = std::max(shelfHeight_, paddedH);
             return rect;
         }
-        if (width_ < maxSize_ || height_ < maxSize_)
+        if (width_ < maxSize_ || height_ < maxSize_) {
             grow();
-        else
-            reset();
+        } else if (inUse_) {
+            overflowed_ = true;
+            return std::nullopt;
+        } else {
+            clear();
+        }
     }
     return std::nullopt;
 }
@@ -90,7 +102,7 @@ void GlyphAtlas::grow() {
     dirty_ = true;
 }
 
-void GlyphAtlas::reset() {
+void GlyphAtlas::clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     glyphs_.clear();
     shelfX_ = shelfY_ = shelfHeight_ = 0;

@@ -27,8 +27,11 @@ struct AtlasGlyph {
 };
 
 // 8-bit coverage for glyphs, packed in shelves into one texture-sized image the compositor uploads when
-// dirty. When full, it grows (up to maxSize) and then starts over; generation() changes whenever glyphs
-// already handed out become invalid.
+// dirty. When full, it grows (up to maxSize); full at its largest, it starts over only when no glyph is in
+// use: glyphs handed out stay valid until the next startFrame(), so that a frame (or a coverage image) never
+// samples a glyph that another one replaced. A glyph that does not fit beside those in use is refused, and
+// overflowed() says so: the compositor then clears the atlas and draws the frame once more, so what fits of
+// it is drawn in order. generation() changes whenever glyphs already handed out become invalid.
 class GlyphAtlas {
 public:
     explicit GlyphAtlas(int initialSize = 512, int maxSize = 4096);
@@ -36,9 +39,16 @@ public:
     // The process-wide atlas the compositor draws from.
     static GlyphAtlas& shared();
 
-    // Rasterises on first use. nullopt when the glyph cannot be rendered; a glyph without ink (space)
-    // gives an empty rect.
+    // Rasterises on first use. nullopt when the glyph cannot be rendered or has no room; a glyph without ink
+    // (space) gives an empty rect.
     std::optional<AtlasGlyph> glyph(FontFace& face, std::uint32_t glyphIndex, double pixelSize);
+
+    // Glyphs handed out so far are no longer in use: a full atlas may start over.
+    void startFrame();
+    // Whether a glyph was refused since startFrame() because glyphs in use filled the atlas.
+    bool overflowed() const { return overflowed_; }
+    // Drops every glyph.
+    void clear();
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -59,7 +69,6 @@ private:
     };
     std::optional<AtlasRect> allocate(int w, int h);
     void grow();
-    void reset();
 
     int width_;
     int height_;
@@ -69,6 +78,8 @@ private:
     int shelfY_ = 0;
     int shelfHeight_ = 0;
     bool dirty_ = true;
+    bool inUse_ = false;
+    bool overflowed_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<Key, AtlasGlyph, KeyHash> glyphs_;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace quorbel::ui {
 namespace {
@@ -41,7 +43,9 @@ TEST(GlyphAtlas, CachesGlyphsAndMarksNewOnesDirty) {
     EXPECT_FALSE(atlas.glyph(*face, glyphs[0].glyphIndex, 0));
 }
 
-TEST(GlyphAtlas, GrowsKeepingGlyphsThenStartsOverWhenFull) {
+// Glyphs handed out in a frame stay valid to its end: a full atlas refuses a new glyph rather than drop them,
+// and starts over in the next frame.
+TEST(GlyphAtlas, GrowsKeepingGlyphsAndStartsOverOnlyWhenNoneIsInUse) {
     auto face = Font::systemFont(12)->face();
     auto glyphs = face->shape("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 12);
     GlyphAtlas atlas(32, 128);
@@ -55,11 +59,23 @@ TEST(GlyphAtlas, GrowsKeepingGlyphsThenStartsOverWhenFull) {
     EXPECT_EQ(atlas.generation(), 0u);
     EXPECT_EQ(inkOf(atlas, first->rect), firstInk);
     EXPECT_EQ(atlas.glyph(*face, glyphs[0].glyphIndex, 20)->rect, first->rect);
-    // Keep adding larger glyphs until the atlas must start over.
-    for (double size = 30; atlas.generation() == 0 && size < 200; size += 10)
+    // Larger glyphs until one has no room.
+    std::optional<std::pair<std::uint32_t, double>> refused;
+    for (double size = 30; !refused && size < 200; size += 10)
         for (const auto& g : glyphs)
-            ASSERT_TRUE(atlas.glyph(*face, g.glyphIndex, size));
-    EXPECT_GT(atlas.generation(), 0u);
+            if (!atlas.glyph(*face, g.glyphIndex, size)) {
+                refused = {g.glyphIndex, size};
+                break;
+            }
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(atlas.overflowed());
+    EXPECT_EQ(atlas.generation(), 0u);
+    EXPECT_EQ(inkOf(atlas, first->rect), firstInk);
+    // Nothing is in use in the next frame: the atlas starts over and takes the glyph.
+    atlas.startFrame();
+    EXPECT_FALSE(atlas.overflowed());
+    EXPECT_TRUE(atlas.glyph(*face, refused->first, refused->second));
+    EXPECT_EQ(atlas.generation(), 1u);
     EXPECT_EQ(atlas.pixels().size(), static_cast<std::size_t>(atlas.width()) * atlas.height());
     // A glyph larger than the biggest atlas cannot be stored.
     EXPECT_FALSE(atlas.glyph(*face, glyphs[0].glyphIndex, 400));
