@@ -2,21 +2,22 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
 
 #include <algorithm>
 
 namespace quorbel::ui {
 
-namespace {
+namespace {} // namespace
 
-// A label is never drawn wider than the screen: one line is measured no further.
-double longestScreenSide() {
-    const Size screen = Screen::main().bounds().size;
-    return std::max(screen.width, screen.height);
+// A label is never drawn wider than its window or the screen: one line is measured no further.
+double Label::widestLine() const {
+    double widest = Screen::main().bounds().size.width;
+    if (const Window* w = window())
+        widest = std::max(widest, w->bounds().size.width);
+    return widest;
 }
-
-} // namespace
 
 Label::Label(Rect frame) : View(frame), font_(Font::systemFont(17)) {
     setUserInteractionEnabled(false);
@@ -70,7 +71,7 @@ void Label::textChanged() {
 Size Label::intrinsicContentSize() const {
     if (text_.empty())
         return {0, 0};
-    const double width = numberOfLines_ == 1 ? longestScreenSide() : preferredMaxLayoutWidth;
+    const double width = numberOfLines_ == 1 ? widestLine() : preferredMaxLayoutWidth;
     if (!intrinsicSize_ || intrinsicSize_->first != width)
         intrinsicSize_.emplace(width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
     return intrinsicSize_->second;
@@ -80,7 +81,7 @@ Size Label::sizeThatFits(Size size) const {
     if (text_.empty())
         return {0, 0};
     if (!fittingSize_ || fittingSize_->first != size.width) {
-        const double width = numberOfLines_ == 1 && !(size.width > 0) ? longestScreenSide() : size.width;
+        const double width = numberOfLines_ == 1 && !(size.width > 0) ? widestLine() : size.width;
         fittingSize_.emplace(size.width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
     }
     return fittingSize_->second;

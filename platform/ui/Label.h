@@ -15,7 +15,7 @@ class Font;
 // One or more lines of text, vertically centred in the bounds as the toolkit's label draws it, and clipped to
 // them. The layout is kept between draws until the text, font, width, alignment or line count changes; with
 // a line limit it reads only what those lines can show (see TextLayout), measuring included: one line is
-// measured at most as wide as the screen.
+// measured at most as wide as its window or the screen.
 class Label : public View {
 public:
     explicit Label(Rect frame = {});
@@ -43,6 +43,7 @@ protected:
 
 private:
     void textChanged();
+    double widestLine() const;
     // The layout drawn in `width`, kept until something it depends on changes.
     const TextLayout& layout(double width) const;
 

@@ -53,7 +53,9 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
             for (std::size_t k = 0; k < length; ++k)
                 shown.source.push_back(static_cast<std::uint32_t>(from + k));
     };
+    const bool limited = maxCharacters != std::numeric_limits<std::size_t>::max();
     int run = 0;
+    bool longRun = false;
     char32_t previous = 0;
     std::size_t i = 0, characters = 0;
     while (i < utf8.size() && characters < maxCharacters) {
@@ -86,6 +88,9 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
         } else if (run < maxCombiningRun) {
             ++run;
             keep(i, length);
+        } else if (limited && ++run > 2 * maxCombiningRun) {
+            longRun = true;
+            break;
         } else {
             changed();
         }
@@ -94,6 +99,7 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
     }
     shown.consumed = i;
     shown.complete = i == utf8.size();
+    shown.atLimit = !shown.complete && !longRun;
     if (mapped)
         shown.source.push_back(static_cast<std::uint32_t>(i));
     return shown;

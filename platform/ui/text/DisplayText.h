@@ -17,6 +17,7 @@ struct DisplayText {
     std::vector<std::uint32_t> source;
     std::size_t consumed = 0; // source bytes read
     bool complete = true;     // the whole source was read
+    bool atLimit = false;     // reading stopped at maxCharacters
 
     // Where byte `offset` of `text` (its size: the end of what was read) lies in the source.
     std::size_t sourceOffset(std::size_t offset) const {
@@ -36,6 +37,8 @@ inline constexpr int maxCombiningRun = 30;
 //   marks, joiners, the character a zero-width joiner joins), further ones are left out until the next
 //   starter: a cluster shapes in time that grows with the square of its marks, and past thirty they only
 //   stack out of the line.
+// With a limit, reading also stops at a run of more than twice maxCombiningRun such characters: a reader
+// that must show only so much does not go through 100,000 marks to find what follows them.
 // Malformed UTF-8 is kept as it is, for the shaper to draw as U+FFFD.
 DisplayText displayText(std::string_view utf8,
                         std::size_t maxCharacters = std::numeric_limits<std::size_t>::max());

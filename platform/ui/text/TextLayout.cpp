@@ -21,10 +21,10 @@ constexpr double unlimitedLineWidth = 16384;
 // Characters shaped past the estimated end of the last line, for the ones shaping narrows (kerning).
 constexpr int estimateMargin = 8;
 
-// Characters read for one line of `width` points at most: the narrowest common characters (i, l, the space)
-// take about a quarter of an em, each with at most maxCombiningRun marks.
-std::size_t characterBudget(double width, double size) {
-    return (static_cast<std::size_t>(std::ceil(width / (0.25 * size))) + 1) * (maxCombiningRun + 1);
+// Characters read for one line of `width` points: the narrowest common characters (i, l, the space) take
+// about a quarter of an em; `each` is how many characters each of those may come with (its marks).
+std::size_t characterBudget(double width, double size, std::size_t each) {
+    return (static_cast<std::size_t>(std::ceil(width / (0.25 * size))) + 1 + estimateMargin) * each;
 }
 
 // Where in bytes [begin, end) of `text` enough characters end to fill `lines` lines of `width` points, judged
@@ -189,50 +189,61 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
         return;
 
     // With a line limit only what those lines can show is read and shaped: a width's worth of characters a
-    // line, or for lines that do not wrap enough to pass the width they are cut at.
+    // line, or for lines that do not wrap enough to pass the width they are cut at. A line's worth of
+    // characters is read first, and as many as it can hold with their marks only when those did not fill it.
     const bool bounded = options_.numberOfLines > 0;
     const auto lineLimit = static_cast<std::size_t>(std::max(0, options_.numberOfLines));
     const bool wraps = options_.maxWidth > 0;
     const double fitWidth = wraps ? options_.maxWidth : bounded ? unlimitedLineWidth : 0;
-    const DisplayText shown = displayText(text, bounded ? lineLimit * characterBudget(fitWidth, size)
-                                                        : std::numeric_limits<std::size_t>::max());
-
+    DisplayText shown;
     std::vector<ShapedParagraph> paragraphs;
     std::vector<LineRange> ranges;
-    bool goesOn = !shown.complete; // text follows the paragraphs laid out
-    for (std::size_t start = 0;;) {
-        if (bounded && ranges.size() >= lineLimit) {
-            goesOn = true;
-            break;
-        }
-        const std::size_t newline = shown.text.find('\n', start);
-        const std::size_t end = newline == std::string::npos ? shown.text.size() : newline;
-        const std::size_t room = lineLimit - ranges.size();
-        std::size_t shaped =
-            bounded ? estimatedEnd(shown.text, start, end, *face, size, fitWidth, wraps, room + (room > 1))
-                    : end;
-        std::vector<LineRange> lines;
-        for (;;) {
-            ShapedParagraph p =
-                shapeParagraph(shown.text.substr(start, shaped - start), face, size, fallbackFaces_);
-            p.offset = start;
-            lines.clear();
-            breakParagraph(p, paragraphs.size(), options_.maxWidth, lines);
-            const bool enough = shaped == end || lines.size() > room ||
-                                (!wraps && visibleWidth(p.units, 0, p.units.size()) > fitWidth);
-            paragraphs.push_back(std::move(p));
-            if (enough)
+    bool goesOn = false; // text follows the paragraphs laid out
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t budget =
+            lineLimit * characterBudget(fitWidth, size, pass == 0 ? 1 : maxCombiningRun + 1);
+        shown = displayText(text, bounded ? budget : std::numeric_limits<std::size_t>::max());
+        paragraphs.clear();
+        ranges.clear();
+        goesOn = !shown.complete;
+        bool filled = false; // the lines were filled before the text read ran out
+        for (std::size_t start = 0;;) {
+            if (bounded && ranges.size() >= lineLimit) {
+                goesOn = filled = true;
                 break;
-            paragraphs.pop_back();
-            shaped = characterBoundary(shown.text, start + 2 * (shaped - start), end);
+            }
+            const std::size_t newline = shown.text.find('\n', start);
+            const std::size_t end = newline == std::string::npos ? shown.text.size() : newline;
+            const std::size_t room = lineLimit - ranges.size();
+            std::size_t shaped = bounded ? estimatedEnd(shown.text, start, end, *face, size, fitWidth, wraps,
+                                                        room + (room > 1))
+                                         : end;
+            std::vector<LineRange> lines;
+            for (;;) {
+                ShapedParagraph p =
+                    shapeParagraph(shown.text.substr(start, shaped - start), face, size, fallbackFaces_);
+                p.offset = start;
+                lines.clear();
+                breakParagraph(p, paragraphs.size(), options_.maxWidth, lines);
+                const bool enough = shaped == end || lines.size() > room ||
+                                    (!wraps && visibleWidth(p.units, 0, p.units.size()) > fitWidth);
+                paragraphs.push_back(std::move(p));
+                if (enough)
+                    break;
+                paragraphs.pop_back();
+                shaped = characterBoundary(shown.text, start + 2 * (shaped - start), end);
+            }
+            // A line cut short of its paragraph's end (it does not wrap) ends with the ellipsis.
+            if (shaped < end && lines.size() <= room)
+                lines.back().ellipsis = filled = true;
+            filled = filled || lines.size() > room;
+            ranges.insert(ranges.end(), lines.begin(), lines.end());
+            if (newline == std::string::npos)
+                break;
+            start = newline + 1;
         }
-        // A line cut short of its paragraph's end (it does not wrap) ends with the ellipsis.
-        if (shaped < end && lines.size() <= room)
-            lines.back().ellipsis = true;
-        ranges.insert(ranges.end(), lines.begin(), lines.end());
-        if (newline == std::string::npos)
+        if (filled || !shown.atLimit)
             break;
-        start = newline + 1;
     }
     if (bounded && ranges.size() > lineLimit) {
         ranges.resize(lineLimit);
