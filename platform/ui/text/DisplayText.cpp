@@ -88,7 +88,7 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
         } else if (run < maxCombiningRun) {
             ++run;
             keep(i, length);
-        } else if (limited && ++run > 2 * maxCombiningRun) {
+        } else if (limited && ++run > 8 * maxCombiningRun) {
             longRun = true;
             break;
         } else {

@@ -37,8 +37,8 @@ inline constexpr int maxCombiningRun = 30;
 //   marks, joiners, the character a zero-width joiner joins), further ones are left out until the next
 //   starter: a cluster shapes in time that grows with the square of its marks, and past thirty they only
 //   stack out of the line.
-// With a limit, reading also stops at a run of more than twice maxCombiningRun such characters: a reader
-// that must show only so much does not go through 100,000 marks to find what follows them.
+// With a limit, reading also stops at a run of more than eight times maxCombiningRun such characters: a
+// reader that must show only so much does not go through 100,000 marks to find what follows them.
 // Malformed UTF-8 is kept as it is, for the shaper to draw as U+FFFD.
 DisplayText displayText(std::string_view utf8,
                         std::size_t maxCharacters = std::numeric_limits<std::size_t>::max());
