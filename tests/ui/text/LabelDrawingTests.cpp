@@ -149,10 +149,10 @@ TEST_F(LabelDrawingTest, ALabelWithALineLimitDoesBoundedWorkAndKeepsItsLayout) {
               3 * boundFor(180, 11, 3) + 3 * 3);
 }
 
-// Names in a column of cells: "x" with 200 marks stacks the thirty it keeps far above its line, and the
-// label's bounds clip them, so they do not draw over the cell above; the name after them still shows. (The first cell shows the line of
-// mixed directions cut inside its Arabic name, the ellipsis left of the last Arabic letter, for a person to
-// look at.)
+// Names in a column of cells: "a" with 200 acutes stacks the thirty it keeps 110 points above its line, and
+// the label's bounds clip them, so they do not draw over the cell above; the name after them still shows.
+// (The first cell shows the line of mixed directions cut inside its Arabic name, the ellipsis left of the
+// last Arabic letter, for a person to look at.)
 TEST_F(LabelDrawingTest, MarksStayInsideTheirLabel) {
     if (IsSkipped())
         return;
@@ -165,7 +165,7 @@ TEST_F(LabelDrawingTest, MarksStayInsideTheirLabel) {
         TextLayout("Photo by مح\u2026", Font::systemFont(17), {}).lines().at(0).rect.size.width + 0.5;
     auto cut = addLabel({8, 19, cutWidth, 22}, "Photo by محمد وليد (2024) כהן דוד", 17, 1);
     auto above = addLabel({8, 79, 224, 22}, "Lange", 17, 1);
-    auto marked = addLabel({8, 139, 224, 22}, "x" + repeated("\u0301", 200) + " Lange", 17, 1);
+    auto marked = addLabel({8, 139, 224, 22}, "a" + repeated("\u0301", 200) + " Lange", 17, 1);
     auto image = draw();
     ASSERT_TRUE(image);
     savePNG(*image, "ui-text-names-in-cells.png");
@@ -210,11 +210,13 @@ TEST_F(LabelDrawingTest, AFrameWhoseGlyphsDoNotFitBesideEarlierOnesIsDrawnWhole)
     atlas.clear();
     addLabel({8, 8, 300, 30}, "Dorothea Lange", 17, 1);
     ASSERT_TRUE(draw());
-    // Glyphs of other screens fill the atlas around the label's.
+    // Glyphs of other screens fill the atlas around the label's, down to those smaller than the label's.
     const auto face = Font::systemFont(17)->face();
     atlas.startFrame();
-    for (std::uint32_t glyph = 1; glyph < 6000 && !atlas.overflowed(); ++glyph)
-        (void)atlas.glyph(*face, glyph, 160);
+    std::uint32_t glyph = 1;
+    for (double pixels : {160.0, 80.0, 40.0, 20.0, 10.0})
+        while (glyph < 6000 && atlas.glyph(*face, glyph, pixels))
+            ++glyph;
     ASSERT_TRUE(atlas.overflowed());
     addLabel({8, 48, 300, 30}, "\u65E5\u672C\u8A9E \u0416\u0436 \u00E6\u00F8", 17, 1);
     auto filled = draw();

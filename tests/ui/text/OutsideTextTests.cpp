@@ -149,5 +149,30 @@ TEST(OutsideText, ALineLimitBoundsTheWorkToWhatTheLinesShow) {
     }
 }
 
+// 20,000 different ideographs at 24 points are more than the largest atlas holds at twice the scale. The
+// glyphs a layout has been given stay while it is drawn, so what fits is drawn from the start: the first
+// line as it looks alone.
+TEST(OutsideText, TextWhoseGlyphsDoNotAllFitDrawsWhatFitsFromTheStart) {
+    auto font = Font::systemFont(24);
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 20'000; ++c)
+        text += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F))};
+    TextLayout all(text, font, {400, TextAlignment::left, 0});
+    ASSERT_GT(all.lines().size(), 1000u);
+    TextLayout first(all.lines()[0].text, font, {400, TextAlignment::left, 0});
+    ASSERT_EQ(first.lines().size(), 1u);
+    const CoverageBitmap whole = all.renderCoverage(2), alone = first.renderCoverage(2);
+    ASSERT_EQ(whole.width, alone.width);
+    int ink = 0, differing = 0;
+    for (int y = 0; y < alone.height; ++y)
+        for (int x = 0; x < alone.width; ++x) {
+            ink += alone.at(x, y) > 128;
+            differing += whole.at(x, y) != alone.at(x, y);
+        }
+    EXPECT_GT(ink, 1000);
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
 } // namespace quorbel::ui
