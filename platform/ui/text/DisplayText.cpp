@@ -58,10 +58,14 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
     bool longRun = false;
     char32_t previous = 0;
     std::size_t i = 0, characters = 0;
-    while (i < utf8.size() && characters < maxCharacters) {
+    while (i < utf8.size()) {
+        // Past the limit only the marks of a run being dropped are read on, to where the run ends.
+        const bool pastLimit = characters >= maxCharacters;
+        if (pastLimit && run < maxCombiningRun)
+            break;
         // Printable ASCII, most text, is copied a run at a time.
         std::size_t ascii = i;
-        while (ascii < utf8.size() && ascii - i < maxCharacters - characters &&
+        while (!pastLimit && ascii < utf8.size() && ascii - i < maxCharacters - characters &&
                static_cast<unsigned char>(utf8[ascii]) - 0x20u < 0x5Fu)
             ++ascii;
         if (ascii > i) {
@@ -75,6 +79,8 @@ DisplayText displayText(std::string_view utf8, std::size_t maxCharacters) {
         ++characters;
         std::size_t length = 1;
         const char32_t c = decodeCharacter(utf8, i, length);
+        if (pastLimit && !extendsCluster(c, previous))
+            break;
         if (isLeftOut(c)) {
             changed();
         } else if (c == '\t') {

@@ -30,7 +30,8 @@ struct DisplayText {
 // The most combining characters drawn in a row after one base, as the stream-safe text format allows.
 inline constexpr int maxCombiningRun = 30;
 
-// Reads at most maxCharacters characters of UTF-8 text and keeps those that are drawn:
+// Reads at most maxCharacters characters of UTF-8 text (and the rest of a run of marks being left out) and
+// keeps those that are drawn:
 // - control characters (C0 and C1, DEL) and noncharacters (U+FDD0 to U+FDEF, U+FFFE and U+FFFF in every
 //   plane) are left out, but for the newline, which breaks lines, and the tab, which is drawn as a space;
 // - after maxCombiningRun characters that extend the cluster before them (non-starters and other combining
