@@ -84,6 +84,7 @@ void BM_PickerCellText(benchmark::State& state, const std::string& kind) {
                               {bounds.size.width, title->textAlignment(), title->numberOfLines()});
         atlas.startFrame();
         benchmark::DoNotOptimize(layout.glyphQuads(atlas, 2, bounds));
+        atlas.finishFrame();
     }
 }
 
@@ -113,6 +114,7 @@ void BM_PickerTitleLabel(benchmark::State& state, const std::string& kind) {
                               {bounds.size.width, label->textAlignment(), label->numberOfLines()});
         atlas.startFrame();
         benchmark::DoNotOptimize(layout.glyphQuads(atlas, 2, bounds));
+        atlas.finishFrame();
     }
 }
 

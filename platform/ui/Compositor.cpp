@@ -138,7 +138,7 @@ struct Compositor::Impl {
     };
     std::unordered_map<const View*, MaskEntry> masks;
     std::shared_ptr<gpu::Texture> atlasTexture;
-    std::uint64_t atlasGeneration = ~0ull;
+    std::uint64_t atlasRevision = 0; // of the pixels atlasTexture holds
     std::uint64_t frame = 0;
 
     // Per frame: the quads in the order the views drew them, and the batches they are drawn in. A quad joins
@@ -572,11 +572,11 @@ std::shared_ptr<gpu::Texture> Compositor::Impl::atlas() {
     }
     if (!atlasTexture)
         return nullptr;
-    if (sizeChanged || atlas.isDirty()) {
+    if (sizeChanged || atlas.revision() != atlasRevision) {
         atlasTexture->replace(gpu::Region::make2D(0, 0, static_cast<size_t>(atlas.width()),
                                                   static_cast<size_t>(atlas.height())),
                               0, atlas.pixels().data(), static_cast<size_t>(atlas.width()));
-        atlas.clearDirty();
+        atlasRevision = atlas.revision();
     }
     return atlasTexture;
 }
@@ -644,11 +644,9 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     auto& glyphs = GlyphAtlas::shared();
     glyphs.startFrame();
     drawTree();
-    if (glyphs.overflowed()) {
-        glyphs.clear();
-        glyphs.startFrame();
+    if (glyphs.overflowed() && glyphs.startFrameOver())
         drawTree();
-    }
+    glyphs.finishFrame();
 
     auto commandBuffer = s.queue->makeCommandBuffer();
     if (!commandBuffer)

@@ -49,7 +49,7 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
             std::copy_n(bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * bitmap.width, bitmap.width,
                         pixels_.begin() + static_cast<std::ptrdiff_t>(rect->y + y) * width_ + rect->x);
         result.rect = *rect;
-        dirty_ = true;
+        ++revision_;
     }
     glyphs_.emplace(key, result);
     inUse_ = true;
@@ -57,8 +57,23 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
 }
 
 void GlyphAtlas::startFrame() {
+    if (frames_++ > 0)
+        return;
     inUse_ = false;
     overflowed_ = false;
+}
+
+void GlyphAtlas::finishFrame() {
+    frames_ = std::max(0, frames_ - 1);
+}
+
+bool GlyphAtlas::startFrameOver() {
+    if (frames_ > 1)
+        return false;
+    clear();
+    inUse_ = false;
+    overflowed_ = false;
+    return true;
 }
 
 // Shelf packing: glyphs fill rows left to right; a row is as tall as its tallest glyph.
@@ -99,7 +114,7 @@ void GlyphAtlas::grow() {
     pixels_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
-    dirty_ = true;
+    ++revision_;
 }
 
 void GlyphAtlas::clear() {
@@ -107,7 +122,7 @@ void GlyphAtlas::clear() {
     glyphs_.clear();
     shelfX_ = shelfY_ = shelfHeight_ = 0;
     ++generation_;
-    dirty_ = true;
+    ++revision_;
 }
 
 } // namespace quorbel::ui

@@ -218,6 +218,7 @@ TEST_F(LabelDrawingTest, AFrameWhoseGlyphsDoNotFitBesideEarlierOnesIsDrawnWhole)
         while (glyph < 6000 && atlas.glyph(*face, glyph, pixels))
             ++glyph;
     ASSERT_TRUE(atlas.overflowed());
+    atlas.finishFrame();
     addLabel({8, 48, 300, 30}, "\u65E5\u672C\u8A9E \u0416\u0436 \u00E6\u00F8", 17, 1);
     auto filled = draw();
     atlas.clear();
