@@ -233,5 +233,31 @@ TEST_F(LabelDrawingTest, AFrameWhoseGlyphsDoNotFitBesideEarlierOnesIsDrawnWhole)
     }
 }
 
+// Two windows share the glyph atlas, each compositor with its own copy on the GPU: glyphs another window
+// added reach this one's copy too.
+TEST_F(LabelDrawingTest, WindowsSharingTheAtlasDrawGlyphsTheOtherOneAdded) {
+    if (IsSkipped())
+        return;
+    GlyphAtlas::shared().clear();
+    auto label = addLabel({8, 8, 300, 30}, "Lange", 17, 1);
+    ASSERT_TRUE(draw());
+    WindowOptions options;
+    options.headless = true;
+    options.size = Size{375, 60};
+    options.scale = 2;
+    auto other = Window::make(options);
+    auto otherLabel = std::make_shared<Label>(Rect(8, 8, 300, 30));
+    otherLabel->setFont(Font::systemFont(17));
+    otherLabel->setText("Dorothea");
+    other->addSubview(otherLabel);
+    ASSERT_TRUE(other->snapshot());
+    label->setText("Dorothea");
+    auto image = draw();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(testing::differingPixels(*image, *draw()), 0u);
+    GlyphAtlas::shared().clear();
+    EXPECT_EQ(testing::differingPixels(*image, *draw()), 0u);
+}
+
 } // namespace
 } // namespace quorbel::ui
