@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -176,9 +177,11 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nRatio to the 20-character name (goal: at most 2):\n");
         for (const auto& [name, cost] : costs_) {
-            const std::size_t kind = name.find('/'), end = name.find('/', kind + 1);
-            const std::string reference_name =
-                name.substr(0, kind) + "/reference" + (end == std::string::npos ? "" : name.substr(end));
+            // "Family/kind[_aggregate][/real_time]": the same name with the reference kind.
+            const std::size_t kind = name.find('/') + 1;
+            const std::size_t kindEnd = std::min(name.find('_', kind), name.find('/', kind));
+            const std::string reference_name = name.substr(0, kind) + "reference" +
+                                               (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
             const auto reference = costs_.find(reference_name);
             if (reference != costs_.end() && reference->second > 0 && name != reference->first)
                 std::printf("  %-32s %.2f\n", name.c_str(), cost / reference->second);
