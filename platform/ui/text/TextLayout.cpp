@@ -214,7 +214,8 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
             }
             const std::size_t newline = shown.text.find('\n', start);
             const std::size_t end = newline == std::string::npos ? shown.text.size() : newline;
-            const std::size_t room = lineLimit - ranges.size();
+            const std::size_t room =
+                bounded ? lineLimit - ranges.size() : std::numeric_limits<std::size_t>::max(); // lines left
             std::size_t shaped = bounded ? estimatedEnd(shown.text, start, end, *face, size, fitWidth, wraps,
                                                         room + (room > 1))
                                          : end;
