@@ -31,7 +31,11 @@ public:
     // A GPU texture with premultiplied colour (a Metal view's drawable).
     virtual void drawTexture(const std::shared_ptr<gpu::Texture>& texture, const Rect& rect) = 0;
     // Laid-out text with its top-left corner at `origin`.
-    virtual void drawText(const TextLayout& layout, Point origin, Color color) = 0;
+    void drawText(const TextLayout& layout, Point origin, Color color) {
+        drawText(layout, origin, color, Rect(-1e9, -1e9, 2e9, 2e9));
+    }
+    // The same, nothing of it outside `clip`: its lines outside are not even rasterised.
+    virtual void drawText(const TextLayout& layout, Point origin, Color color, const Rect& clip) = 0;
 };
 
 } // namespace quorbel::ui

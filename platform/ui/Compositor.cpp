@@ -138,7 +138,7 @@ struct Compositor::Impl {
     };
     std::unordered_map<const View*, MaskEntry> masks;
     std::shared_ptr<gpu::Texture> atlasTexture;
-    std::uint64_t atlasGeneration = ~0ull;
+    std::uint64_t atlasRevision = 0; // of the pixels atlasTexture holds
     std::uint64_t frame = 0;
 
     // Per frame: the quads in the order the views drew them, and the batches they are drawn in. A quad joins
@@ -223,9 +223,9 @@ public:
         impl_.emit(q, texture, mask_ ? mask_->texture : nullptr);
     }
 
-    void drawText(const TextLayout& layout, Point origin, Color color) override {
+    void drawText(const TextLayout& layout, Point origin, Color color, const Rect& clip) override {
         auto& atlas = GlyphAtlas::shared();
-        auto glyphs = layout.glyphQuads(atlas, impl_.scale);
+        auto glyphs = layout.glyphQuads(atlas, impl_.scale, clip.offsetBy(-origin.x, -origin.y));
         if (glyphs.empty())
             return;
         auto texture = impl_.atlas();
@@ -235,13 +235,23 @@ public:
         for (const GlyphQuad& g : glyphs) {
             if (g.atlasRect.width <= 0 || g.atlasRect.height <= 0)
                 continue;
-            Rect r = g.screenRect.offsetBy(origin.x, origin.y);
+            const Rect whole = g.screenRect.offsetBy(origin.x, origin.y);
+            const Rect r = whole.intersection(clip);
+            if (r.size.width <= 0 || r.size.height <= 0)
+                continue;
             GpuQuad q = impl_.makeQuad(toPixels_, r, kCoverage, clips_, mask_);
             setPremultiplied(q.color, color, alpha_);
-            q.uvRect[0] = static_cast<float>(g.atlasRect.x / aw);
-            q.uvRect[1] = static_cast<float>(g.atlasRect.y / ah);
-            q.uvRect[2] = static_cast<float>((g.atlasRect.x + g.atlasRect.width) / aw);
-            q.uvRect[3] = static_cast<float>((g.atlasRect.y + g.atlasRect.height) / ah);
+            // The part of the glyph inside the clip samples the same part of its atlas rect.
+            auto u = [&](double x) {
+                return (g.atlasRect.x + (x - whole.minX()) / whole.size.width * g.atlasRect.width) / aw;
+            };
+            auto v = [&](double y) {
+                return (g.atlasRect.y + (y - whole.minY()) / whole.size.height * g.atlasRect.height) / ah;
+            };
+            q.uvRect[0] = static_cast<float>(u(r.minX()));
+            q.uvRect[1] = static_cast<float>(v(r.minY()));
+            q.uvRect[2] = static_cast<float>(u(r.maxX()));
+            q.uvRect[3] = static_cast<float>(v(r.maxY()));
             impl_.emit(q, texture, mask_ ? mask_->texture : nullptr);
         }
     }
@@ -562,11 +572,11 @@ std::shared_ptr<gpu::Texture> Compositor::Impl::atlas() {
     }
     if (!atlasTexture)
         return nullptr;
-    if (sizeChanged || atlas.isDirty()) {
+    if (sizeChanged || atlas.revision() != atlasRevision) {
         atlasTexture->replace(gpu::Region::make2D(0, 0, static_cast<size_t>(atlas.width()),
                                                   static_cast<size_t>(atlas.height())),
                               0, atlas.pixels().data(), static_cast<size_t>(atlas.width()));
-        atlas.clearDirty();
+        atlasRevision = atlas.revision();
     }
     return atlasTexture;
 }
@@ -604,19 +614,21 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
     Impl& s = *impl_;
     ++s.frame;
     s.scale = scale;
-    s.quads.clear();
-    s.batchCount = 0;
-    s.logicalQuads = 0;
     s.targetWidth = static_cast<float>(target->width());
     s.targetHeight = static_cast<float>(target->height());
-    setPremultiplied(s.clearColor, clear, 1);
     std::vector<Clip> clips;
     // The root is drawn in its own bounds: its frame origin is the target's top-left corner.
     AffineTransform rootToPixels =
         AffineTransform::translation(-root.bounds().origin.x, -root.bounds().origin.y)
             .concatenating(AffineTransform::scale(scale));
     double rootAlpha = root.presentationAlpha();
-    if (!root.isHidden()) {
+    auto drawTree = [&] {
+        s.quads.clear();
+        s.batchCount = 0;
+        s.logicalQuads = 0;
+        setPremultiplied(s.clearColor, clear, 1);
+        if (root.isHidden())
+            return;
         if (auto bg = root.presentationBackgroundColor(); bg && bg->a > 0) {
             GpuQuad q = s.makeQuad(rootToPixels, root.bounds(), kFill, clips, nullptr);
             setPremultiplied(q.color, *bg, rootAlpha);
@@ -626,7 +638,15 @@ std::shared_ptr<gpu::CommandBuffer> Compositor::encodeFrame(const View& root,
         root.drawContent(canvas);
         for (const auto& sub : root.subviews())
             s.drawView(*sub, rootToPixels, rootAlpha, clips, nullptr);
-    }
+    };
+    // Glyphs stay in the atlas while this frame draws them. When the frame's glyphs did not fit beside those
+    // of earlier frames, it is drawn once more into an empty atlas, its own glyphs alone.
+    auto& glyphs = GlyphAtlas::shared();
+    glyphs.startFrame();
+    drawTree();
+    if (glyphs.overflowed() && glyphs.startFrameOver())
+        drawTree();
+    glyphs.finishFrame();
 
     auto commandBuffer = s.queue->makeCommandBuffer();
     if (!commandBuffer)

@@ -1,9 +1,23 @@
 #include "platform/ui/Label.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
 
+#include <algorithm>
+
 namespace quorbel::ui {
+
+namespace {} // namespace
+
+// A label is never drawn wider than its window or the screen: one line is measured no further.
+double Label::widestLine() const {
+    double widest = Screen::main().bounds().size.width;
+    if (const Window* w = window())
+        widest = std::max(widest, w->bounds().size.width);
+    return widest;
+}
 
 Label::Label(Rect frame) : View(frame), font_(Font::systemFont(17)) {
     setUserInteractionEnabled(false);
@@ -14,14 +28,12 @@ void Label::setText(std::string text) {
     if (text == text_)
         return;
     text_ = std::move(text);
-    invalidateIntrinsicContentSize();
-    setNeedsDisplay();
+    textChanged();
 }
 
 void Label::setFont(std::shared_ptr<const Font> font) {
     font_ = font ? std::move(font) : Font::systemFont(17);
-    invalidateIntrinsicContentSize();
-    setNeedsDisplay();
+    textChanged();
 }
 
 void Label::setTextColor(Color color) {
@@ -33,12 +45,25 @@ Color Label::presentationTextColor() const {
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+    if (alignment == alignment_)
+        return;
     alignment_ = alignment;
+    layout_.reset();
     setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines) {
-    numberOfLines_ = lines < 0 ? 0 : lines;
+    lines = std::max(lines, 0);
+    if (lines == numberOfLines_)
+        return;
+    numberOfLines_ = lines;
+    textChanged();
+}
+
+void Label::textChanged() {
+    layout_.reset();
+    intrinsicSize_.reset();
+    fittingSize_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
@@ -46,27 +71,42 @@ void Label::setNumberOfLines(int lines) {
 Size Label::intrinsicContentSize() const {
     if (text_.empty())
         return {0, 0};
-    double width = numberOfLines_ == 1 ? 0 : preferredMaxLayoutWidth;
-    return TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_);
+    const double width = numberOfLines_ == 1 ? widestLine() : preferredMaxLayoutWidth;
+    if (!intrinsicSize_ || intrinsicSize_->first != width)
+        intrinsicSize_.emplace(width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
+    return intrinsicSize_->second;
 }
 
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty())
         return {0, 0};
-    return TextLayout::sizeThatFits(text_, font_, {size.width, size.height}, numberOfLines_);
+    if (!fittingSize_ || fittingSize_->first != size.width) {
+        const double width = numberOfLines_ == 1 && !(size.width > 0) ? widestLine() : size.width;
+        fittingSize_.emplace(size.width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
+    }
+    return fittingSize_->second;
+}
+
+const TextLayout& Label::layout(double width) const {
+    if (!layout_ || layoutWidth_ != width) {
+        TextLayout::Options options;
+        options.maxWidth = width;
+        options.alignment = alignment_;
+        options.numberOfLines = numberOfLines_;
+        layout_.emplace(text_, font_, options);
+        layoutWidth_ = width;
+    }
+    return *layout_;
 }
 
 void Label::drawContent(Canvas& canvas) const {
     if (text_.empty() || !font_)
         return;
     Rect b = presentationBounds();
-    TextLayout::Options options;
-    options.maxWidth = b.size.width;
-    options.alignment = alignment_;
-    options.numberOfLines = numberOfLines_;
-    TextLayout layout(text_, font_, options);
-    double y = b.origin.y + (b.size.height - layout.size().height) / 2;
-    canvas.drawText(layout, {b.origin.x, y}, presentationTextColor());
+    const TextLayout& text = layout(b.size.width);
+    double y = b.origin.y + (b.size.height - text.size().height) / 2;
+    // Nothing of the text shows outside the label, however high its marks stack.
+    canvas.drawText(text, {b.origin.x, y}, presentationTextColor(), b);
 }
 
 } // namespace quorbel::ui

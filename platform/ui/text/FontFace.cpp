@@ -24,6 +24,8 @@ std::shared_ptr<FT_LibraryRec_> freetype() {
     return library;
 }
 
+std::uint64_t shapedByteCount = 0;
+
 } // namespace
 
 struct FontFace::Handles {
@@ -85,12 +87,24 @@ bool FontFace::hasGlyph(char32_t codepoint) const {
     return hb_font_get_nominal_glyph(handles_->shaper, codepoint, &glyph) && glyph != 0;
 }
 
+std::optional<double> FontFace::nominalAdvancePerPoint(char32_t codepoint) const {
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(handles_->shaper, codepoint, &glyph) || glyph == 0)
+        return std::nullopt;
+    return hb_font_get_glyph_h_advance(handles_->shaper, glyph) / handles_->unitsPerEm;
+}
+
+std::uint64_t FontFace::shapedBytes() {
+    return shapedByteCount;
+}
+
 std::vector<ShapedGlyph> FontFace::shape(const std::string& utf8, double size, std::size_t begin,
                                          std::size_t end, ShapingOptions options) {
     std::vector<ShapedGlyph> glyphs;
     end = std::min(end, utf8.size());
     if (begin >= end)
         return glyphs;
+    shapedByteCount += end - begin;
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), static_cast<unsigned>(begin),
                        static_cast<int>(end - begin));

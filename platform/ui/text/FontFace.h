@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
 
     // Whether the face maps codepoint to a glyph of its own (not the missing-glyph box).
     bool hasGlyph(char32_t codepoint) const;
+    // The advance of the face's own glyph for codepoint per point of size, before shaping; nullopt when the
+    // face has none.
+    std::optional<double> nominalAdvancePerPoint(char32_t codepoint) const;
     // The bytes [begin, end) of UTF-8 text shaped at size points; the text around them is context for
     // shaping, and clusters are byte offsets in the whole text. Glyphs come in visual order, left to right:
     // a right-to-left run's clusters descend.
@@ -62,6 +66,9 @@ public:
                                    std::size_t end = std::string::npos, ShapingOptions options = {});
     // Coverage of a glyph at pixelSize pixels per em.
     GlyphBitmap rasterize(std::uint32_t glyphIndex, double pixelSize);
+
+    // Bytes of text every face has shaped since the process started: the work layouts have done.
+    static std::uint64_t shapedBytes();
 
 private:
     FontFace() = default;

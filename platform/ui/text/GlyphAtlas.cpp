@@ -33,8 +33,10 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
     if (!(pixelSize > 0))
         return std::nullopt;
     Key key{&face, glyphIndex, static_cast<std::int64_t>(std::lround(pixelSize * 64))};
-    if (auto found = glyphs_.find(key); found != glyphs_.end())
+    if (auto found = glyphs_.find(key); found != glyphs_.end()) {
+        inUse_ = true;
         return found->second;
+    }
     GlyphBitmap bitmap = face.rasterize(glyphIndex, key.size64 / 64.0);
     AtlasGlyph result{{}, bitmap.bearingX, bitmap.bearingY};
     if (bitmap.width > 0 && bitmap.height > 0) {
@@ -47,10 +49,31 @@ std::optional<AtlasGlyph> GlyphAtlas::glyph(FontFace& face, std::uint32_t glyphI
             std::copy_n(bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * bitmap.width, bitmap.width,
                         pixels_.begin() + static_cast<std::ptrdiff_t>(rect->y + y) * width_ + rect->x);
         result.rect = *rect;
-        dirty_ = true;
+        ++revision_;
     }
     glyphs_.emplace(key, result);
+    inUse_ = true;
     return result;
+}
+
+void GlyphAtlas::startFrame() {
+    if (frames_++ > 0)
+        return;
+    inUse_ = false;
+    overflowed_ = false;
+}
+
+void GlyphAtlas::finishFrame() {
+    frames_ = std::max(0, frames_ - 1);
+}
+
+bool GlyphAtlas::startFrameOver() {
+    if (frames_ > 1)
+        return false;
+    clear();
+    inUse_ = false;
+    overflowed_ = false;
+    return true;
 }
 
 // Shelf packing: glyphs fill rows left to right; a row is as tall as its tallest glyph.
@@ -68,10 +91,14 @@ std::optional<AtlasRect> GlyphAtlas::allocate(int w, int h) {
             shelfHeight_ = std::max(shelfHeight_, paddedH);
             return rect;
         }
-        if (width_ < maxSize_ || height_ < maxSize_)
+        if (width_ < maxSize_ || height_ < maxSize_) {
             grow();
-        else
-            reset();
+        } else if (inUse_) {
+            overflowed_ = true;
+            return std::nullopt;
+        } else {
+            clear();
+        }
     }
     return std::nullopt;
 }
@@ -87,15 +114,15 @@ void GlyphAtlas::grow() {
     pixels_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
-    dirty_ = true;
+    ++revision_;
 }
 
-void GlyphAtlas::reset() {
+void GlyphAtlas::clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     glyphs_.clear();
     shelfX_ = shelfY_ = shelfHeight_ = 0;
     ++generation_;
-    dirty_ = true;
+    ++revision_;
 }
 
 } // namespace quorbel::ui

@@ -26,9 +26,12 @@ struct AtlasGlyph {
     int bearingY = 0;
 };
 
-// 8-bit coverage for glyphs, packed in shelves into one texture-sized image the compositor uploads when
-// dirty. When full, it grows (up to maxSize) and then starts over; generation() changes whenever glyphs
-// already handed out become invalid.
+// 8-bit coverage for glyphs, packed in shelves into one texture-sized image the compositors upload when its
+// revision changes. When full, it grows (up to maxSize); full at its largest, it starts over only when no
+// glyph is in use: glyphs handed out stay valid until the next startFrame(), so that a frame (or a coverage
+// image) never samples a glyph that another one replaced. A glyph that does not fit beside those in use is
+// refused, and overflowed() says so: the compositor then clears the atlas and draws the frame once more, so
+// what fits of it is drawn in order. generation() changes whenever glyphs already handed out become invalid.
 class GlyphAtlas {
 public:
     explicit GlyphAtlas(int initialSize = 512, int maxSize = 4096);
@@ -36,15 +39,28 @@ public:
     // The process-wide atlas the compositor draws from.
     static GlyphAtlas& shared();
 
-    // Rasterises on first use. nullopt when the glyph cannot be rendered; a glyph without ink (space)
-    // gives an empty rect.
+    // Rasterises on first use. nullopt when the glyph cannot be rendered or has no room; a glyph without ink
+    // (space) gives an empty rect.
     std::optional<AtlasGlyph> glyph(FontFace& face, std::uint32_t glyphIndex, double pixelSize);
+
+    // A frame begins: when no other frame is being drawn, the glyphs handed out so far are no longer in use
+    // and a full atlas may start over. Frames nest (a compositor drawing a backdrop inside another's frame):
+    // the glyphs of the outer one stay in use. Each startFrame() is paired with a finishFrame().
+    void startFrame();
+    void finishFrame();
+    // Whether a glyph was refused in this frame because glyphs in use filled the atlas.
+    bool overflowed() const { return overflowed_; }
+    // Empties the atlas for the frame being drawn to be drawn again, its own glyphs alone; false (and
+    // nothing done) inside another frame, whose glyphs are in use.
+    bool startFrameOver();
+    // Drops every glyph.
+    void clear();
 
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-    bool isDirty() const { return dirty_; }
-    void clearDirty() { dirty_ = false; }
+    // Changes whenever the pixels change: a compositor uploads them when it last saw another revision.
+    std::uint64_t revision() const { return revision_; }
     std::uint64_t generation() const { return generation_; }
 
 private:
@@ -59,7 +75,6 @@ private:
     };
     std::optional<AtlasRect> allocate(int w, int h);
     void grow();
-    void reset();
 
     int width_;
     int height_;
@@ -68,7 +83,10 @@ private:
     int shelfX_ = 0;
     int shelfY_ = 0;
     int shelfHeight_ = 0;
-    bool dirty_ = true;
+    std::uint64_t revision_ = 0;
+    int frames_ = 0; // frames being drawn
+    bool inUse_ = false;
+    bool overflowed_ = false;
     std::uint64_t generation_ = 0;
     std::unordered_map<Key, AtlasGlyph, KeyHash> glyphs_;
 };

@@ -1,18 +1,66 @@
 #include "platform/ui/text/TextLayout.h"
 
 #include "platform/ui/text/BidiLevels.h"
+#include "platform/ui/text/Character.h"
+#include "platform/ui/text/DisplayText.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
 #include "platform/ui/text/ShapedParagraph.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorbel::ui {
 
 namespace {
 
 constexpr double widthTolerance = 1e-6;
+// With a line limit and no width, lines are still cut here: no screen is wider.
+constexpr double unlimitedLineWidth = 16384;
+// Characters shaped past the estimated end of the last line, for the ones shaping narrows (kerning).
+constexpr int estimateMargin = 8;
+
+// Characters read for one line of `width` points: the narrowest common characters (i, l, the space) take
+// about a quarter of an em; `each` is how many characters each of those may come with (its marks).
+std::size_t characterBudget(double width, double size, std::size_t each) {
+    return (static_cast<std::size_t>(std::ceil(width / (0.25 * size))) + 1 + estimateMargin) * each;
+}
+
+// Where in bytes [begin, end) of `text` enough characters end to fill `lines` lines of `width` points, judged
+// by each character's own advance before shaping (an em for one the face lacks), and a few more.
+std::size_t estimatedEnd(const std::string& text, std::size_t begin, std::size_t end, const FontFace& face,
+                         double size, double width, bool wraps, std::size_t lines) {
+    double x = 0;
+    std::size_t line = 1;
+    int beyond = -1;
+    for (std::size_t i = begin; i < end;) {
+        std::size_t length = 1;
+        const char32_t c = decodeCharacter(text, i, length);
+        if (beyond >= 0) {
+            if (++beyond > estimateMargin)
+                return i;
+        } else {
+            const double advance = face.nominalAdvancePerPoint(c).value_or(1) * size;
+            x += advance;
+            if (x > width) {
+                if (!wraps || line >= lines)
+                    beyond = 0;
+                ++line;
+                x = advance;
+            }
+        }
+        i += length;
+    }
+    return end;
+}
+
+// The start of the character at or after `offset`, at most `end`.
+std::size_t characterBoundary(const std::string& text, std::size_t offset, std::size_t end) {
+    while (offset < end && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+        ++offset;
+    return std::min(offset, end);
+}
 
 // Width of units [begin, end) without the spaces hanging at its end.
 double visibleWidth(const std::vector<TextUnit>& units, std::size_t begin, std::size_t end) {
@@ -31,16 +79,18 @@ std::size_t trimmedEnd(const std::vector<TextUnit>& units, std::size_t begin, st
 }
 
 struct LineRange {
-    const ShapedParagraph* paragraph;
+    std::size_t paragraph;
     std::size_t begin, end; // units
+    bool ellipsis = false;  // the text goes on past the line: it ends with "…"
 };
 
 // Greedy breaking: after the last space that still fits, else (a word wider than the line) between
 // characters.
-void breakParagraph(const ShapedParagraph& p, double maxWidth, std::vector<LineRange>& out) {
+void breakParagraph(const ShapedParagraph& p, std::size_t index, double maxWidth,
+                    std::vector<LineRange>& out) {
     const auto& units = p.units;
     if (units.empty()) {
-        out.push_back({&p, 0, 0});
+        out.push_back({index, 0, 0});
         return;
     }
     std::size_t i = 0;
@@ -61,21 +111,24 @@ void breakParagraph(const ShapedParagraph& p, double maxWidth, std::vector<LineR
             }
             width += u.advance;
         }
-        out.push_back({&p, start, end});
+        out.push_back({index, start, end});
         i = end;
     }
 }
 
 // Places the glyphs of units [begin, end) of a paragraph, and the ellipsis after them when there is one, from
-// x = 0 in visual order: a paragraph with right-to-left runs is reordered by the units' levels, the ellipsis
-// standing at the paragraph's. Returns the pen's end.
+// x = 0 in visual order: a paragraph with right-to-left runs is reordered by the units' levels. The ellipsis
+// takes the level of the text it stands for, the first unit left out (the paragraph's own when the line ends
+// the paragraph), so that it stands where that text would have: beside the cut, on the side the cut text
+// reads on. Clusters are offsets in `display`'s source. Returns the pen's end.
 double placeGlyphs(TextLine& line, const ShapedParagraph& p, std::size_t begin, std::size_t end,
-                   const ShapedParagraph* ellipsis) {
+                   const ShapedParagraph* ellipsis, const DisplayText& display) {
     const std::size_t shown = end - begin;
     const std::size_t count = shown + (ellipsis ? ellipsis->units.size() : 0);
     std::vector<std::int32_t> order;
     if (p.bidi) {
-        std::vector<std::uint8_t> levels(count, p.baseLevel);
+        const std::uint8_t cutLevel = end < p.units.size() ? p.units[end].level : p.baseLevel;
+        std::vector<std::uint8_t> levels(count, cutLevel);
         for (std::size_t i = 0; i < shown; ++i)
             levels[i] = p.units[begin + i].level;
         order = visualOrder(levels);
@@ -99,7 +152,7 @@ double placeGlyphs(TextLine& line, const ShapedParagraph& p, std::size_t begin, 
         const bool cutMark = i >= shown;
         const TextUnit& u = unit(i);
         for (const ShapedGlyph& g : u.glyphs) {
-            const std::size_t cluster = cutMark ? cut : p.offset + g.cluster;
+            const std::size_t cluster = display.sourceOffset(cutMark ? cut : p.offset + g.cluster);
             line.glyphs.push_back({g.glyphIndex,
                                    static_cast<std::uint32_t>(cluster),
                                    {pen + g.offsetX, line.baseline - g.offsetY},
@@ -132,29 +185,75 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     : font_(font ? std::move(font) : Font::systemFont(17)), options_(options) {
     const std::shared_ptr<FontFace>& face = font_->face();
     const double size = font_->pointSize();
-    if (text.empty())
+    if (text.empty() || !face)
         return;
 
+    // With a line limit only what those lines can show is read and shaped: a width's worth of characters a
+    // line, or for lines that do not wrap enough to pass the width they are cut at. A line's worth of
+    // characters is read first, and as many as it can hold with their marks only when those did not fill it.
+    const bool bounded = options_.numberOfLines > 0;
+    const auto lineLimit = static_cast<std::size_t>(std::max(0, options_.numberOfLines));
+    const bool wraps = options_.maxWidth > 0;
+    const double fitWidth = wraps ? options_.maxWidth : bounded ? unlimitedLineWidth : 0;
+    DisplayText shown;
     std::vector<ShapedParagraph> paragraphs;
-    for (std::size_t start = 0;;) {
-        std::size_t newline = text.find('\n', start);
-        paragraphs.push_back(shapeParagraph(text.substr(start, newline - start), face, size, fallbackFaces_));
-        paragraphs.back().offset = start;
-        if (newline == std::string::npos)
-            break;
-        start = newline + 1;
-    }
     std::vector<LineRange> ranges;
-    for (const ShapedParagraph& p : paragraphs)
-        breakParagraph(p, options_.maxWidth, ranges);
-
-    std::optional<std::size_t> truncatedLine;
-    if (options_.numberOfLines > 0 && ranges.size() > static_cast<std::size_t>(options_.numberOfLines)) {
-        ranges.resize(static_cast<std::size_t>(options_.numberOfLines));
+    bool goesOn = false; // text follows the paragraphs laid out
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t budget =
+            lineLimit * characterBudget(fitWidth, size, pass == 0 ? 1 : maxCombiningRun + 1);
+        shown = displayText(text, bounded ? budget : std::numeric_limits<std::size_t>::max());
+        paragraphs.clear();
+        ranges.clear();
+        goesOn = !shown.complete;
+        bool filled = false; // the lines were filled before the text read ran out
+        for (std::size_t start = 0;;) {
+            if (bounded && ranges.size() >= lineLimit) {
+                goesOn = filled = true;
+                break;
+            }
+            const std::size_t newline = shown.text.find('\n', start);
+            const std::size_t end = newline == std::string::npos ? shown.text.size() : newline;
+            const std::size_t room =
+                bounded ? lineLimit - ranges.size() : std::numeric_limits<std::size_t>::max(); // lines left
+            std::size_t shaped = bounded ? estimatedEnd(shown.text, start, end, *face, size, fitWidth, wraps,
+                                                        room + (room > 1))
+                                         : end;
+            std::vector<LineRange> lines;
+            for (;;) {
+                ShapedParagraph p =
+                    shapeParagraph(shown.text.substr(start, shaped - start), face, size, fallbackFaces_);
+                p.offset = start;
+                lines.clear();
+                breakParagraph(p, paragraphs.size(), options_.maxWidth, lines);
+                const bool enough = shaped == end || lines.size() > room ||
+                                    (!wraps && visibleWidth(p.units, 0, p.units.size()) > fitWidth);
+                paragraphs.push_back(std::move(p));
+                if (enough)
+                    break;
+                paragraphs.pop_back();
+                shaped = characterBoundary(shown.text, start + 2 * (shaped - start), end);
+            }
+            // A line cut short of its paragraph's end (it does not wrap) ends with the ellipsis.
+            if (shaped < end && lines.size() <= room)
+                lines.back().ellipsis = filled = true;
+            filled = filled || lines.size() > room;
+            ranges.insert(ranges.end(), lines.begin(), lines.end());
+            if (newline == std::string::npos)
+                break;
+            start = newline + 1;
+        }
+        if (filled || !shown.atLimit)
+            break;
+    }
+    if (bounded && ranges.size() > lineLimit) {
+        ranges.resize(lineLimit);
+        goesOn = true;
+    }
+    if (goesOn && !ranges.empty()) {
         // The last visible line carries on to the end of its paragraph, cut to fit with the ellipsis.
-        ranges.back().end = ranges.back().paragraph->units.size();
-        truncatedLine = ranges.size() - 1;
-        truncated_ = true;
+        ranges.back().end = paragraphs[ranges.back().paragraph].units.size();
+        ranges.back().ellipsis = true;
     }
 
     ShapedParagraph ellipsis = shapeParagraph("\u2026", face, size, fallbackFaces_);
@@ -171,27 +270,28 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     double widest = 0;
     for (std::size_t li = 0; li < ranges.size(); ++li) {
         const LineRange& r = ranges[li];
-        const auto& units = r.paragraph->units;
+        const ShapedParagraph& p = paragraphs[r.paragraph];
+        const auto& units = p.units;
         std::size_t end = trimmedEnd(units, r.begin, r.end);
-        bool addEllipsis = truncatedLine && *truncatedLine == li;
-        if (addEllipsis && options_.maxWidth > 0) {
+        if (r.ellipsis && fitWidth > 0) {
             std::size_t fit = r.begin;
             double width = 0;
-            while (fit < end &&
-                   width + units[fit].advance + ellipsisWidth <= options_.maxWidth + widthTolerance)
+            while (fit < end && width + units[fit].advance + ellipsisWidth <= fitWidth + widthTolerance)
                 width += units[fit++].advance;
             end = trimmedEnd(units, r.begin, fit);
         }
+        truncated_ = truncated_ || r.ellipsis;
         TextLine line;
         line.rect.origin.y = static_cast<double>(li) * lineHeight;
         line.rect.size.height = lineHeight;
         line.baseline = line.rect.origin.y + ascender;
-        line.rightToLeft = r.paragraph->baseLevel % 2 == 1;
-        const double pen = placeGlyphs(line, *r.paragraph, r.begin, end, addEllipsis ? &ellipsis : nullptr);
-        if (end > r.begin)
-            line.text =
-                r.paragraph->text.substr(units[r.begin].begin, units[end - 1].end - units[r.begin].begin);
-        if (addEllipsis)
+        line.rightToLeft = p.baseLevel % 2 == 1;
+        const double pen = placeGlyphs(line, p, r.begin, end, r.ellipsis ? &ellipsis : nullptr, shown);
+        if (end > r.begin) {
+            const std::size_t first = shown.sourceOffset(p.offset + units[r.begin].begin);
+            line.text = text.substr(first, shown.sourceOffset(p.offset + units[end - 1].end) - first);
+        }
+        if (r.ellipsis)
             line.text += ellipsis.text;
         line.rect.size.width = pen;
         widest = std::max(widest, pen);
@@ -221,29 +321,29 @@ double TextLayout::caretXAtEnd() const {
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) const {
+    return glyphQuads(atlas, scale, boundingRect_.unionWith(Rect(0, 0, size_.width, size_.height)));
+}
+
+std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const {
     std::vector<GlyphQuad> quads;
     if (!(scale > 0))
         return quads;
     const double pixelSize = font_->pointSize() * scale;
-    // A full atlas starts over while glyphs are added; then the earlier rects are stale, so begin again.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        quads.clear();
-        const std::uint64_t generation = atlas.generation();
-        for (const TextLine& line : lines_)
-            for (const PositionedGlyph& g : line.glyphs) {
-                if (!g.face)
-                    continue;
-                std::optional<AtlasGlyph> glyph = atlas.glyph(*g.face, g.glyphIndex, pixelSize);
-                if (!glyph || glyph->rect.width == 0)
-                    continue;
-                // Snap the pen to whole pixels so glyphs sample the atlas one to one.
-                double penX = std::round(g.position.x * scale), baseline = std::round(g.position.y * scale);
-                Rect screen((penX + glyph->bearingX) / scale, (baseline - glyph->bearingY) / scale,
-                            glyph->rect.width / scale, glyph->rect.height / scale);
-                quads.push_back({glyph->rect, screen});
-            }
-        if (atlas.generation() == generation)
-            break;
+    for (const TextLine& line : lines_) {
+        if (line.rect.maxY() <= visible.minY() || line.rect.minY() >= visible.maxY())
+            continue;
+        for (const PositionedGlyph& g : line.glyphs) {
+            if (!g.face)
+                continue;
+            std::optional<AtlasGlyph> glyph = atlas.glyph(*g.face, g.glyphIndex, pixelSize);
+            if (!glyph || glyph->rect.width == 0)
+                continue;
+            // Snap the pen to whole pixels so glyphs sample the atlas one to one.
+            double penX = std::round(g.position.x * scale), baseline = std::round(g.position.y * scale);
+            Rect screen((penX + glyph->bearingX) / scale, (baseline - glyph->bearingY) / scale,
+                        glyph->rect.width / scale, glyph->rect.height / scale);
+            quads.push_back({glyph->rect, screen});
+        }
     }
     return quads;
 }

@@ -24,8 +24,8 @@ struct PositionedGlyph {
 };
 
 struct TextLine {
-    std::string text;         // UTF-8 of the line in logical order (with "…" when truncated)
-    Rect rect;                // line box in points; origin.x includes the alignment offset
+    std::string text; // the laid-out text's bytes of the line, in logical order (with "…" when truncated)
+    Rect rect;        // line box in points; origin.x includes the alignment offset
     double baseline = 0;      // y of the baseline
     bool rightToLeft = false; // its paragraph's base direction, from the paragraph's first strong character
     std::vector<PositionedGlyph> glyphs; // in visual order, left to right
@@ -56,6 +56,10 @@ struct CoverageBitmap {
 // whatever faces they use, so typing such a character never moves the baseline nor resizes a label: the
 // fallbacks' ink (CJK ideographs reach about 0.81 em up and 0.09 em down) fits the primary's line box,
 // while their declared metrics can be larger (Droid Sans Fallback's line is 12% taller than DejaVu's).
+// What is drawn is the text's displayText: no control characters, at most thirty marks on one base.
+// With a line limit the work is bounded by what those lines can show, however long the text: about a
+// width's worth of characters a line is read and shaped (lines without a width are cut at 16384 points),
+// and a text that goes on past them is truncated. Without a line limit the whole text is laid out.
 class TextLayout {
 public:
     struct Options {
@@ -76,8 +80,11 @@ public:
     // its right edge left to right and its left edge right to left. 0 without text.
     double caretXAtEnd() const;
 
-    // Quads of every visible glyph, rasterised at pointSize × scale into the atlas.
+    // Quads of every glyph with ink, rasterised at pointSize × scale into the atlas. Glyphs the atlas has no
+    // room for (it is full of glyphs in use) are left out: what fits is drawn, from the first line on.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale) const;
+    // The same for the lines that meet `visible` (layout space) alone.
+    std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const;
     // The coverage of the text alone, at scale pixels per point (for snapshots and tests).
     CoverageBitmap renderCoverage(double scale) const;
 
