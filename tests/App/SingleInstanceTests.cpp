@@ -10,6 +10,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/foundation/TemporaryHome.h"
+#include "tests/support/LocalListener.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -245,6 +246,47 @@ TEST_F(AppStartTest, ADesktopStartWithoutADisplayItCanReachNamesItAndEndsWithout
             << printed;
         for (const char* attempt : {"message window", "zenity"})
             EXPECT_EQ(printed.find(attempt), std::string::npos) << printed;
+    }
+}
+
+// A display server that lets the start in and never says a word: the start says so and ends by itself, and
+// a termination signal meanwhile ends it at once by that signal (a shell's status 143, 130, 129).
+TEST_F(AppStartTest, ADesktopStartOnADisplayThatNeverAnswersEndsByItselfOrByASignal) {
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    quorbel::foundation::testing::TemporaryHome environment;
+    environment.setVariable("QUORBEL_HOME", home_.string());
+    environment.setVariable("DISPLAY", x.name());
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+    for (const int signal : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal ? strsignal(signal) : "no signal");
+        quorbel::testing::LocalListener server(x.socketName(),
+                                               quorbel::testing::LocalListener::Namespace::abstract);
+        ASSERT_TRUE(server.listening());
+        server.admitEveryone();
+        const auto errors = home_ / "errors.txt";
+        const auto started = std::chrono::steady_clock::now();
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        if (signal) {
+            // Once the start waits for the display.
+            const auto deadline = started + std::chrono::seconds(60);
+            while (server.admitted() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_GT(server.admitted(), 0) << "the start never connected: " << read(errors);
+            ::kill(child_, signal);
+        }
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        ASSERT_TRUE(ended) << "the start waited for the display: " << read(errors);
+        child_ = -1;
+        if (signal) {
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == signal) << read(errors);
+        } else {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+            EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus);
+            EXPECT_EQ(read(errors),
+                      "quorbel: the window cannot be opened: the display " + x.name() + " does not answer\n");
+        }
     }
 }
 

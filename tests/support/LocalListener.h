@@ -121,7 +121,8 @@ public:
                 pollfd waiting{descriptor_, POLLIN, 0};
                 if (::poll(&waiting, 1, 50) <= 0)
                     continue;
-                for (int connection; (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                for (int connection;
+                     (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
                     if (!reply.empty())
                         (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
                     const std::lock_guard lock(admittedLock_);
