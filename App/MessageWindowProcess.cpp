@@ -67,8 +67,15 @@ void endWindowAndStart(int signal) {
     ::raise(signal);
 }
 
-// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it.
-void endWindowGroup(int) {
+// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it. In
+// SDL's process, which inherits it, the signal does what it does by default; the window's process sees that
+// end and goes with the group.
+void endWindowGroup(int signal) {
+    if (const pid_t group = gOwnGroup; group > 0 && group != ::getpid()) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     if (const pid_t group = gOwnGroup; group > 0)
         ::kill(-group, SIGKILL);
     ::_exit(1);

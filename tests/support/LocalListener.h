@@ -113,17 +113,17 @@ public:
         });
     }
 
-    // From now on every caller is let in, sent `reply` (nothing when empty) and kept connected, never read,
-    // until this goes; how many were let in so far.
-    void admitEveryone(std::string reply = {}) {
-        refuser_ = std::thread([this, reply] {
+    // From now on every caller is let in, the first `replies` of them sent `reply`, and kept connected, never
+    // read, until this goes; how many were let in so far.
+    void admitEveryone(std::string reply = {}, int replies = 1 << 30) {
+        refuser_ = std::thread([this, reply, replies] {
             while (!stop_) {
                 pollfd waiting{descriptor_, POLLIN, 0};
                 if (::poll(&waiting, 1, 50) <= 0)
                     continue;
                 for (int connection;
                      (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                    if (!reply.empty())
+                    if (!reply.empty() && admitted() < replies)
                         (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
                     const std::lock_guard lock(admittedLock_);
                     admitted_.push_back(connection);
