@@ -410,6 +410,32 @@ TEST_F(MessageWindowTest, AHeadlessStartDoesNotLookAtTheDisplay) {
 // On the display the tests run under: SDL's own window, from a process SDL forks.
 using MessageWindowProcessTest = apptest::AppStartFixture;
 
+// The time a window has to show is not the time a person has to read it.
+TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto errors = home_ / "errors.txt";
+    child_ = startApp({}, errors);
+    ASSERT_GT(child_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!messageWindows.shown() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(messageWindows.shown()) << "the start showed no message window: " << read(errors);
+    const auto group = apptest::descendantsOf(child_);
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    EXPECT_TRUE(messageWindows.shown()) << read(errors);
+    EXPECT_FALSE(waitForEnd(child_, std::chrono::seconds(0))) << read(errors);
+    ::kill(child_, SIGTERM);
+    const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+    ASSERT_TRUE(ended);
+    child_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
+    EXPECT_TRUE(std::all_of(group.begin(), group.end(), apptest::hasEnded));
+}
+
 TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoesWithItsWholeGroupForGood) {
     if (!quorbel::ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";
