@@ -163,15 +163,20 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
     // Root may write anywhere: the read-only homes are tried as the user "nobody", who owns them.
     const std::optional<uid_t> user = ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
     const auto support = home_ / "support";
+    const auto unmade = home_ / "not-made" / "home";
     const struct {
         const char* name;
         std::function<void()> make;
         bool readOnly;
         std::string why;
+        fs::path folder;                             // named as the one that cannot be written
+        std::optional<fs::path> home = std::nullopt; // when not home_
     } cases[] = {
         {"a file where the data folder should be",
-         [&] { std::ofstream(support) << "a file where the data folder should be"; }, false, ""},
-        {"a read-only home", [] {}, true, "Permission denied"},
+         [&] { std::ofstream(support) << "a file where the data folder should be"; }, false, "", support},
+        // The data folder was never made: the home is what refused it.
+        {"a read-only home", [] {}, true, "Permission denied", home_},
+        {"a home never made, in a read-only folder", [] {}, true, "Permission denied", home_, unmade},
         // Met by the store rather than the instance lock, whose file an earlier start left.
         {"a read-only home holding a store",
          [&] {
@@ -180,7 +185,7 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
              container->persistentStoreDescriptions().front().url = support / "Projects.sqlite";
              ASSERT_TRUE(ProjectsStore::loadStores(*container, nullptr));
          },
-         true, "attempt to write a readonly database"},
+         true, "attempt to write a readonly database", support},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,15 +194,18 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
         c.make();
         if (c.readOnly)
             makeReadOnly(home_, true, user);
+        quorbel::foundation::testing::TemporaryHome environment;
+        environment.setVariable("QUORBEL_HOME", c.home.value_or(home_).string());
         const auto [status, printed, output] =
             runToEnd({"--headless", "--frames", "1"}, c.readOnly ? user : std::nullopt);
         makeReadOnly(home_, false, std::nullopt);
         if (status == kNotRunStatus && c.readOnly && user)
             GTEST_SKIP() << "the app cannot be run as another user from here: " << printed;
         EXPECT_EQ(status, StartRefusal::kCannotWriteStatus) << printed;
-        EXPECT_NE(printed.find("quorbel: cannot write to " + support.string() + ": " + c.why),
+        EXPECT_NE(printed.find("quorbel: cannot write to " + c.folder.string() + ": " + c.why),
                   std::string::npos)
             << printed;
+        EXPECT_TRUE(fs::exists(c.folder));
         EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
     }
 }
