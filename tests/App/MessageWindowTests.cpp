@@ -26,6 +26,7 @@
 
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
+#include "PrivateDisplay.h"
 #include "ProcessTree.h"
 #include "platform/foundation/ProcessStatus.h"
 #include "platform/ui/SDLHost.h"
@@ -407,8 +408,27 @@ TEST_F(MessageWindowTest, AHeadlessStartDoesNotLookAtTheDisplay) {
     EXPECT_EQ(compositor().takeConnections(), 1);
 }
 
-// On the display the tests run under: SDL's own window, from a process SDL forks.
-using MessageWindowProcessTest = apptest::AppStartFixture;
+// SDL's own window, from a process SDL forks, on an X server of the test's own: the only message windows
+// there are its start's.
+class MessageWindowProcessTest : public apptest::AppStartFixture {
+protected:
+    void SetUp() override {
+        AppStartFixture::SetUp();
+        if (display_.name().empty())
+            GTEST_SKIP() << "no X server of the test's own";
+        environment_ = std::make_unique<quorbel::foundation::testing::TemporaryHome>();
+        environment_->setVariable("QUORBEL_HOME", home_.string());
+        environment_->setVariable("DISPLAY", display_.name());
+        environment_->setVariable("WAYLAND_DISPLAY", std::nullopt);
+    }
+    void TearDown() override {
+        environment_.reset();
+        AppStartFixture::TearDown();
+    }
+
+    apptest::PrivateDisplay display_;
+    std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
+};
 
 // The time a window has to show is not the time a person has to read it.
 TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow) {
