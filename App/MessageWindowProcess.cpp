@@ -84,10 +84,8 @@ void endWindowGroup(int signal) {
 // The window's handler when a process of its own stops or ends by a signal. The window is then gone (or
 // frozen) by another's hand or a crash, and SDL must not go on to another way of showing it: the window's
 // process ends at once and says which.
-// One ended by SIGPIPE failed by itself as its reader went (SDL stops reading zenity's answer when it has
-// what it needs): SDL says what became of it.
 void ownProcessEnded(int, siginfo_t* info, void*) {
-    if ((info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED) && info->si_status != SIGPIPE)
+    if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED)
         ::_exit(kOwnProcessSignalled + info->si_status);
     if (info->si_code == CLD_STOPPED)
         ::_exit(kOwnProcessStopped);
@@ -181,6 +179,9 @@ void reportShown(Display* display, const std::atomic<bool>& stop) {
     // tostop) or the terminal's stop key would stop it and leave the start waiting.
     for (const int stopping : {SIGTTOU, SIGTTIN, SIGTSTP})
         ::signal(stopping, SIG_IGN);
+    // A display that closes a new connection at once refuses it: writing to it then must fail, for its
+    // processes (and the programs they run) as for this one, not end them by SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     if (::setpgid(0, 0) != 0)
         ::_exit(1);
     gOwnGroup = ::getpid();
