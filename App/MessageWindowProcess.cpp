@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -159,9 +160,8 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// Tells the start once the window is on `display`, looking until `stop`.
-void reportShown(Display* display, const std::atomic<bool>& stop) {
-    const MessageWindowSighting sighting(display, "Quorbel");
+// Tells the start once the sighting sees the window, looking until `stop`.
+void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>& stop) {
     while (!stop) {
         if (sighting.seen()) {
             tellStart(kShown);
@@ -208,10 +208,14 @@ void reportShown(Display* display, const std::atomic<bool>& stop) {
             ::XSync(held.get(), False);
     }
     tellStart(kConnected);
+    // What is there already is taken before SDL is asked, so that its window is new however soon it shows.
+    std::optional<MessageWindowSighting> sighting;
+    if (held)
+        sighting.emplace(held.get(), "Quorbel");
     std::atomic<bool> stopLooking{false};
     std::thread looking;
-    if (held)
-        looking = std::thread(&reportShown, held.get(), std::cref(stopLooking));
+    if (sighting)
+        looking = std::thread(&reportShown, std::cref(*sighting), std::cref(stopLooking));
     else
         tellStart(kShown); // zenity's window, on a display this process cannot look at
     SDL_ClearError();      // what the start's own SDL last said
