@@ -113,8 +113,9 @@ public:
         });
     }
 
-    // From now on every caller is let in, the first `replies` of them sent `reply`, and kept connected, never
-    // read, until this goes; how many were let in so far.
+    // From now on every caller is let in and kept connected until this goes; the first `replies` of them are
+    // sent `reply` once they have sent the 12 bytes of an X connection set-up, the others are never read
+    // or written to. How many were let in so far.
     void admitEveryone(std::string reply = {}, int replies = 1 << 30) {
         refuser_ = std::thread([this, reply, replies] {
             while (!stop_) {
@@ -123,7 +124,7 @@ public:
                     continue;
                 for (int connection;
                      (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                    if (!reply.empty() && admitted() < replies)
+                    if (!reply.empty() && admitted() < replies && receivedSetUp(connection))
                         (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
                     const std::lock_guard lock(admittedLock_);
                     admitted_.push_back(connection);
@@ -137,6 +138,22 @@ public:
     }
 
 private:
+    // The caller's X connection set-up, as much of it as a caller without authorisation sends.
+    static bool receivedSetUp(int connection) {
+        char setUp[12];
+        std::size_t got = 0;
+        while (got < sizeof setUp) {
+            pollfd reading{connection, POLLIN, 0};
+            if (::poll(&reading, 1, 10'000) <= 0)
+                return false;
+            const ssize_t part = ::recv(connection, setUp + got, sizeof setUp - got, MSG_DONTWAIT);
+            if (part <= 0)
+                return false;
+            got += static_cast<std::size_t>(part);
+        }
+        return true;
+    }
+
     bool fill(sockaddr_un& address, socklen_t& length) const {
         const std::size_t offset = where_ == Namespace::abstract ? 1 : 0;
         if (name_.size() + offset >= sizeof(address.sun_path))
