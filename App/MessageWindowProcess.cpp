@@ -1,8 +1,10 @@
 #include "App/MessageWindowProcess.h"
+#include "App/MessageWindowSighting.h"
 
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,8 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -24,12 +30,26 @@ namespace MessageWindowProcess {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
 // The window's process ends with this status when the window could not be shown, after saying why.
 constexpr int kNotShownStatus = 3;
+// ... and with these when a process of its own (SDL's window, zenity) was stopped, or ended by signal n
+// (kOwnProcessSignalled + n): killed from outside, or crashed.
+constexpr int kOwnProcessStopped = 4;
+constexpr int kOwnProcessSignalled = 64;
 // A window that could not be shown is tried again until this long after the first try.
 constexpr auto kRetryFor = std::chrono::seconds(5);
 constexpr auto kRetryPause = std::chrono::milliseconds(200);
+// A window not on screen this long after its process started is given up, with its group.
+constexpr auto kShowWithin = std::chrono::seconds(10);
+constexpr auto kLookEvery = std::chrono::milliseconds(50);
+// What the window's process tells the start as it goes: the display answered, the window is on screen.
+constexpr char kConnected = 'c';
+constexpr char kShown = 's';
+// In the window's process: where it tells the start (see useOwnFiles).
+constexpr int kProgressDescriptor = 3;
 
 // In the start: the window's process group while its leader is not reaped.
 volatile sig_atomic_t gWindowGroup = 0;
@@ -48,11 +68,28 @@ void endWindowAndStart(int signal) {
     ::raise(signal);
 }
 
-// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it.
-void endWindowGroup(int) {
+// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it. In
+// SDL's process, which inherits it, the signal does what it does by default; the window's process sees that
+// end and goes with the group.
+void endWindowGroup(int signal) {
+    if (const pid_t group = gOwnGroup; group > 0 && group != ::getpid()) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     if (const pid_t group = gOwnGroup; group > 0)
         ::kill(-group, SIGKILL);
     ::_exit(1);
+}
+
+// The window's handler when a process of its own stops or ends by a signal. The window is then gone (or
+// frozen) by another's hand or a crash, and SDL must not go on to another way of showing it: the window's
+// process ends at once and says which.
+void ownProcessEnded(int, siginfo_t* info, void*) {
+    if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED)
+        ::_exit(kOwnProcessSignalled + info->si_status);
+    if (info->si_code == CLD_STOPPED)
+        ::_exit(kOwnProcessStopped);
 }
 
 sigset_t endingSignals() {
@@ -72,20 +109,38 @@ void handleEndingSignals(void (*handler)(int),
         ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
 }
 
+void watchOwnProcesses() {
+    struct sigaction action {};
+    action.sa_sigaction = &ownProcessEnded;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+}
+
 // What the start had open (its instance lock, the temporary folder's lock, the store, its terminal) must not
-// be kept by the window: its standard error is `output`, the others are /dev/null.
-void useOwnFiles(int output) {
+// be kept by the window: its standard error is `output`, `progress` is kProgressDescriptor (not handed to
+// programs it runs), the others are /dev/null.
+void useOwnFiles(int output, int progress) {
+    // Out of the way first: the start may have run with a standard file closed.
+    output = ::fcntl(output, F_DUPFD, kProgressDescriptor + 1);
+    progress = ::fcntl(progress, F_DUPFD, kProgressDescriptor + 1);
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nothing >= 0) {
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(nothing, STDOUT_FILENO);
     }
     ::dup2(output, STDERR_FILENO);
-    if (::close_range(3, ~0U, 0) == 0)
+    ::dup2(progress, kProgressDescriptor);
+    ::fcntl(kProgressDescriptor, F_SETFD, FD_CLOEXEC);
+    if (::close_range(kProgressDescriptor + 1, ~0U, 0) == 0)
         return;
     const long last = ::sysconf(_SC_OPEN_MAX);
-    for (long descriptor = 3; descriptor < last; ++descriptor)
+    for (long descriptor = kProgressDescriptor + 1; descriptor < last; ++descriptor)
         ::close(static_cast<int>(descriptor));
+}
+
+void tellStart(char step) {
+    (void)!::write(kProgressDescriptor, &step, 1);
 }
 
 // Says why the window could not be shown and ends the window's process, so that the start tries again.
@@ -100,14 +155,33 @@ int onConnectionLost(Display*) {
     notShown(gConnectionLost);
 }
 
+// A window that goes while the sighting looks at it is no failure.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Tells the start once the sighting sees the window, looking until `stop`.
+void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>& stop) {
+    while (!stop) {
+        if (sighting.seen()) {
+            tellStart(kShown);
+            return;
+        }
+        std::this_thread::sleep_for(kLookEvery);
+    }
+}
+
 // The child's part; the ending signals are blocked on entry and `mask` is what the start had.
-[[noreturn]] void runWindow(pid_t start, const sigset_t& mask, int output, Kind kind,
+[[noreturn]] void runWindow(pid_t start, const sigset_t& mask, int output, int progress, Kind kind,
                             const std::string& text) {
     handleEndingSignals(&endWindowGroup, nullptr);
     // A group of its own is in the background of the start's terminal, where reading, writing (with
     // tostop) or the terminal's stop key would stop it and leave the start waiting.
     for (const int stopping : {SIGTTOU, SIGTTIN, SIGTSTP})
         ::signal(stopping, SIG_IGN);
+    // A display that closes a new connection at once refuses it: writing to it then must fail, for its
+    // processes (and the programs they run) as for this one, not end them by SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     if (::setpgid(0, 0) != 0)
         ::_exit(1);
     gOwnGroup = ::getpid();
@@ -115,22 +189,42 @@ int onConnectionLost(Display*) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != start)
         ::_exit(1);
+    watchOwnProcesses();
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    useOwnFiles(output);
+    useOwnFiles(output, progress);
 
     // An X server resets when its last client leaves, and a window opening then fails. A connection of the
-    // window's own, held while SDL's process opens the window, keeps the server from resetting meanwhile.
+    // window's own, held while SDL's process opens the window, keeps the server from resetting meanwhile;
+    // through it the window is seen on screen.
     const char* x11 = std::getenv("DISPLAY");
     const std::string display = x11 && *x11 ? x11 : "";
     std::unique_ptr<Display, int (*)(Display*)> held(nullptr, &::XCloseDisplay);
     if (!display.empty()) {
         gConnectionLost = "the connection to the display " + display + " was lost";
         ::XSetIOErrorHandler(&onConnectionLost);
+        ::XSetErrorHandler(&ignoreError);
         held.reset(::XOpenDisplay(display.c_str()));
+        if (held)
+            ::XSync(held.get(), False);
     }
-    SDL_ClearError(); // what the start's own SDL last said
+    tellStart(kConnected);
+    // What is there already is taken before SDL is asked, so that its window is new however soon it shows.
+    std::optional<MessageWindowSighting> sighting;
+    if (held)
+        sighting.emplace(held.get(), "Quorbel");
+    std::atomic<bool> stopLooking{false};
+    std::thread looking;
+    if (sighting)
+        looking = std::thread(&reportShown, std::cref(*sighting), std::cref(stopLooking));
+    else
+        tellStart(kShown); // zenity's window, on a display this process cannot look at
+    SDL_ClearError();      // what the start's own SDL last said
     const Uint32 flags = kind == Kind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, "Quorbel", text.c_str(), nullptr) == 0)
+    const bool closed = SDL_ShowSimpleMessageBox(flags, "Quorbel", text.c_str(), nullptr) == 0;
+    stopLooking = true;
+    if (looking.joinable())
+        looking.join();
+    if (closed)
         ::_exit(0);
     // SDL's X11 window fails in a process of SDL's own, whose reason is lost with it; what SDL says then is
     // its zenity fallback's. The display says more.
@@ -155,22 +249,43 @@ bool readAvailable(int output, std::string& said) {
     }
 }
 
-// Waits until the window's process ends or is stopped (nothing else would end a stopped one), reading what
-// it writes meanwhile so that it never waits for room to write. It is left unreaped: its group id stays
-// its own.
-siginfo_t awaitWindow(pid_t window, int output, std::string& said) {
-    pollfd reading{output, POLLIN, 0};
+// How a window's process was waited for.
+struct Watched {
+    siginfo_t ended{}; // its end or stop; no process when it was given up
+    bool connected = false;
+    bool shown = false;
+};
+
+// Waits until the window's process ends or is stopped (nothing else would end a stopped one), or until its
+// window is late. What it writes is read only to keep room in the pipe, so that it never waits to write:
+// what it says last is read once it has ended. It is left unreaped: its group id stays its own.
+Watched awaitWindow(pid_t window, int output, int progress, std::string& said) {
+    const auto late = Clock::now() + kShowWithin;
+    const int capacity = ::fcntl(output, F_GETPIPE_SZ);
+    pollfd telling{progress, POLLIN, 0};
+    Watched watched;
     for (;;) {
-        siginfo_t info{};
+        siginfo_t& info = watched.ended;
         if (::waitid(P_PID, static_cast<id_t>(window), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0) {
             if (errno == EINTR)
                 continue;
-            return info; // not a child of this process: cannot happen
+            return watched; // not a child of this process: cannot happen
         }
-        if (info.si_pid == window)
-            return info;
-        if (::poll(&reading, 1, 100) > 0 && !readAvailable(output, said))
-            reading.fd = -1; // nothing more to read; its end is still looked for
+        if (info.si_pid == window || (!watched.shown && Clock::now() >= late))
+            return watched;
+        int pending = 0;
+        if (::ioctl(output, FIONREAD, &pending) == 0 && pending >= capacity / 2)
+            (void)readAvailable(output, said);
+        if (::poll(&telling, 1, static_cast<int>(kLookEvery.count())) <= 0)
+            continue;
+        char steps[8];
+        const ssize_t got = ::read(progress, steps, sizeof steps);
+        if (got == 0)
+            telling.fd = -1; // it tells nothing more; its end is still looked for
+        for (ssize_t i = 0; i < got; ++i) {
+            watched.connected = watched.connected || steps[i] == kConnected;
+            watched.shown = watched.shown || steps[i] == kShown;
+        }
     }
 }
 
@@ -182,24 +297,66 @@ std::string lastLine(std::string said) {
     return said.empty() ? "its process gave no reason" : said;
 }
 
+// "SIGSEGV"; the number when the signal has no name.
+std::string signalName(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// What ended a window's process by `signal`, its own or one of its processes: a crash, or a hand outside.
+std::string endedBy(int signal) {
+    for (const int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
+        if (signal == crash)
+            return "the message window crashed (" + signalName(signal) + ")";
+    return "the message window was ended by " + signalName(signal);
+}
+
 // What became of one window.
 struct Attempt {
     enum class Outcome {
         closed,   // by a person
         notShown, // `reason` says why
-        ended,    // its process was killed or stopped from outside
+        late,     // not on screen in time; `reason` says what it waited for
+        ended,    // a process of it was killed, stopped or crashed; `reason` names a signal, if any
     };
     Outcome outcome;
     std::string reason;
 };
 
+Attempt outcomeOf(const Watched& watched, const std::string& said) {
+    const siginfo_t& ended = watched.ended;
+    if (ended.si_pid == 0) {
+        const char* x11 = std::getenv("DISPLAY");
+        if (!watched.connected && x11 && *x11)
+            return {Attempt::Outcome::late, "the display " + std::string(x11) + " does not answer"};
+        return {Attempt::Outcome::late,
+                "it did not appear within " + std::to_string(kShowWithin.count()) + " s"};
+    }
+    if (ended.si_code == CLD_EXITED && ended.si_status == 0)
+        return {Attempt::Outcome::closed, {}};
+    if (ended.si_code == CLD_EXITED && ended.si_status == kNotShownStatus)
+        return {Attempt::Outcome::notShown, lastLine(said)};
+    if (ended.si_code == CLD_EXITED && ended.si_status > kOwnProcessSignalled)
+        return {Attempt::Outcome::ended, endedBy(ended.si_status - kOwnProcessSignalled)};
+    if (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED)
+        return {Attempt::Outcome::ended, endedBy(ended.si_status)};
+    return {Attempt::Outcome::ended, {}};
+}
+
 // Shows the window from a new process group and waits for it; the ending signals are handled. `mask` is
 // the start's signal mask.
 Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
-    int output[2];
+    int output[2], progress[2];
     if (::pipe2(output, O_CLOEXEC) != 0)
         return {Attempt::Outcome::notShown, std::strerror(errno)};
+    if (::pipe2(progress, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(output[0]);
+        ::close(output[1]);
+        return {Attempt::Outcome::notShown, std::strerror(error)};
+    }
     ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(progress[0], F_SETFL, O_NONBLOCK);
     // Blocked until the window's group is known here, so that a signal never finds a window it cannot end.
     const sigset_t ending = endingSignals();
     ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
@@ -208,8 +365,9 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     const pid_t window = ::fork();
     const int forkError = errno;
     if (window == 0)
-        runWindow(start, mask, output[1], kind, text);
+        runWindow(start, mask, output[1], progress[1], kind, text);
     ::close(output[1]);
+    ::close(progress[1]);
     if (window > 0) {
         ::setpgid(window, window); // also here: the child may not have made its group yet
         gWindowGroup = window;
@@ -217,11 +375,12 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     if (window < 0) {
         ::close(output[0]);
+        ::close(progress[0]);
         return {Attempt::Outcome::notShown, std::string("no process for it: ") + std::strerror(forkError)};
     }
 
     std::string said;
-    const siginfo_t ended = awaitWindow(window, output[0], said);
+    const Watched watched = awaitWindow(window, output[0], progress[0], said);
     // However the window's process ended, its group goes too (SDL's own process with the window on screen,
     // a zenity it started); its leader is not reaped yet, so the group cannot be another's. A signal from
     // here on finds no group to end.
@@ -231,12 +390,27 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     }
     (void)readAvailable(output[0], said);
     ::close(output[0]);
-    if (ended.si_code == CLD_EXITED && ended.si_status == 0)
-        return {Attempt::Outcome::closed, {}};
-    if (ended.si_code == CLD_EXITED && ended.si_status == kNotShownStatus)
-        return {Attempt::Outcome::notShown, lastLine(said)};
-    return {Attempt::Outcome::ended, {}};
+    ::close(progress[0]);
+    return outcomeOf(watched, said);
 }
+
+// While the window shows, its processes' ends are seen whatever the start's own starter chose: with
+// SIGCHLD ignored, the system would reap them unseen.
+class ChildEndsSeen {
+public:
+    ChildEndsSeen() {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(SIGCHLD, &byDefault, &previous_);
+    }
+    ~ChildEndsSeen() { ::sigaction(SIGCHLD, &previous_, nullptr); }
+    ChildEndsSeen(const ChildEndsSeen&) = delete;
+    ChildEndsSeen& operator=(const ChildEndsSeen&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
 
 } // namespace
 
@@ -247,12 +421,13 @@ bool show(Kind kind, const std::string& text) {
     std::array<struct sigaction, kEndingSignals.size()> previous{};
     handleEndingSignals(&endWindowAndStart, &previous);
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    const ChildEndsSeen childEnds;
 
-    // Only a window that was never shown is tried again: one a person closed, or one killed from outside,
-    // stays gone.
-    const auto giveUp = std::chrono::steady_clock::now() + kRetryFor;
+    // Only a window that was never shown is tried again: one a person closed, one killed from outside, or
+    // one that did not show in time, stays gone.
+    const auto giveUp = Clock::now() + kRetryFor;
     Attempt attempt = showOnce(kind, text, mask);
-    while (attempt.outcome == Attempt::Outcome::notShown && std::chrono::steady_clock::now() < giveUp) {
+    while (attempt.outcome == Attempt::Outcome::notShown && Clock::now() < giveUp) {
         std::this_thread::sleep_for(kRetryPause);
         attempt = showOnce(kind, text, mask);
     }
@@ -261,8 +436,10 @@ bool show(Kind kind, const std::string& text) {
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
         ::sigaction(kEndingSignals[i], &previous[i], nullptr);
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    if (attempt.outcome == Attempt::Outcome::notShown)
+    if (attempt.outcome == Attempt::Outcome::notShown || attempt.outcome == Attempt::Outcome::late)
         std::fprintf(stderr, "quorbel: the message window could not be shown: %s\n", attempt.reason.c_str());
+    else if (attempt.outcome == Attempt::Outcome::ended && !attempt.reason.empty())
+        std::fprintf(stderr, "quorbel: %s\n", attempt.reason.c_str());
     return attempt.outcome == Attempt::Outcome::closed;
 }
 

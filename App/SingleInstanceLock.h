@@ -18,6 +18,8 @@ public:
             cannotWrite,    // the folder or the lock file cannot be made or locked; `detail` says why
         };
         Reason reason;
+        // The lock's folder; when that could not be made, the deepest of its parents that exists, in which
+        // it could not be made.
         std::filesystem::path folder;
         std::string detail;
     };

@@ -67,14 +67,15 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate,
 }
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::vector<std::string>& urls) {
-    std::signal(SIGTERM, onTerminationSignal);
-    std::signal(SIGINT, onTerminationSignal);
-    // The end of the desktop session.
-    std::signal(SIGHUP, onTerminationSignal);
+    // Until the window is up there is nothing to save: a signal ends the start as its default action does.
     if (!launch(std::move(delegate), urls)) {
         tearDown();
         return 1;
     }
+    std::signal(SIGTERM, onTerminationSignal);
+    std::signal(SIGINT, onTerminationSignal);
+    // The end of the desktop session.
+    std::signal(SIGHUP, onTerminationSignal);
     // Signals only set a flag; the loop notices it within a tenth of a second and terminates cleanly.
     bool endedBySignal = false;
     auto watcher = foundation::Timer::scheduledTimer(0.1, true, [this, &endedBySignal](foundation::Timer&) {

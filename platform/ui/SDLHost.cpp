@@ -19,6 +19,7 @@
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SwapchainSurface.h"
+#include "platform/ui/DisplayProbe.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/TextInput.h"
 
@@ -27,6 +28,8 @@ namespace quorbel::ui {
 namespace {
 
 constexpr long kTouchScreenBase = 100;
+// How long an X server may take to answer a new connection; a loaded one answers in milliseconds.
+constexpr auto kAnswerDeadline = std::chrono::seconds(5);
 
 // The X window the host shows, for telling errors about it from others.
 ::Window gShownXWindow = 0;
@@ -74,17 +77,14 @@ std::string namedDisplays() {
     return names;
 }
 
-// Something listens on the local socket `path` (in the abstract namespace when asked). Never waits: a server
-// too busy to take the connection now (its backlog full) is there all the same, and one that is wedged
-// cannot hold up a start.
-bool socketListens(const std::string& path, bool abstract) {
+// Something listens on the local socket `path`. Never waits: a compositor too busy to take the connection now
+// (its backlog full) is there all the same.
+bool socketListens(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof(address.sun_path))
+    if (path.size() >= sizeof(address.sun_path))
         return false;
-    std::memcpy(address.sun_path + offset, path.c_str(), path.size());
-    // An abstract name is its bytes after the leading zero; a path ends with one.
+    std::memcpy(address.sun_path, path.c_str(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0)
@@ -95,43 +95,42 @@ bool socketListens(const std::string& path, bool abstract) {
     return listens;
 }
 
-// A display on this machine (":0", "unix:0.1") is there when its server listens; asking it for a connection
-// would also fail while a busy server has no room for one more client, which passes. Another host's display
-// is asked.
-bool x11DisplayAnswers(const std::string& name) {
-    const auto colon = name.rfind(':');
-    const auto host = colon == std::string::npos ? name : name.substr(0, colon);
-    const auto number =
-        colon == std::string::npos ? "" : name.substr(colon + 1, name.find('.', colon) - colon - 1);
-    if ((host.empty() || host == "unix") && !number.empty() &&
-        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const std::string socket = "/tmp/.X11-unix/X" + number;
-        return socketListens(socket, true) || socketListens(socket, false);
-    }
-    Display* display = XOpenDisplay(name.c_str());
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
-}
-
 // A compositor listens on the socket `name` (absolute, or below XDG_RUNTIME_DIR).
 bool waylandDisplayAnswers(const std::string& name) {
     if (name.front() == '/')
-        return socketListens(name, false);
+        return socketListens(name);
     const auto runtime = environmentValue("XDG_RUNTIME_DIR");
-    return !runtime.empty() && socketListens(runtime + "/" + name, false);
+    return !runtime.empty() && socketListens(runtime + "/" + name);
+}
+
+// Whether a window can be asked for; while it lives, `probe` holds the X connection the check made.
+struct Reach {
+    std::optional<std::string> unreachable;
+    std::optional<DisplayProbe> probe;
+};
+
+// SDL asks an X display first, with no limit on its wait: one that does not answer within the deadline is
+// not asked at all, even when a Wayland display is named too.
+Reach reachDisplay() {
+    const auto x = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
+    if (x.empty() && wayland.empty())
+        return {"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", std::nullopt};
+    if (!x.empty()) {
+        auto probe = DisplayProbe::x11(x, kAnswerDeadline);
+        if (probe.outcome() == DisplayProbe::Outcome::silent)
+            return {"the display " + x + " does not answer", std::nullopt};
+        if (probe.outcome() == DisplayProbe::Outcome::answered)
+            return {std::nullopt, std::move(probe)};
+    }
+    if (!wayland.empty() && waylandDisplayAnswers(wayland))
+        return {};
+    return {"cannot connect to " + namedDisplays(), std::nullopt};
 }
 
 } // namespace
 
 std::optional<std::string> SDLHost::displayUnreachable() {
-    const auto x = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
-    if (x.empty() && wayland.empty())
-        return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    if ((!wayland.empty() && waylandDisplayAnswers(wayland)) || (!x.empty() && x11DisplayAnswers(x)))
-        return std::nullopt;
-    return "cannot connect to " + namedDisplays();
+    return reachDisplay().unreachable;
 }
 
 std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title, Size points, double scale,
@@ -143,9 +142,14 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     if (openFailureForTesting)
         if (auto refused = openFailureForTesting())
             return fail(*refused);
-    // SDL would fall back to a driver that draws nowhere and blame what that driver lacks.
-    if (auto unreachable = displayUnreachable())
-        return fail(*unreachable, true);
+    // SDL would fall back to a driver that draws nowhere and blame what that driver lacks. The check's
+    // connection is held until SDL's own is made.
+    const Reach display = reachDisplay();
+    if (display.unreachable)
+        return fail(*display.unreachable, true);
+    // A termination signal before the window is up ends the start (the application takes the signals
+    // once it runs); SDL would turn it into a close request for a window not yet shown.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("the display cannot be used: ") + SDL_GetError());
     std::unique_ptr<SDLHost> host(new SDLHost(window));

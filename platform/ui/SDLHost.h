@@ -27,8 +27,9 @@ class Window;
 // together (pinch); shift with the left button turns two fingers about the press point (rotation).
 class SDLHost : public foundation::EventPump {
 public:
-    // Why no window can be shown: no display is named (DISPLAY, WAYLAND_DISPLAY), or none of the named
-    // ones answers. None when one does.
+    // Why no window can be shown: no display is named (DISPLAY, WAYLAND_DISPLAY), none of the named ones
+    // listens, or the X display takes connections and has not answered a new one within 5 s (the longest
+    // this waits). None when one is there.
     static std::optional<std::string> displayUnreachable();
     // True when an X11 or Wayland display is reachable.
     static bool displayAvailable() { return !displayUnreachable(); }

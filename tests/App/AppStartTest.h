@@ -98,6 +98,8 @@ struct StartedAs {
     std::optional<std::filesystem::path> terminal;
     // Another user to run as; only root can.
     std::optional<uid_t> user;
+    // Started with SIGCHLD ignored, as some launchers leave it.
+    bool childEndsIgnored = false;
 };
 
 // The app started on a private home folder, as a user would start it.
@@ -124,7 +126,7 @@ protected:
     // Starts the app with `arguments`, its error output going to `errors`.
     pid_t startApp(const std::vector<std::string>& arguments, const std::filesystem::path& errors,
                    const std::filesystem::path& output = "/dev/null") {
-        return startApp(arguments, StartedAs{errors, output, std::nullopt, std::nullopt});
+        return startApp(arguments, StartedAs{errors, output, std::nullopt, std::nullopt, false});
     }
     pid_t startApp(const std::vector<std::string>& arguments, const StartedAs& how) {
         std::vector<std::string> words = {QUORBEL_APP_BINARY};
@@ -158,6 +160,8 @@ protected:
                 ::setresuid(*how.user, *how.user, *how.user) != 0)
                 ::_exit(kNotRunStatus);
         }
+        if (how.childEndsIgnored)
+            ::signal(SIGCHLD, SIG_IGN); // kept across exec
         ::execve(argv[0], argv.data(), environ);
         ::_exit(kNotRunStatus);
     }
@@ -190,7 +194,8 @@ protected:
     Ended runToEnd(const std::vector<std::string>& arguments, std::optional<uid_t> user = std::nullopt) {
         const auto prefix =
             std::filesystem::temp_directory_path() / ("quorbel-instance-" + std::to_string(::getpid()));
-        const StartedAs how{prefix.string() + "-errors", prefix.string() + "-output", std::nullopt, user};
+        const StartedAs how{prefix.string() + "-errors", prefix.string() + "-output", std::nullopt, user,
+                            false};
         const pid_t app = startApp(arguments, how);
         EXPECT_GT(app, 0) << "the app could not be started";
         std::optional<int> status;

@@ -14,6 +14,7 @@
 #include "AppRunSupport.h"
 #include "Model/ProjectController.h"
 #include "Model/ProjectModel.h"
+#include "PrivateDisplay.h"
 #include "platform/foundation/Timer.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/SQLite.h"
@@ -192,43 +193,7 @@ TEST(SignalEndingTest, ASignalWhoseFinalSaveFailsSaysWhatWasNotStoredAndEndsWith
     }
 }
 
-// A private X server for the app's window; killed or not, it is gone when this goes.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return;
-        const std::string fd = std::to_string(pipeFds[1]);
-        // Without resets: the app's window must not meet a server starting over as another client leaves.
-        const char* argv[] = {"Xvfb", "-displayfd",  fd.c_str(),  "-noreset", "-screen",
-                              "0",    "1024x768x24", "-nolisten", "tcp",      nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid_ = 0;
-        close(pipeFds[1]);
-        char digits[16] = {};
-        const auto got = pid_ ? read(pipeFds[0], digits, sizeof digits - 1) : -1;
-        close(pipeFds[0]);
-        if (got > 0)
-            name_ = ":" + std::to_string(std::atoi(digits));
-    }
-    ~PrivateDisplay() { kill(); }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    const std::string& name() const { return name_; }
-    void kill() {
-        if (pid_ == 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
+using apptest::PrivateDisplay;
 
 // The top-level window of another client on `display`, found by its title.
 ::Window windowNamed(Display* display, const std::string& title) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
+#include "PrivateDisplay.h"
 #include "ProcessTree.h"
 #include "platform/foundation/ProcessStatus.h"
 #include "platform/ui/SDLHost.h"
@@ -40,11 +42,15 @@ namespace fs = std::filesystem;
 using quorbel::testing::LocalListener;
 
 // Stands in for zenity, which SDL asks for a message window when it cannot show its own: each window asked
-// for is one line of its arguments; the first `failures` fail as a zenity that cannot start, the others
-// are answered at once as if OK were pressed. Found first on PATH while it lives.
+// for is one line of its arguments; the first `failures` fail as a zenity that cannot start (with a few
+// lines of complaint), the others are answered at once as if OK were pressed, or stay on screen (a process
+// named "sleep") until killed. Found first on PATH while it lives.
 class FakeZenity {
 public:
-    FakeZenity(quorbel::foundation::testing::TemporaryHome& environment, int failures)
+    enum class Window { answered, staysOpen };
+
+    FakeZenity(quorbel::foundation::testing::TemporaryHome& environment, int failures,
+               Window shown = Window::answered)
         : folder_(environment.path() / "zenity-bin"), log_(environment.path() / "zenity.log") {
         fs::create_directories(folder_);
         const auto script = folder_ / "zenity";
@@ -53,9 +59,13 @@ public:
                               << "for word in \"$@\"; do printf '%s|' \"$word\"; done >> '" << log_.string()
                               << "'\n"
                               << "echo >> '" << log_.string() << "'\n"
-                              << "[ \"$(wc -l < '" << log_.string() << "')\" -le " << failures
-                              << " ] && exit 129\n"
-                              << "echo OK\n";
+                              << "if [ \"$(wc -l < '" << log_.string() << "')\" -le " << failures
+                              << " ]; then\n"
+                              << "  echo '(zenity): Gtk-WARNING: cannot open display' >&2\n"
+                              << "  echo '(zenity): the window was not made' >&2\n"
+                              << "  exit 129\n"
+                              << "fi\n"
+                              << (shown == Window::staysOpen ? "exec sleep 600\n" : "echo OK\n");
         fs::permissions(script, fs::perms(0755));
         const char* path = std::getenv("PATH");
         environment.setVariable("PATH", folder_.string() + ":" + (path ? path : "/usr/bin:/bin"));
@@ -118,6 +128,22 @@ private:
     int terminal_ = -1;
     fs::path path_;
     bool ready_ = false;
+};
+
+// Processes started while it lives write no core file when they crash.
+class NoCoreFiles {
+public:
+    NoCoreFiles() {
+        ::getrlimit(RLIMIT_CORE, &saved_);
+        const rlimit none{0, saved_.rlim_max};
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &saved_); }
+    NoCoreFiles(const NoCoreFiles&) = delete;
+    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+private:
+    rlimit saved_{};
 };
 
 // The icon a window asked of zenity has: the kind of message it is.
@@ -222,11 +248,14 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
         int failures;
         std::optional<std::string> display;
         bool onTerminal;
+        bool childEndsIgnored;
         std::optional<std::string> reason; // none when the window is shown in the end
     } cases[] = {
-        {"shown at the third try", 2, std::nullopt, false, std::nullopt},
-        {"never shown", 1000, x.name(), false, "cannot connect to the display " + x.name()},
-        {"never shown, on a terminal that stops background writers", 1000, x.name(), true,
+        {"shown at the third try", 2, std::nullopt, false, false, std::nullopt},
+        {"never shown", 1000, x.name(), false, false, "cannot connect to the display " + x.name()},
+        {"never shown, on a terminal that stops background writers", 1000, x.name(), true, false,
+         "cannot connect to the display " + x.name()},
+        {"never shown, started with SIGCHLD ignored", 1000, x.name(), false, true,
          "cannot connect to the display " + x.name()},
     };
     for (const auto& c : cases) {
@@ -252,9 +281,18 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
             status = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
             printed = terminal.printed();
         } else {
-            const auto ended = runToEnd({});
-            status = ended.status;
-            printed = ended.errors;
+            apptest::StartedAs how;
+            how.errors = home_ / "errors.txt";
+            how.childEndsIgnored = c.childEndsIgnored;
+            child_ = startApp({}, how);
+            ASSERT_GT(child_, 0);
+            const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+            if (!ended)
+                ::kill(child_, SIGKILL);
+            ASSERT_TRUE(ended) << "the start went on waiting: " << read(how.errors);
+            child_ = -1;
+            status = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
+            printed = read(how.errors);
         }
         EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus) << printed;
         const auto windows = zenity.windows().size();
@@ -262,12 +300,99 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
             EXPECT_GT(windows, 1u) << "not tried again";
             EXPECT_EQ(occurrences(printed, notShown), 1u) << printed;
             EXPECT_NE(printed.find(notShown + *c.reason + "\n"), std::string::npos) << printed;
-            EXPECT_EQ(printed.find("zenity"), std::string::npos)
-                << "an earlier attempt's reason: " << printed;
+            // The window's last words, not what zenity said before them or an earlier attempt's.
+            EXPECT_EQ(printed.find("zenity"), std::string::npos) << printed;
         } else {
             EXPECT_EQ(windows, 3u);
             EXPECT_EQ(printed.find(notShown), std::string::npos) << printed;
         }
+    }
+}
+
+// A window's process waiting for a display that answered the start's check and then said nothing more: the
+// start gives it up with its group and says why, instead of waiting without limit.
+TEST_F(MessageWindowTest, AWindowNotShownInTimeIsGivenUpWithItsGroupAndTheReasonSaid) {
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    ASSERT_TRUE(compositor().listening());
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
+    ASSERT_TRUE(xServer.listening());
+    xServer.admitEveryone(quorbel::testing::xSetUpRefusal("No protocol specified"), 1);
+    environment_->setVariable("DISPLAY", x.name());
+    const auto errors = home_ / "errors.txt";
+    child_ = startApp({}, errors);
+    ASSERT_GT(child_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (xServer.admitted() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(xServer.admitted(), 2) << "the window's process did not connect: " << read(errors);
+    const auto window = apptest::descendantsOf(child_);
+    ASSERT_FALSE(window.empty());
+
+    const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+    if (!ended) {
+        ::kill(-window.front(), SIGKILL);
+        ::kill(child_, SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "the start waited for the window without limit";
+    child_ = -1;
+    const auto printed = read(errors);
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus) << printed;
+    EXPECT_EQ(printed, "quorbel: already running for this home folder\n"
+                       "quorbel: the message window could not be shown: the display " +
+                           x.name() + " does not answer\n");
+    EXPECT_TRUE(std::all_of(window.begin(), window.end(), apptest::hasEnded));
+}
+
+// zenity's window, on a display the window's process cannot look at, ended from outside or by a crash:
+// said, and not tried again.
+TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    ASSERT_TRUE(compositor().listening());
+    const NoCoreFiles noCoreFiles;
+    const struct {
+        int signal;
+        std::string said;
+    } cases[] = {
+        {SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
+        {SIGTERM, "quorbel: the message window was ended by SIGTERM\n"},
+        {SIGSEGV, "quorbel: the message window crashed (SIGSEGV)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        quorbel::foundation::testing::TemporaryHome zenityHome;
+        zenityHome.setVariable("QUORBEL_HOME", home_.string());
+        const FakeZenity zenity(zenityHome, 0, FakeZenity::Window::staysOpen);
+        const auto errors = home_ / "errors.txt";
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::optional<pid_t> shown;
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            for (const pid_t process : apptest::descendantsOf(child_))
+                if (const auto status = quorbel::foundation::processStatus(process);
+                    status && status->name == "sleep")
+                    shown = process;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(shown) << "zenity showed no window: " << read(errors);
+        ::kill(*shown, c.signal);
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        if (!ended) {
+            for (const pid_t window : quorbel::foundation::childProcesses(child_))
+                ::kill(-window, SIGKILL);
+            ::kill(child_, SIGKILL);
+        }
+        ASSERT_TRUE(ended) << "the start went on waiting for a window";
+        child_ = -1;
+        const auto printed = read(errors);
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
+            << printed;
+        EXPECT_EQ(zenity.windows().size(), 1u) << "tried again";
+        EXPECT_EQ(printed, "quorbel: already running for this home folder\n" + c.said);
     }
 }
 
@@ -283,17 +408,77 @@ TEST_F(MessageWindowTest, AHeadlessStartDoesNotLookAtTheDisplay) {
     EXPECT_EQ(compositor().takeConnections(), 1);
 }
 
-// On the display the tests run under: SDL's own window, from a process SDL forks.
-using MessageWindowProcessTest = apptest::AppStartFixture;
+// SDL's own window, from a process SDL forks, on an X server of the test's own: the only message windows
+// there are its start's.
+class MessageWindowProcessTest : public apptest::AppStartFixture {
+protected:
+    void SetUp() override {
+        AppStartFixture::SetUp();
+        if (display_.name().empty())
+            GTEST_SKIP() << "no X server of the test's own";
+        environment_ = std::make_unique<quorbel::foundation::testing::TemporaryHome>();
+        environment_->setVariable("QUORBEL_HOME", home_.string());
+        environment_->setVariable("DISPLAY", display_.name());
+        environment_->setVariable("WAYLAND_DISPLAY", std::nullopt);
+    }
+    void TearDown() override {
+        environment_.reset();
+        AppStartFixture::TearDown();
+    }
 
-TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledOrStoppedGoesWithItsWholeGroup) {
+    apptest::PrivateDisplay display_;
+    std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
+};
+
+// The time a window has to show is not the time a person has to read it.
+TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow) {
     if (!quorbel::ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";
     const apptest::MessageWindows messageWindows;
     auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
         SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
-    for (const int signal : {SIGKILL, SIGSTOP}) {
-        SCOPED_TRACE(strsignal(signal));
+    const auto errors = home_ / "errors.txt";
+    child_ = startApp({}, errors);
+    ASSERT_GT(child_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!messageWindows.shown() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(messageWindows.shown()) << "the start showed no message window: " << read(errors);
+    const auto group = apptest::descendantsOf(child_);
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    EXPECT_TRUE(messageWindows.shown()) << read(errors);
+    EXPECT_FALSE(waitForEnd(child_, std::chrono::seconds(0))) << read(errors);
+    ::kill(child_, SIGTERM);
+    const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+    ASSERT_TRUE(ended);
+    child_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
+    EXPECT_TRUE(std::all_of(group.begin(), group.end(), apptest::hasEnded));
+}
+
+TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoesWithItsWholeGroupForGood) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const NoCoreFiles noCoreFiles;
+    const struct {
+        const char* name;
+        bool sdlsOwn; // the process SDL forked to show the window, not the window's process
+        int signal;
+        std::optional<std::string> said;
+    } cases[] = {
+        {"the window's process killed", false, SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
+        {"the window's process stopped", false, SIGSTOP, std::nullopt},
+        {"the window's process crashed", false, SIGSEGV, "quorbel: the message window crashed (SIGSEGV)\n"},
+        {"SDL's window process killed", true, SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
+        {"SDL's window process terminated", true, SIGTERM,
+         "quorbel: the message window was ended by SIGTERM\n"},
+        {"SDL's window process crashed", true, SIGSEGV, "quorbel: the message window crashed (SIGSEGV)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto errors = home_ / "errors.txt";
         child_ = startApp({}, errors);
         ASSERT_GT(child_, 0);
@@ -307,24 +492,35 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledOrStoppedGoesWithIts
             << "the start showed no message window: " << read(errors);
         const auto windowProcess = quorbel::foundation::childProcesses(child_);
         ASSERT_EQ(windowProcess.size(), 1u);
+        const auto sdlsProcess = quorbel::foundation::childProcesses(windowProcess[0]);
+        ASSERT_EQ(sdlsProcess.size(), 1u);
 
-        ::kill(windowProcess[0], signal);
+        ::kill(c.sdlsOwn ? sdlsProcess[0] : windowProcess[0], c.signal);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         const auto groupGone = [&] { return std::all_of(group.begin(), group.end(), apptest::hasEnded); };
         while (!(groupGone() && !messageWindows.shown()) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(groupGone()) << "processes of the window's group are left";
         EXPECT_FALSE(messageWindows.shown()) << "a window is left";
+        // Not tried again: a window tried again would wait for its OK.
         const auto ended = waitForEnd(child_, std::chrono::seconds(60));
         if (!ended) {
-            ::kill(-windowProcess[0], SIGKILL);
+            for (const pid_t window : quorbel::foundation::childProcesses(child_))
+                ::kill(-window, SIGKILL);
             ::kill(child_, SIGKILL);
         }
         ASSERT_TRUE(ended) << "the start went on waiting for the window";
         child_ = -1;
+        const auto printed = read(errors);
         EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
-            << "the start ended with its own status: " << read(errors);
+            << "the start ended with its own status: " << printed;
         EXPECT_FALSE(messageWindows.shown()) << "the window was shown again";
+        EXPECT_EQ(printed.find("could not be shown"), std::string::npos) << printed;
+        if (c.said) {
+            EXPECT_NE(printed.find(*c.said), std::string::npos) << printed;
+        } else {
+            EXPECT_EQ(printed, "quorbel: already running for this home folder\n");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/foundation/TemporaryHome.h"
+#include "tests/support/LocalListener.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -162,15 +163,20 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
     // Root may write anywhere: the read-only homes are tried as the user "nobody", who owns them.
     const std::optional<uid_t> user = ::getuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
     const auto support = home_ / "support";
+    const auto unmade = home_ / "not-made" / "home";
     const struct {
         const char* name;
         std::function<void()> make;
         bool readOnly;
         std::string why;
+        fs::path folder;                             // named as the one that cannot be written
+        std::optional<fs::path> home = std::nullopt; // when not home_
     } cases[] = {
         {"a file where the data folder should be",
-         [&] { std::ofstream(support) << "a file where the data folder should be"; }, false, ""},
-        {"a read-only home", [] {}, true, "Permission denied"},
+         [&] { std::ofstream(support) << "a file where the data folder should be"; }, false, "", support},
+        // The data folder was never made: the home is what refused it.
+        {"a read-only home", [] {}, true, "Permission denied", home_},
+        {"a home never made, in a read-only folder", [] {}, true, "Permission denied", home_, unmade},
         // Met by the store rather than the instance lock, whose file an earlier start left.
         {"a read-only home holding a store",
          [&] {
@@ -179,7 +185,7 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
              container->persistentStoreDescriptions().front().url = support / "Projects.sqlite";
              ASSERT_TRUE(ProjectsStore::loadStores(*container, nullptr));
          },
-         true, "attempt to write a readonly database"},
+         true, "attempt to write a readonly database", support},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,15 +194,18 @@ TEST_F(SingleInstanceTest, AHomeThatCannotBeWrittenSaysWhatFailedWithAStatusOfIt
         c.make();
         if (c.readOnly)
             makeReadOnly(home_, true, user);
+        quorbel::foundation::testing::TemporaryHome environment;
+        environment.setVariable("QUORBEL_HOME", c.home.value_or(home_).string());
         const auto [status, printed, output] =
             runToEnd({"--headless", "--frames", "1"}, c.readOnly ? user : std::nullopt);
         makeReadOnly(home_, false, std::nullopt);
         if (status == kNotRunStatus && c.readOnly && user)
             GTEST_SKIP() << "the app cannot be run as another user from here: " << printed;
         EXPECT_EQ(status, StartRefusal::kCannotWriteStatus) << printed;
-        EXPECT_NE(printed.find("quorbel: cannot write to " + support.string() + ": " + c.why),
+        EXPECT_NE(printed.find("quorbel: cannot write to " + c.folder.string() + ": " + c.why),
                   std::string::npos)
             << printed;
+        EXPECT_TRUE(fs::exists(c.folder));
         EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
     }
 }
@@ -245,6 +254,47 @@ TEST_F(AppStartTest, ADesktopStartWithoutADisplayItCanReachNamesItAndEndsWithout
             << printed;
         for (const char* attempt : {"message window", "zenity"})
             EXPECT_EQ(printed.find(attempt), std::string::npos) << printed;
+    }
+}
+
+// A display server that lets the start in and never says a word: the start says so and ends by itself, and
+// a termination signal meanwhile ends it at once by that signal (a shell's status 143, 130, 129).
+TEST_F(AppStartTest, ADesktopStartOnADisplayThatNeverAnswersEndsByItselfOrByASignal) {
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    quorbel::foundation::testing::TemporaryHome environment;
+    environment.setVariable("QUORBEL_HOME", home_.string());
+    environment.setVariable("DISPLAY", x.name());
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+    for (const int signal : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal ? strsignal(signal) : "no signal");
+        quorbel::testing::LocalListener server(x.socketName(),
+                                               quorbel::testing::LocalListener::Namespace::abstract);
+        ASSERT_TRUE(server.listening());
+        server.admitEveryone();
+        const auto errors = home_ / "errors.txt";
+        const auto started = std::chrono::steady_clock::now();
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        if (signal) {
+            // Once the start waits for the display.
+            const auto deadline = started + std::chrono::seconds(60);
+            while (server.admitted() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_GT(server.admitted(), 0) << "the start never connected: " << read(errors);
+            ::kill(child_, signal);
+        }
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        ASSERT_TRUE(ended) << "the start waited for the display: " << read(errors);
+        child_ = -1;
+        if (signal) {
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == signal) << read(errors);
+        } else {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+            EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus);
+            EXPECT_EQ(read(errors),
+                      "quorbel: the window cannot be opened: the display " + x.name() + " does not answer\n");
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,8 @@
 namespace quorbel::testing {
 
 // A Unix stream socket listening for the life of the object. It takes no connection unless asked, so a test
-// can tell whether anyone connected, fill its backlog as a wedged server's fills, or turn every caller away.
+// can tell whether anyone connected, fill its backlog as a wedged server's fills, turn every caller away, or
+// let every caller in and then say nothing more.
 class LocalListener {
 public:
     enum class Namespace { path, abstract };
@@ -57,6 +59,9 @@ public:
         for (const int filler : fillers_)
             ::close(filler);
         fillers_.clear();
+        for (const int connection : admitted_)
+            ::close(connection);
+        admitted_.clear();
         if (descriptor_ >= 0) {
             ::close(descriptor_);
             if (where_ == Namespace::path)
@@ -108,7 +113,47 @@ public:
         });
     }
 
+    // From now on every caller is let in and kept connected until this goes; the first `replies` of them are
+    // sent `reply` once they have sent the 12 bytes of an X connection set-up, the others are never read
+    // or written to. How many were let in so far.
+    void admitEveryone(std::string reply = {}, int replies = 1 << 30) {
+        refuser_ = std::thread([this, reply, replies] {
+            while (!stop_) {
+                pollfd waiting{descriptor_, POLLIN, 0};
+                if (::poll(&waiting, 1, 50) <= 0)
+                    continue;
+                for (int connection;
+                     (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                    if (!reply.empty() && admitted() < replies && receivedSetUp(connection))
+                        (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                    const std::lock_guard lock(admittedLock_);
+                    admitted_.push_back(connection);
+                }
+            }
+        });
+    }
+    int admitted() {
+        const std::lock_guard lock(admittedLock_);
+        return static_cast<int>(admitted_.size());
+    }
+
 private:
+    // The caller's X connection set-up, as much of it as a caller without authorisation sends.
+    static bool receivedSetUp(int connection) {
+        char setUp[12];
+        std::size_t got = 0;
+        while (got < sizeof setUp) {
+            pollfd reading{connection, POLLIN, 0};
+            if (::poll(&reading, 1, 10'000) <= 0)
+                return false;
+            const ssize_t part = ::recv(connection, setUp + got, sizeof setUp - got, MSG_DONTWAIT);
+            if (part <= 0)
+                return false;
+            got += static_cast<std::size_t>(part);
+        }
+        return true;
+    }
+
     bool fill(sockaddr_un& address, socklen_t& length) const {
         const std::size_t offset = where_ == Namespace::abstract ? 1 : 0;
         if (name_.size() + offset >= sizeof(address.sun_path))
@@ -124,9 +169,23 @@ private:
     Namespace where_;
     int descriptor_ = -1;
     std::vector<int> fillers_;
+    std::mutex admittedLock_;
+    std::vector<int> admitted_;
     std::thread refuser_;
     std::atomic<bool> stop_{false};
 };
+
+// What an X server that turns a caller away replies to its connection set-up (little-endian, as the
+// callers here ask): refused, protocol 11.0, `reason` padded to 4 bytes.
+inline std::string xSetUpRefusal(const std::string& reason) {
+    const std::size_t padded = (reason.size() + 3) / 4 * 4;
+    std::string reply(8 + padded, '\0');
+    reply[1] = static_cast<char>(reason.size());
+    reply[2] = 11;
+    reply[6] = static_cast<char>(padded / 4);
+    reply.replace(8, reason.size(), reason);
+    return reply;
+}
 
 // An X display number that no server uses and none will take while this lives: its lock file names this
 // process, as a running server's does. Its sockets are for the test to serve (socketName()).

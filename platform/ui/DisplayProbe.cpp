@@ -1,0 +1,180 @@
+#include "platform/ui/DisplayProbe.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quorbel::ui {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kRoomPause = std::chrono::milliseconds(20);
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+// Waits for `events` on `descriptor` until the deadline; false when they did not come.
+bool awaitEvents(int descriptor, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd waiting{descriptor, events, 0};
+        const int ready = ::poll(&waiting, 1, millisecondsUntil(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR || Clock::now() >= deadline)
+            return false;
+    }
+}
+
+struct Connection {
+    int descriptor = -1;
+    DisplayProbe::Outcome failure = DisplayProbe::Outcome::notListening;
+};
+
+// A connection to the local socket of display `number`: its abstract name, then its file, as Xlib tries
+// them. A server whose backlog is full is asked again until the deadline.
+Connection connectLocally(const std::string& number, Clock::time_point deadline) {
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (;;) {
+        bool busy = false;
+        for (const bool abstract : {true, false}) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::size_t offset = abstract ? 1 : 0;
+            std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+            // An abstract name is its bytes after the leading zero; a path ends with one.
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (descriptor < 0)
+                return {};
+            if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+                return {descriptor};
+            busy = busy || errno == EAGAIN;
+            ::close(descriptor);
+        }
+        if (!busy)
+            return {};
+        if (Clock::now() >= deadline)
+            return {-1, DisplayProbe::Outcome::silent};
+        ::poll(nullptr, 0, static_cast<int>(kRoomPause.count()));
+    }
+}
+
+// A TCP connection to display `number` on `host` (port 6000 + number).
+Connection connectOverNetwork(const std::string& host, const std::string& number,
+                              Clock::time_point deadline) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
+        return {};
+    Connection result;
+    for (const addrinfo* address = found; address && result.descriptor < 0; address = address->ai_next) {
+        const int descriptor =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor < 0)
+            continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::connect(descriptor, address->ai_addr, address->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS) {
+                ::close(descriptor);
+                continue;
+            }
+            if (!awaitEvents(descriptor, POLLOUT, deadline)) {
+                ::close(descriptor);
+                result.failure = DisplayProbe::Outcome::silent;
+                break;
+            }
+            if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+                ::close(descriptor);
+                continue;
+            }
+        }
+        result.descriptor = descriptor;
+    }
+    ::freeaddrinfo(found);
+    return result;
+}
+
+// Sends the connection set-up (this machine's byte order, protocol 11.0, no authorisation: any reply
+// will do, a refusal too) and waits for the first byte of the server's reply.
+DisplayProbe::Outcome exchangeSetUp(int descriptor, Clock::time_point deadline) {
+    const std::uint16_t one = 1;
+    std::array<unsigned char, 12> setUp{};
+    setUp[0] = *reinterpret_cast<const unsigned char*>(&one) == 1 ? 'l' : 'B';
+    const std::uint16_t major = 11;
+    std::memcpy(&setUp[2], &major, sizeof major);
+    std::size_t sent = 0;
+    while (sent < setUp.size()) {
+        const ssize_t wrote = ::send(descriptor, setUp.data() + sent, setUp.size() - sent, MSG_NOSIGNAL);
+        if (wrote > 0)
+            sent += static_cast<std::size_t>(wrote);
+        else if (errno == EPIPE || errno == ECONNRESET)
+            return DisplayProbe::Outcome::answered; // it closed the connection: turned away
+        else if (errno != EINTR && !(errno == EAGAIN && awaitEvents(descriptor, POLLOUT, deadline)))
+            return DisplayProbe::Outcome::silent;
+    }
+    while (awaitEvents(descriptor, POLLIN, deadline)) {
+        unsigned char first = 0;
+        if (::recv(descriptor, &first, 1, MSG_PEEK) >= 0 || (errno != EINTR && errno != EAGAIN))
+            return DisplayProbe::Outcome::answered;
+    }
+    return DisplayProbe::Outcome::silent;
+}
+
+bool isNumber(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+DisplayProbe DisplayProbe::x11(const std::string& display, std::chrono::milliseconds deadline) {
+    const auto until = Clock::now() + deadline;
+    const auto colon = display.rfind(':');
+    if (colon == std::string::npos || (colon > 0 && display[colon - 1] == ':'))
+        return {Outcome::notListening, -1};
+    const auto host = display.substr(0, colon);
+    const auto number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    if (!isNumber(number) || number.size() > 5)
+        return {Outcome::notListening, -1};
+    const Connection connection = host.empty() || host == "unix" ? connectLocally(number, until)
+                                                                 : connectOverNetwork(host, number, until);
+    if (connection.descriptor < 0)
+        return {connection.failure, -1};
+    const Outcome outcome = exchangeSetUp(connection.descriptor, until);
+    return {outcome, connection.descriptor};
+}
+
+DisplayProbe::~DisplayProbe() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+DisplayProbe::DisplayProbe(DisplayProbe&& other) noexcept
+    : outcome_(other.outcome_), descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+DisplayProbe& DisplayProbe::operator=(DisplayProbe&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        outcome_ = other.outcome_;
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+} // namespace quorbel::ui
