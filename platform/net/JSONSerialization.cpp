@@ -1,5 +1,7 @@
 #include "platform/net/JSONSerialization.h"
 
+#include "platform/foundation/UTF8.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -17,36 +19,6 @@ const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementEscape = "\\uFFFD";
-
-// How many bytes at `i` form one well-formed UTF-8 character; otherwise, negated, the length of the
-// maximal subpart of an ill-formed sequence there (at least 1), which stands for one U+FFFD.
-long utf8Length(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80)
-        return 1;
-    std::size_t following = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        following = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        following = 2;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        following = 3;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return -1;
-    }
-    std::size_t k = 1;
-    for (; k <= following && i + k < text.size(); ++k) {
-        const auto d = static_cast<unsigned char>(text[i + k]);
-        if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xBF))
-            break;
-    }
-    return k == following + 1 ? static_cast<long>(k) : -static_cast<long>(k);
-}
 
 // The code unit of a "\\uXXXX" escape at `i`; none when there is no such escape.
 std::optional<unsigned> escapedCodeUnit(std::string_view text, std::size_t i) {
@@ -110,10 +82,10 @@ std::optional<std::string> withStringsRepaired(std::string_view text) {
                 i += 6;
             }
         } else {
-            const long length = utf8Length(text, i);
-            if (length < 0)
-                replace(i, static_cast<std::size_t>(-length), kReplacementCharacter);
-            i += static_cast<std::size_t>(std::labs(length));
+            const foundation::UTF8Sequence sequence = foundation::utf8SequenceAt(text, i);
+            if (!sequence.wellFormed)
+                replace(i, sequence.length, kReplacementCharacter);
+            i += sequence.length;
         }
     }
     if (!changed)

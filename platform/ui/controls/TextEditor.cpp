@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/foundation/UTF8.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/Font.h"
@@ -15,36 +16,6 @@ namespace {
 constexpr double kCaretWidth = 2;
 // Room beside the text for the caret, which is drawn a point away from its place.
 constexpr double kCaretRoom = 1 + kCaretWidth;
-
-// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-        length = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        low = b == 0xE0 ? 0xA0 : 0x80;
-        high = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        low = b == 0xF0 ? 0x90 : 0x80;
-        high = b == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (i + length > s.size())
-        return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    return length;
-}
 
 // The advance of a space, which a layout leaves out at the end of a line.
 double spaceWidth(const std::shared_ptr<const Font>& font) {
@@ -73,9 +44,10 @@ std::string editableText(std::string_view utf8, bool oneLine) {
             ++i;
             continue;
         }
-        if (const std::size_t length = sequenceLength(utf8, i)) {
-            out.append(utf8.substr(i, length));
-            i += length;
+        if (const foundation::UTF8Sequence sequence = foundation::utf8SequenceAt(utf8, i);
+            sequence.wellFormed) {
+            out.append(utf8.substr(i, sequence.length));
+            i += sequence.length;
         } else {
             out += "\uFFFD";
             ++i;

@@ -15,7 +15,7 @@ constexpr double kHorizontalInset = 7;
 } // namespace
 
 TextField::TextField(Rect frame)
-    : Control(frame), editor_(TextEditor::make(false)), textLabel_(std::make_shared<Label>()),
+    : EditableTextControl(frame, false), textLabel_(std::make_shared<Label>()),
       placeholderLabel_(std::make_shared<Label>()) {
     setBackgroundColor(std::nullopt);
     for (auto& label : {textLabel_, placeholderLabel_}) {
@@ -25,23 +25,19 @@ TextField::TextField(Rect frame)
     }
     editor_->setFont(Font::systemFont(17));
     placeholderLabel_->setTextColor(Color::rgba(0.24, 0.24, 0.26, 0.3));
-    refreshLabels();
-}
-
-TextField::~TextField() {
-    TextInput::shared().clearIf(this);
+    refresh();
 }
 
 void TextField::setText(std::string text) {
     editor_->setText(editableText(text, false));
     if (editing_)
         editor_->scrollToCaret();
-    refreshLabels();
+    refresh();
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
     placeholder_ = std::move(placeholder);
-    refreshLabels();
+    refresh();
 }
 
 std::shared_ptr<const Font> TextField::font() const {
@@ -75,7 +71,7 @@ void TextField::setBorderStyle(TextBorderStyle style) {
 }
 
 // Being edited, the editor shows the whole text scrolled to the caret; otherwise the label shows its start.
-void TextField::refreshLabels() {
+void TextField::refresh() {
     textLabel_->setText(text());
     textLabel_->setTextColor(textColor_);
     textLabel_->setHidden(editing_);
@@ -83,10 +79,6 @@ void TextField::refreshLabels() {
     placeholderLabel_->setText(placeholder_);
     placeholderLabel_->setHidden(!text().empty());
     setNeedsDisplay();
-}
-
-bool TextField::isFirstResponder() const {
-    return TextInput::shared().firstResponder().get() == this;
 }
 
 bool TextField::becomeFirstResponder() {
@@ -106,7 +98,7 @@ bool TextField::becomeFirstResponder() {
     if (clearsOnBeginEditing)
         setText("");
     editor_->scrollToCaret();
-    refreshLabels();
+    refresh();
     if (auto d = delegate())
         d->textFieldDidBeginEditing(*this);
     sendActions(ControlEvent::editingDidBegin);
@@ -122,7 +114,7 @@ bool TextField::resignFirstResponder() {
     TextInput::shared().setFirstResponder(nullptr);
     editing_ = false;
     editor_->scrollToStart();
-    refreshLabels();
+    refresh();
     if (auto d = delegate())
         d->textFieldDidEndEditing(*this);
     sendActions(ControlEvent::editingDidEnd);
@@ -133,7 +125,7 @@ void TextField::replace(TextRange range, const std::string& replacement) {
     if (auto d = delegate(); d && !d->shouldChangeCharacters(*this, range, replacement))
         return;
     editor_->replace(range, replacement);
-    refreshLabels();
+    refresh();
     sendActions(ControlEvent::editingChanged);
 }
 
@@ -143,29 +135,6 @@ void TextField::insertText(const std::string& utf8) {
     const std::string text = editableText(utf8, true);
     if (!text.empty())
         replace({editor_->caret(), 0}, text);
-}
-
-void TextField::paste(const std::string& utf8) {
-    insertText(utf8);
-}
-
-void TextField::deleteBackward() {
-    if (!editing_)
-        return;
-    if (auto range = editor_->backwardDeletionRange())
-        replace(*range, "");
-}
-
-void TextField::deleteForward() {
-    if (!editing_)
-        return;
-    if (auto range = editor_->forwardDeletionRange())
-        replace(*range, "");
-}
-
-void TextField::moveCaret(CaretMove move) {
-    if (editing_)
-        editor_->moveCaret(move);
 }
 
 void TextField::returnKeyPressed() {
@@ -188,18 +157,6 @@ void TextField::didMoveToSuperview() {
     attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});
 }
 
-void TextField::didMoveToWindow() {
-    Control::didMoveToWindow();
-    if (window() || !isFirstResponder())
-        return;
-    // Keys must never reach a field nobody can see, even one whose delegate refuses to end editing.
-    if (!resignFirstResponder()) {
-        TextInput::shared().clearIf(this);
-        editing_ = false;
-        refreshLabels();
-    }
-}
-
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
     attachSubviewsOnce(*this, {textLabel_, placeholderLabel_, editor_});
@@ -207,19 +164,6 @@ void TextField::layoutSubviews() {
     textLabel_->setFrame(inner);
     placeholderLabel_->setFrame(inner);
     editor_->setFrame(inner);
-}
-
-// A click puts the caret at the character boundary nearest to it, in the text as it was shown.
-void TextField::endTracking(const Touch* touch, const Event*) {
-    if (!isTouchInside())
-        return;
-    std::optional<std::size_t> offset;
-    if (touch)
-        offset = editor_->offsetAt(touch->location(editor_.get()));
-    if (!becomeFirstResponder())
-        return;
-    if (offset)
-        editor_->setCaret(*offset);
 }
 
 void TextField::drawContent(Canvas& canvas) const {

@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/controls/Control.h"
-#include "platform/ui/controls/TextEditor.h"
-#include "platform/ui/controls/TextInput.h"
+#include "platform/ui/controls/EditableTextControl.h"
 #include "platform/ui/text/TextLayout.h"
 
 namespace quorbel::ui {
@@ -52,10 +50,9 @@ public:
 // CaretMove). While it is edited, the text is laid out on one line and scrolled so the caret shows; otherwise
 // a label shows its start, cut with "…". Pasted line breaks become spaces. Return asks the delegate, then
 // sends editingDidEndOnExit, and ends editing when someone listens for that event.
-class TextField : public Control, public TextInputClient {
+class TextField : public EditableTextControl {
 public:
     explicit TextField(Rect frame = {});
-    ~TextField() override;
 
     const std::string& text() const { return editor_->text(); }
     void setText(std::string text);
@@ -75,43 +72,30 @@ public:
     TextAutocapitalizationType autocapitalizationType = TextAutocapitalizationType::sentences;
     bool clearsOnBeginEditing = false;
 
-    bool isEditing() const { return editing_; }
-    bool isFirstResponder() const;
-    bool becomeFirstResponder();
+    bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
 
     // Keyboard input (also reachable through TextInput while first responder).
     void insertText(const std::string& utf8) override;
-    void deleteBackward() override;
-    void deleteForward() override;
-    void moveCaret(CaretMove move) override;
-    void paste(const std::string& utf8) override;
     void returnKeyPressed() override;
-    // Where the caret stands: a byte offset in the text.
-    std::size_t caretOffset() const { return editor_->caret(); }
 
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     void didMoveToSuperview() override;
-    // A field that leaves the window (its screen pushed over, popped or dismissed) gives up the keyboard.
-    void didMoveToWindow() override;
-    void endTracking(const Touch* touch, const Event* event) override;
 
 protected:
     void drawContent(Canvas& canvas) const override;
 
-private:
-    void replace(TextRange range, const std::string& replacement);
-    void refreshLabels();
+    void replace(TextRange range, const std::string& replacement) override;
+    void refresh() override;
 
+private:
     std::string placeholder_;
     Color textColor_ = Color::black();
     TextBorderStyle borderStyle_ = TextBorderStyle::none;
     std::weak_ptr<TextFieldDelegate> delegate_;
-    std::shared_ptr<TextEditor> editor_;
     std::shared_ptr<Label> textLabel_;
     std::shared_ptr<Label> placeholderLabel_;
-    bool editing_ = false;
 };
 
 } // namespace quorbel::ui

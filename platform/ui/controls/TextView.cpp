@@ -18,7 +18,7 @@ std::shared_ptr<TextView> TextView::make(Rect frame) {
 }
 
 TextView::TextView(Rect frame)
-    : Control(frame), editor_(TextEditor::make(true)), placeholderLabel_(std::make_shared<Label>()) {
+    : EditableTextControl(frame, true), placeholderLabel_(std::make_shared<Label>()) {
     setBackgroundColor(std::nullopt);
     editor_->setFont(Font::systemFont(17));
     editor_->setShowsCaret(false);
@@ -26,10 +26,6 @@ TextView::TextView(Rect frame)
     placeholderLabel_->setFont(Font::systemFont(17));
     placeholderLabel_->setBackgroundColor(std::nullopt);
     placeholderLabel_->setTextColor(Color::rgba(0.24, 0.24, 0.26, 0.3));
-}
-
-TextView::~TextView() {
-    TextInput::shared().clearIf(this);
 }
 
 void TextView::setText(std::string text) {
@@ -57,10 +53,6 @@ void TextView::refresh() {
     placeholderLabel_->setHidden(!text().empty());
     editor_->setShowsCaret(editing_);
     setNeedsDisplay();
-}
-
-bool TextView::isFirstResponder() const {
-    return TextInput::shared().firstResponder().get() == this;
 }
 
 bool TextView::becomeFirstResponder() {
@@ -105,41 +97,12 @@ void TextView::insertText(const std::string& utf8) {
         replace({editor_->caret(), 0}, text);
 }
 
-void TextView::paste(const std::string& utf8) {
-    insertText(utf8);
-}
-
 void TextView::returnKeyPressed() {
     insertText("\n");
 }
 
-void TextView::deleteBackward() {
-    if (!editing_)
-        return;
-    if (auto range = editor_->backwardDeletionRange())
-        replace(*range, "");
-}
-
-void TextView::deleteForward() {
-    if (!editing_)
-        return;
-    if (auto range = editor_->forwardDeletionRange())
-        replace(*range, "");
-}
-
-void TextView::moveCaret(CaretMove move) {
-    if (editing_)
-        editor_->moveCaret(move);
-}
-
 void TextView::didMoveToSuperview() {
     attachSubviewsOnce(*this, {placeholderLabel_, editor_});
-}
-
-void TextView::didMoveToWindow() {
-    Control::didMoveToWindow();
-    if (!window())
-        resignFirstResponder();
 }
 
 void TextView::layoutSubviews() {
@@ -150,18 +113,6 @@ void TextView::layoutSubviews() {
     editor_->setFrame(bounds().insetBy(kInset, kBorder));
     const double lineHeight = editor_->font()->lineHeight();
     placeholderLabel_->setFrame({inner.origin.x, inner.origin.y, inner.size.width, lineHeight});
-}
-
-void TextView::endTracking(const Touch* touch, const Event*) {
-    if (!isTouchInside())
-        return;
-    std::optional<std::size_t> offset;
-    if (touch)
-        offset = editor_->offsetAt(touch->location(editor_.get()));
-    if (!becomeFirstResponder())
-        return;
-    if (offset)
-        editor_->setCaret(*offset);
 }
 
 void TextView::drawContent(Canvas& canvas) const {

@@ -2,6 +2,8 @@
 
 #include <hb.h>
 
+#include "platform/foundation/UTF8.h"
+
 namespace quorbel::ui {
 
 std::vector<Character> decodeCharacters(const std::string& utf8) {
@@ -18,33 +20,17 @@ std::vector<Character> decodeCharacters(const std::string& utf8) {
 }
 
 char32_t decodeCharacter(std::string_view utf8, std::size_t offset, std::size_t& length) {
-    constexpr char32_t replacement = 0xFFFD;
+    const foundation::UTF8Sequence sequence = foundation::utf8SequenceAt(utf8, offset);
+    if (!sequence.wellFormed) {
+        length = 1;
+        return 0xFFFD;
+    }
+    length = sequence.length;
     const auto lead = static_cast<unsigned char>(utf8[offset]);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    std::size_t count = 0;
-    char32_t c = 0, minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 4, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        return replacement;
-    }
-    if (offset + count > utf8.size())
-        return replacement;
-    for (std::size_t k = 1; k < count; ++k) {
-        const auto next = static_cast<unsigned char>(utf8[offset + k]);
-        if ((next & 0xC0) != 0x80)
-            return replacement;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return replacement;
-    length = count;
+    static constexpr unsigned char leadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = lead & leadBits[length - 1];
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(utf8[offset + k]) & 0x3F);
     return c;
 }
 
