@@ -109,8 +109,9 @@ void Button::stateDidChange() {
 
 void Button::updateContent() {
     auto text = currentTitle();
-    titleLabel_->setText(text.value_or(""));
     titleLabel_->setHidden(!text || text->empty());
+    // A title from outside can be long: it is copied once, out of the titles, and no more.
+    titleLabel_->setText(text ? std::move(*text) : std::string());
     titleLabel_->setTextColor(currentTitleColor());
     auto img = currentImage();
     imageView_->setImageInItsRenderingMode(img);
