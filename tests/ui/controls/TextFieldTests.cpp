@@ -263,7 +263,8 @@ TEST_F(TextFieldTest, AClickPutsTheCaretAtTheCharacterUnderIt) {
         return TextLayout(text, field_->font(), {}).lines().at(0).rect.size.width;
     };
     // Where the pen stands at each glyph of "hello world" (one glyph a letter).
-    const auto& glyphs = TextLayout("hello world", field_->font(), {}).lines().at(0).glyphs;
+    const TextLayout helloWorld("hello world", field_->font(), {});
+    const auto& glyphs = helloWorld.lines().at(0).glyphs;
     ASSERT_EQ(glyphs.size(), 11u);
     auto penAt = [&](std::size_t i) { return fieldLeft + inset + glyphs[i].position.x; };
     field_->setText("hello world");
