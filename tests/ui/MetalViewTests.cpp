@@ -46,11 +46,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        WindowOptions options;
-        options.headless = true;
-        options.size = Size{40, 40};
-        options.scale = 2;
-        window_ = Window::make(options);
+        openHeadlessWindow({40, 40}, 2);
         window_->makeKeyAndVisible();
     }
 };

@@ -32,11 +32,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        WindowOptions options;
-        options.headless = true;
-        options.size = Size{160, 120};
-        options.scale = 2;
-        window_ = Window::make(options);
+        openHeadlessWindow({160, 120}, 2);
     }
 };
 

@@ -20,10 +20,15 @@ protected:
             std::make_shared<foundation::VirtualClock>(foundation::ClockTime{std::chrono::seconds(1000)});
         foundation::RunLoop::main().setClock(clock_);
         AnimationSystem::shared().resetForTesting();
+        openHeadlessWindow({200, 300}, 1);
+    }
+    // Puts a headless window of `size` points, `scale` pixels a point, in place of the test's.
+    void openHeadlessWindow(Size size, double scale) {
+        window_.reset();
         WindowOptions options;
         options.headless = true;
-        options.size = Size{200, 300};
-        options.scale = 1;
+        options.size = size;
+        options.scale = scale;
         window_ = Window::make(options);
     }
     void TearDown() override {

@@ -19,12 +19,7 @@ protected:
     // A fresh window of `size` points with a fresh root in place of the test's.
     void openWindow(Size size, double scale = 1) {
         root_.reset();
-        window_.reset();
-        WindowOptions options;
-        options.headless = true;
-        options.size = size;
-        options.scale = scale;
-        window_ = Window::make(options);
+        openHeadlessWindow(size, scale);
         showRoot();
     }
     // Taps the middle of a view as a finger would.

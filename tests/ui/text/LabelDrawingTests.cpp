@@ -1,6 +1,7 @@
 // Labels drawn by the compositor with text from outside: the work a long text costs, where its marks may
 // draw, and glyphs that fill the atlas.
 #include "../GpuUiTestSupport.h"
+#include "TextTestSupport.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
@@ -18,13 +19,7 @@ namespace {
 
 using testing::savePNG;
 
-std::string repeated(const std::string& piece, std::size_t times) {
-    std::string all;
-    all.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        all += piece;
-    return all;
-}
+using testing::repeated;
 
 // `count` different ideographs from U+4E00 on.
 std::string ideographs(int count) {
@@ -58,11 +53,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        WindowOptions options;
-        options.headless = true;
-        options.size = Size{375, 240};
-        options.scale = 2;
-        window_ = Window::make(options);
+        openHeadlessWindow({375, 240}, 2);
         root_ = std::make_shared<View>(window_->bounds());
         root_->setBackgroundColor(Color::white());
         window_->addSubview(root_);

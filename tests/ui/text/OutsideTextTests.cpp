@@ -1,5 +1,6 @@
 // Text that comes from outside (a server's names, a link) in layouts: what is drawn of it, and what laying it
 // out costs when a line limit says how much can show.
+#include "TextTestSupport.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
 #include "platform/ui/text/TextLayout.h"
@@ -12,13 +13,7 @@
 namespace quorbel::ui {
 namespace {
 
-std::string repeated(const std::string& piece, std::size_t times) {
-    std::string all;
-    all.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        all += piece;
-    return all;
-}
+using testing::repeated;
 
 const std::string acute = "\u0301"; // combining, canonical combining class 230
 
