@@ -30,6 +30,16 @@ namespace apptest {
 
 using namespace quorbel;
 
+// The first view of type T in the tree under `root`, itself included.
+template <class T> std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& root) {
+    if (auto typed = std::dynamic_pointer_cast<T>(root))
+        return typed;
+    for (const auto& child : root->subviews())
+        if (auto found = findView<T>(child))
+            return found;
+    return nullptr;
+}
+
 inline std::shared_ptr<ui::Button> findButton(const std::shared_ptr<ui::View>& root,
                                               const std::string& title) {
     if (auto button = std::dynamic_pointer_cast<ui::Button>(root);

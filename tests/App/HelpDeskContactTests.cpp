@@ -213,14 +213,7 @@ TEST_F(HelpDeskContactTest, CloseOnTheListAsFirstScreenDismissesTheHelpDeskAnima
     EXPECT_FALSE(navigation->view()->window());
 }
 
-template <class T> std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& root) {
-    if (auto typed = std::dynamic_pointer_cast<T>(root))
-        return typed;
-    for (const auto& child : root->subviews())
-        if (auto found = findView<T>(child))
-            return found;
-    return nullptr;
-}
+using apptest::findView;
 
 // The app itself with an e-mail address stored and two requests sent before, the help desk opened by
 // touches from About's contact link and from the sad card's "Write to us".

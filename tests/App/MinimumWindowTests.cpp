@@ -29,14 +29,7 @@ using apptest::findButton;
 
 namespace {
 
-template <class T> std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& root) {
-    if (auto typed = std::dynamic_pointer_cast<T>(root))
-        return typed;
-    for (const auto& child : root->subviews())
-        if (auto found = findView<T>(child))
-            return found;
-    return nullptr;
-}
+using apptest::findView;
 
 // The controls drawn under `root`: not hidden, not transparent, not empty.
 void collectControls(const std::shared_ptr<ui::View>& view,
