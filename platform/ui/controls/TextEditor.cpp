@@ -60,7 +60,8 @@ std::shared_ptr<TextEditor> TextEditor::make(bool wraps) {
     return std::shared_ptr<TextEditor>(new TextEditor(wraps));
 }
 
-TextEditor::TextEditor(bool wraps) : wraps_(wraps), font_(Font::systemFont(17)) {
+TextEditor::TextEditor(bool wraps)
+    : wraps_(wraps), font_(Font::systemFont(17)), spaceWidth_(spaceWidth(font_)) {
     setBackgroundColor(std::nullopt);
     setOpaque(false);
     setUserInteractionEnabled(false);
@@ -79,7 +80,7 @@ const TextLayout& TextEditor::layout() const {
     const double width = wraps_ ? bounds().size.width : 0;
     if (!layout_ || width != layoutWidth_) {
         layout_ = std::make_unique<TextLayout>(text_, font_, TextLayout::Options{width, alignment_, 0});
-        geometry_ = std::make_unique<TextCaret>(*layout_, text_, spaceWidth(font_));
+        geometry_ = std::make_unique<TextCaret>(*layout_, text_, spaceWidth_);
         layoutWidth_ = width;
     }
     return *layout_;
@@ -109,6 +110,7 @@ void TextEditor::setCaret(std::size_t offset) {
 
 void TextEditor::setFont(std::shared_ptr<const Font> font) {
     font_ = font ? std::move(font) : Font::systemFont(17);
+    spaceWidth_ = spaceWidth(font_);
     invalidateLayout();
     scrollToCaret();
 }

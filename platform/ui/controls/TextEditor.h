@@ -82,6 +82,7 @@ private:
     std::string text_;
     std::size_t caret_ = 0;
     std::shared_ptr<const Font> font_;
+    double spaceWidth_ = 0; // of font_, measured when it is set
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::natural;
     bool showsCaret_ = true;
