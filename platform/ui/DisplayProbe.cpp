@@ -37,6 +37,32 @@ bool awaitEvents(int descriptor, short events, Clock::time_point deadline) {
     }
 }
 
+} // namespace
+
+int connectLocalSocket(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+    // An abstract name is its bytes after the leading zero; a path ends with one.
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        return -1;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        return descriptor;
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return -1;
+}
+
+namespace {
+
 struct Connection {
     int descriptor = -1;
     DisplayProbe::Outcome failure = DisplayProbe::Outcome::notListening;
@@ -49,19 +75,9 @@ Connection connectLocally(const std::string& number, Clock::time_point deadline)
     for (;;) {
         bool busy = false;
         for (const bool abstract : {true, false}) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::size_t offset = abstract ? 1 : 0;
-            std::memcpy(address.sun_path + offset, path.c_str(), path.size());
-            // An abstract name is its bytes after the leading zero; a path ends with one.
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (descriptor < 0)
-                return {};
-            if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            if (const int descriptor = connectLocalSocket(path, abstract); descriptor >= 0)
                 return {descriptor};
             busy = busy || errno == EAGAIN;
-            ::close(descriptor);
         }
         if (!busy)
             return {};

@@ -6,6 +6,10 @@
 
 namespace quorbel::ui {
 
+// A connection to the local socket `path` (its abstract name when asked) made without waiting: the
+// descriptor, or -1 with errno telling why (EAGAIN: the listener's backlog is full).
+[[nodiscard]] int connectLocalSocket(const std::string& path, bool abstract);
+
 // An X display asked for a connection as a client asks for one, with a deadline: the connection set-up is
 // sent and the server's first reply waited for. A server that takes connections and never answers (wedged,
 // or its backlog full for good) would hold Xlib's XOpenDisplay, and any start that calls it, without limit.

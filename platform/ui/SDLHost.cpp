@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,19 +78,11 @@ std::string namedDisplays() {
 // Something listens on the local socket `path`. Never waits: a compositor too busy to take the connection now
 // (its backlog full) is there all the same.
 bool socketListens(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int descriptor = connectLocalSocket(path, false);
     if (descriptor < 0)
-        return false;
-    const bool listens = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
-                         errno == EAGAIN || errno == EINPROGRESS;
+        return errno == EAGAIN || errno == EINPROGRESS;
     ::close(descriptor);
-    return listens;
+    return true;
 }
 
 // A compositor listens on the socket `name` (absolute, or below XDG_RUNTIME_DIR).
