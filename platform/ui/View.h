@@ -12,6 +12,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/WheelEvent.h"
 #include "platform/ui/layout/LayoutItem.h"
 
 namespace quorbel::ui {
@@ -142,6 +143,10 @@ public:
     // Whether a single one-finger tap on this view is its own action (an enabled button's), so that a
     // single-tap recogniser of an ancestor view gives way and one tap never does both.
     virtual bool ownsSingleTap() const { return false; }
+    // The wheel goes first to the deepest view under the pointer, then up through its superviews until one
+    // takes it. A view takes it (returns true) only when it can move its content that way; one that cannot
+    // leaves it to the next. `event.location` is in this view's bounds.
+    virtual bool scrollWheel(const WheelEvent& /*event*/) { return false; }
 
     // Coordinate conversion through every transform on the way. A null view means the window's coordinates.
     Point convert(Point point, const View* to) const;
