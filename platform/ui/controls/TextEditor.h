@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextInput.h"
@@ -22,13 +23,19 @@ struct TextRange {
 };
 
 // Text as an editor takes it in: invalid UTF-8 becomes U+FFFD, control characters other than tabs and line
-// breaks are dropped, and each line break (CR LF, CR or LF) becomes a newline, or a space in one line.
+// breaks are dropped, and each line break (CR LF, CR or LF) becomes a newline; in one line, line breaks and
+// tabs become spaces.
 std::string editableText(std::string_view utf8, bool oneLine);
 
 // The text being edited, its caret and how far it is scrolled, shared by the one-line field (laid out on
 // one line of any length and scrolled sideways) and the multi-line text view (wrapped at its width and
 // scrolled down). It lays its text out itself and draws it with the caret, clipped to its bounds, scrolled
 // so the caret shows. Its owner decides whether an edit happens and asks it for the range an edit covers.
+//
+// Only a window of the text is laid out: what the bounds show and about as much again on every side,
+// around the caret (or what a wheel scrolled to). Typing, deleting and moving the caret cost work bounded
+// by that window, not by the text's length; the window moves with the caret, keeping on screen what was
+// there. A window that starts inside a paragraph keeps that paragraph's direction.
 class TextEditor : public View {
 public:
     static std::shared_ptr<TextEditor> make(bool wraps);
@@ -62,9 +69,17 @@ public:
     // Scrolled as little as needed for the caret to show.
     void scrollToCaret();
 
-    // Where the caret is drawn, and where the layout's origin stands, in the bounds.
+    // Moves the text by `delta` points (positive: what lies further down or right comes into view) within
+    // its ends; the caret stays where it is in the text, even out of view. False when it cannot move that
+    // way.
+    bool scrollBy(Point delta);
+
+    // Where the caret is drawn (outside the bounds when it is scrolled out of view), and where the laid-out
+    // window's origin stands, in the bounds.
     Rect caretRect() const;
     Point contentOffset() const { return offset_; }
+    // Bytes [first, second) of the text laid out now.
+    std::pair<std::size_t, std::size_t> laidOutRange() const;
     void setFrame(const Rect& frame) override;
 
 protected:
@@ -72,10 +87,34 @@ protected:
     void drawContent(Canvas& canvas) const override;
 
 private:
+    // The bytes [begin, end) of the text laid out, after `mark`: a direction mark that gives a paragraph cut
+    // at the window's start the direction its first strong character gives it.
+    struct Window {
+        bool valid = false;
+        std::size_t begin = 0, end = 0;
+        std::string mark;
+    };
+
     const TextLayout& layout() const;
     const TextCaret& geometry() const;
     void invalidateLayout();
+    // The window laid out around `anchor`, which stays where it showed when it was on screen.
+    void placeWindow(std::size_t anchor) const;
+    void ensureWindow() const;
+    // A window around the caret when it stands at an edge of the window other than the text's.
+    void keepRoomAroundCaret();
+    bool caretInWindow() const;
+    bool windowCoversBounds() const;
+    // A place in the text and in the laid-out window.
+    std::size_t local(std::size_t offset) const;
+    std::size_t global(std::size_t offset) const;
     void reveal(bool fromStart);
+    void scrollTo(bool fromStart);
+    // Offsets kept within the text's ends where the window holds them.
+    double clampedAcross(double tx) const;
+    double clampedDown(double ty) const;
+    // The laid-out window's lines, at least one.
+    double contentHeight() const;
     double lineHeight() const;
 
     bool wraps_;
@@ -87,7 +126,10 @@ private:
     TextAlignment alignment_ = TextAlignment::natural;
     bool showsCaret_ = true;
     double verticalMargin_ = 0;
-    Point offset_;
+    bool mayHoldRightToLeft_ = false; // the text once held a right-to-left character
+    mutable Point offset_;
+    mutable Window window_;
+    mutable std::size_t windowBytes_ = 0; // as placed
     mutable std::unique_ptr<TextLayout> layout_;
     mutable std::unique_ptr<TextCaret> geometry_;
     mutable double layoutWidth_ = -1;

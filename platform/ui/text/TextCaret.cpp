@@ -197,18 +197,26 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
         return {};
     const std::size_t index = lineOf(offset);
     const Line& line = lines_[index];
-    if (offset >= line.contentEnd) {
+    if (offset > line.contentEnd || (offset == line.contentEnd && line.cells.empty())) {
         const std::size_t spaces =
             std::min(std::min(offset, line.limit) - line.contentEnd, trailingSpaces(line));
         const double shift = static_cast<double>(spaces) * spaceWidth_;
         return {index, line.rightToLeft ? endEdge(line) - shift : endEdge(line) + shift};
     }
+    if (offset > line.start) {
+        // After the character before it, at its trailing edge in its own direction: where the next one typed
+        // appears. Inside a cluster of several characters (a ligature), at their share of its advance.
+        for (const Cell& cell : line.cells)
+            if (cell.begin < offset && offset < cell.end)
+                return {index, x(line, cell, offset)};
+        for (const Cell& cell : line.cells)
+            if (cell.begin < offset && offset == cell.end)
+                return {index, cell.rightToLeft ? cell.left : cell.right};
+    }
+    // At a line's start, before the character after it, at its leading edge.
     for (const Cell& cell : line.cells)
         if (cell.begin == offset)
             return {index, cell.rightToLeft ? cell.right : cell.left};
-    for (const Cell& cell : line.cells)
-        if (cell.begin < offset && offset < cell.end)
-            return {index, x(line, cell, offset)};
     return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
 }
 

@@ -14,10 +14,12 @@ class TextLayout;
 // layout's lines and glyphs (each glyph's cluster is the byte offset of the characters it draws). Places
 // are byte offsets at character boundaries (see characterBoundaries).
 //
-// A caret stands at the leading edge of the character after it: the left edge of a left-to-right character,
-// the right edge of a right-to-left one; at the end of a line, at the trailing edge of the character before
-// it. Spaces at a paragraph's end, which the layout does not place, widen its line by a space each in its
-// paragraph's direction; spaces where a line wraps hang at its end.
+// A caret stands where the next character typed appears: at the trailing edge of the character before it
+// in that character's direction (the right edge of a left-to-right character, the left edge of a right-to-
+// left one), and at a line's start at the leading edge of the character after it. Between the characters of
+// one glyph (a ligature) it stands at their share of its advance. Spaces at a paragraph's end, which the
+// layout does not place, widen its line by a space each in its paragraph's direction; spaces where a line
+// wraps hang at its end.
 class TextCaret {
 public:
     // `text` is the text `layout` was made from; `spaceWidth` is the advance of a space in its font.

@@ -18,6 +18,8 @@ namespace {
 constexpr double widthTolerance = 1e-6;
 // With a line limit and no width, lines are still cut here: no screen is wider.
 constexpr double unlimitedLineWidth = 16384;
+// How far, in ems, a glyph's ink may reach from its pen position (wide ideographs and stacked marks).
+constexpr double glyphReach = 3;
 // Characters shaped past the estimated end of the last line, for the ones shaping narrows (kerning).
 constexpr int estimateMargin = 8;
 
@@ -321,7 +323,7 @@ double TextLayout::caretXAtEnd() const {
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) const {
-    return glyphQuads(atlas, scale, boundingRect_.unionWith(Rect(0, 0, size_.width, size_.height)));
+    return glyphQuads(atlas, scale, Rect(-1e9, -1e9, 2e9, 2e9));
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const {
@@ -329,11 +331,13 @@ std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, c
     if (!(scale > 0))
         return quads;
     const double pixelSize = font_->pointSize() * scale;
+    // A glyph's ink reaches at most this far from its pen: those further outside are not even rasterised.
+    const double reach = glyphReach * font_->pointSize();
     for (const TextLine& line : lines_) {
         if (line.rect.maxY() <= visible.minY() || line.rect.minY() >= visible.maxY())
             continue;
         for (const PositionedGlyph& g : line.glyphs) {
-            if (!g.face)
+            if (!g.face || g.position.x < visible.minX() - reach || g.position.x > visible.maxX() + reach)
                 continue;
             std::optional<AtlasGlyph> glyph = atlas.glyph(*g.face, g.glyphIndex, pixelSize);
             if (!glyph || glyph->rect.width == 0)
@@ -342,7 +346,8 @@ std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, c
             double penX = std::round(g.position.x * scale), baseline = std::round(g.position.y * scale);
             Rect screen((penX + glyph->bearingX) / scale, (baseline - glyph->bearingY) / scale,
                         glyph->rect.width / scale, glyph->rect.height / scale);
-            quads.push_back({glyph->rect, screen});
+            if (screen.maxX() > visible.minX() && screen.minX() < visible.maxX())
+                quads.push_back({glyph->rect, screen});
         }
     }
     return quads;

@@ -83,7 +83,7 @@ public:
     // Quads of every glyph with ink, rasterised at pointSize × scale into the atlas. Glyphs the atlas has no
     // room for (it is full of glyphs in use) are left out: what fits is drawn, from the first line on.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale) const;
-    // The same for the lines that meet `visible` (layout space) alone.
+    // The same for the glyphs that meet `visible` (layout space) alone: no other is rasterised.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const;
     // The coverage of the text alone, at scale pixels per point (for snapshots and tests).
     CoverageBitmap renderCoverage(double scale) const;
