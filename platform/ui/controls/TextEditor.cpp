@@ -211,7 +211,7 @@ void TextEditor::keepRoomAroundCaret() {
                  (moreAfter && window_.end - caret_ < kCaretRoomBytes);
     if (wraps_ && !tight) {
         const TextCaret& g = geometry();
-        const std::size_t line = g.lineOf(local(caret_));
+        const std::size_t line = caretPlace().line;
         tight = (moreBefore && line == 0) || (moreAfter && line + 1 >= g.lineCount());
     }
     if (tight)
@@ -221,6 +221,7 @@ void TextEditor::keepRoomAroundCaret() {
 void TextEditor::setText(std::string text) {
     text_ = std::move(text);
     caret_ = text_.size();
+    caretAtLineEnd_ = false;
     mayHoldRightToLeft_ = containsRightToLeft(text_);
     window_.valid = false;
     invalidateLayout();
@@ -232,6 +233,9 @@ void TextEditor::setCaret(std::size_t offset) {
     if (!window_.valid || offset < window_.begin || offset > window_.end)
         placeWindow(offset);
     caret_ = global(boundaryAtOrBefore(geometry().boundaries(), local(offset)));
+    // A click past a line that wraps inside a word stays at that line's end.
+    caretAtLineEnd_ = lastHit_ && lastHit_->offset == caret_ && lastHit_->atLineEnd;
+    lastHit_.reset();
     setNeedsDisplay();
     scrollToCaret();
 }
@@ -297,6 +301,7 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     range.length = std::min(range.length, text_.size() - range.location);
     text_.replace(range.location, range.length, replacement);
     caret_ = range.location + replacement.size();
+    caretAtLineEnd_ = false;
     mayHoldRightToLeft_ = mayHoldRightToLeft_ || containsRightToLeft(replacement);
     // An edit inside the window widens or narrows it; one before it moves what it shows.
     const std::size_t removedEnd = range.location + range.length;
@@ -319,7 +324,9 @@ void TextEditor::moveCaret(CaretMove move) {
     keepRoomAroundCaret();
     const TextCaret& g = geometry();
     const std::size_t here = local(caret_);
-    const std::size_t line = g.lineOf(here);
+    const TextCaret::Place place = caretPlace();
+    const std::size_t line = place.line;
+    caretAtLineEnd_ = false;
     switch (move) {
     case CaretMove::left:
     case CaretMove::right: {
@@ -333,16 +340,21 @@ void TextEditor::moveCaret(CaretMove move) {
         break;
     case CaretMove::end:
         caret_ = global(g.lineEnd(line));
+        caretAtLineEnd_ = g.place(g.lineEnd(line), true).line == line;
         break;
     case CaretMove::up:
     case CaretMove::down: {
         if (!wraps_)
             return;
-        const double x = g.place(here).x;
-        if (move == CaretMove::up)
-            caret_ = line == 0 ? 0 : global(g.offsetAt(line - 1, x));
-        else
-            caret_ = line + 1 >= g.lineCount() ? text_.size() : global(g.offsetAt(line + 1, x));
+        const double x = place.x;
+        const bool up = move == CaretMove::up;
+        if (up ? line == 0 : line + 1 >= g.lineCount()) {
+            caret_ = up ? 0 : text_.size();
+            break;
+        }
+        const TextCaret::Hit hit = g.hitOnLine(up ? line - 1 : line + 1, x);
+        caret_ = global(hit.offset);
+        caretAtLineEnd_ = hit.atLineEnd;
         break;
     }
     }
@@ -352,7 +364,14 @@ void TextEditor::moveCaret(CaretMove move) {
 
 std::size_t TextEditor::offsetAt(Point point) const {
     const Point origin = bounds().origin;
-    return global(geometry().offsetAt({point.x - origin.x - offset_.x, point.y - origin.y - offset_.y}));
+    TextCaret::Hit hit = geometry().hitAt({point.x - origin.x - offset_.x, point.y - origin.y - offset_.y});
+    hit.offset = global(hit.offset);
+    lastHit_ = hit;
+    return hit.offset;
+}
+
+TextCaret::Place TextEditor::caretPlace() const {
+    return geometry().place(local(caret_), caretAtLineEnd_);
 }
 
 void TextEditor::scrollToStart() {
@@ -395,7 +414,7 @@ void TextEditor::scrollTo(bool fromStart) {
     const double w = bounds().size.width, h = bounds().size.height;
     const bool empty = g.lineCount() == 0;
     const bool caretShown = !fromStart && caretInWindow();
-    const TextCaret::Place p = caretShown ? g.place(local(caret_)) : TextCaret::Place{};
+    const TextCaret::Place p = caretShown ? caretPlace() : TextCaret::Place{};
     const bool caretLeftward = !empty && g.lineIsRightToLeft(p.line);
     const double a = caretLeftward ? -kCaretRoom : 0, b = caretLeftward ? 0 : kCaretRoom;
     double tx = 0, ty = 0;
@@ -526,7 +545,7 @@ Rect TextEditor::caretRect() const {
         return {before ? b.minX() - kCaretWidth - 1 : b.maxX() + 1, b.origin.y, kCaretWidth, lineHeight()};
     }
     const TextCaret& g = geometry();
-    const TextCaret::Place p = g.place(local(caret_));
+    const TextCaret::Place p = caretPlace();
     const bool empty = g.lineCount() == 0;
     const bool leftward = !empty && g.lineIsRightToLeft(p.line);
     // Over its place, reaching only a little into the next character's side.

@@ -9,12 +9,12 @@
 
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextInput.h"
+#include "platform/ui/text/TextCaret.h"
 #include "platform/ui/text/TextLayout.h"
 
 namespace quorbel::ui {
 
 class Font;
-class TextCaret;
 
 // A byte range of UTF-8 text.
 struct TextRange {
@@ -62,7 +62,8 @@ public:
     // Replaces `range` (clamped to the text) and puts the caret after the replacement.
     void replace(TextRange range, const std::string& replacement);
     void moveCaret(CaretMove move);
-    // The place nearest to a point in the bounds.
+    // The place nearest to a point in the bounds. Past the end of a line that wraps inside a word it is the
+    // next line's start too: the caret set there right after stays drawn at the end of the line clicked.
     std::size_t offsetAt(Point point) const;
     // Scrolled back so the text's start shows, as when it is not edited.
     void scrollToStart();
@@ -104,6 +105,8 @@ private:
     // A window around the caret when it stands at an edge of the window other than the text's.
     void keepRoomAroundCaret();
     bool caretInWindow() const;
+    // Where the caret is drawn in the window's layout.
+    TextCaret::Place caretPlace() const;
     bool windowCoversBounds() const;
     // A place in the text and in the laid-out window.
     std::size_t local(std::size_t offset) const;
@@ -126,6 +129,8 @@ private:
     TextAlignment alignment_ = TextAlignment::natural;
     bool showsCaret_ = true;
     double verticalMargin_ = 0;
+    bool caretAtLineEnd_ = false; // at the end of a line that wraps inside a word, not the next one's start
+    mutable std::optional<TextCaret::Hit> lastHit_;
     bool mayHoldRightToLeft_ = false; // the text once held a right-to-left character
     mutable Point offset_;
     mutable Window window_;

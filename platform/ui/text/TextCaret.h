@@ -43,10 +43,20 @@ public:
     double maxX() const;
 
     Place place(std::size_t offset) const;
+    // Where a line wraps inside a word its end is the next line's start: `atLineEnd` places such an offset
+    // at the end of the line before.
+    Place place(std::size_t offset, bool atLineEnd) const;
     std::size_t lineOf(std::size_t offset) const;
     // The place nearest to x on a line, and to a point (its line from y).
     std::size_t offsetAt(std::size_t line, double x) const;
     std::size_t offsetAt(Point point) const;
+    // The same, saying whether it is the end of the line hit where that line wraps inside a word.
+    struct Hit {
+        std::size_t offset = 0;
+        bool atLineEnd = false;
+    };
+    Hit hitOnLine(std::size_t line, double x) const;
+    Hit hitAt(Point point) const;
 
 private:
     // Glyphs of one cluster, consecutive in visual order: bytes [begin, end), drawn over [left, right).
@@ -66,6 +76,8 @@ private:
     };
 
     double x(const Line& line, const Cell& cell, std::size_t offset) const;
+    // Whether line `index` wraps inside a word at `offset`, its end and the next line's start.
+    bool wrapsAt(std::size_t index, std::size_t offset) const;
     double endEdge(const Line& line) const;
     std::size_t trailingSpaces(const Line& line) const;
 
