@@ -93,7 +93,33 @@ TextEditor::~TextEditor() = default;
 void TextEditor::invalidateLayout() {
     layout_.reset();
     geometry_.reset();
+    kept_.reset();
     setNeedsDisplay();
+}
+
+bool TextEditor::isWordStart(std::size_t offset) const {
+    return offset == 0 || text_[offset - 1] == ' ' || text_[offset - 1] == '\n';
+}
+
+// Greedy breaking makes a line from its start and the first word of the next line (whether it fits): the
+// lines before line k stay as they are when line k starts a word and the edit leaves its first word alone.
+// Text with right-to-left characters, whose levels depend on the whole paragraph, is laid out again whole.
+std::optional<TextEditor::KeptLines> TextEditor::linesKeptBy(TextRange range) const {
+    if (!wraps_ || mayHoldRightToLeft_ || !layout_ || !geometry_ || !window_.valid || !window_.mark.empty() ||
+        layoutWidth_ != bounds().size.width || range.location < window_.begin ||
+        range.location + range.length > window_.end)
+        return std::nullopt;
+    const TextCaret& g = *geometry_;
+    std::size_t k = g.lineOf(local(range.location));
+    for (k = k > 0 ? k - 1 : 0; k > 0; --k) {
+        const std::size_t start = global(g.lineStart(k));
+        const std::size_t firstWordEnd = text_.find_first_of(" \n", start);
+        if (isWordStart(start) && firstWordEnd < range.location)
+            break;
+    }
+    if (k == 0)
+        return std::nullopt;
+    return KeptLines{k, global(g.lineStart(k)), nullptr};
 }
 
 std::size_t TextEditor::local(std::size_t offset) const {
@@ -166,6 +192,7 @@ void TextEditor::placeWindow(std::size_t anchor) const {
     windowBytes_ = end - begin;
     layout_.reset();
     geometry_.reset();
+    kept_.reset();
     layout();
     if (shown) {
         const TextCaret::Place p = geometry_->place(local(anchor));
@@ -181,7 +208,16 @@ const TextLayout& TextEditor::layout() const {
     const double width = wraps_ ? bounds().size.width : 0;
     if (!layout_ || !geometry_ || width != layoutWidth_) {
         const std::string shown = window_.mark + text_.substr(window_.begin, window_.end - window_.begin);
-        layout_ = std::make_unique<TextLayout>(shown, font_, TextLayout::Options{width, alignment_, 0});
+        const TextLayout::Options options{width, alignment_, 0};
+        if (kept_ && kept_->layout && width == layoutWidth_) {
+            // The lines an edit left alone are kept; the rest of the window is laid out below them.
+            const std::size_t from = local(kept_->begin);
+            layout_ = std::make_unique<TextLayout>(std::move(*kept_->layout), kept_->lines,
+                                                   TextLayout(shown.substr(from), font_, options), from);
+        } else {
+            layout_ = std::make_unique<TextLayout>(shown, font_, options);
+        }
+        kept_.reset();
         geometry_ = std::make_unique<TextCaret>(*layout_, shown, spaceWidth_);
         layoutWidth_ = width;
     }
@@ -300,9 +336,12 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     range.location = std::min(range.location, text_.size());
     range.length = std::min(range.length, text_.size() - range.location);
     text_.replace(range.location, range.length, replacement);
+    std::optional<KeptLines> kept = linesKeptBy(range);
     caret_ = range.location + replacement.size();
     caretAtLineEnd_ = false;
     mayHoldRightToLeft_ = mayHoldRightToLeft_ || containsRightToLeft(replacement);
+    if (kept)
+        kept->layout = std::move(layout_);
     // An edit inside the window widens or narrows it; one before it moves what it shows.
     const std::size_t removedEnd = range.location + range.length;
     if (window_.valid && range.location >= window_.begin && removedEnd <= window_.end)
@@ -310,12 +349,16 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     else if (window_.valid && range.location < window_.end)
         window_.valid = false;
     invalidateLayout();
+    if (kept && window_.valid && kept->begin < window_.end)
+        kept_ = std::move(kept);
     // A window grown by typing is laid out again around the caret, where it shows.
     if (window_.valid && window_.end - window_.begin > 2 * windowBytes_ + 4 * kCaretRoomBytes) {
         if (replacement.size() > windowBytes_)
             window_.valid = false; // a paste: the caret goes where scrolling puts it
-        else
+        else {
+            layout(); // where the caret shows, to keep it there
             placeWindow(caret_);
+        }
     }
     scrollToCaret();
 }

@@ -79,8 +79,10 @@ public:
     // window's origin stands, in the bounds.
     Rect caretRect() const;
     Point contentOffset() const { return offset_; }
-    // Bytes [first, second) of the text laid out now.
+    // Bytes [first, second) of the text laid out now, and their layout as drawn (after a direction mark
+    // when the window starts inside a paragraph of text with right-to-left characters).
     std::pair<std::size_t, std::size_t> laidOutRange() const;
+    const TextLayout& laidOutText() const { return layout(); }
     void setFrame(const Rect& frame) override;
 
 protected:
@@ -95,6 +97,16 @@ private:
         std::size_t begin = 0, end = 0;
         std::string mark;
     };
+
+    // The lines of the window's layout before an edit that it cannot change: the first `lines`, up to byte
+    // `begin` of the text.
+    struct KeptLines {
+        std::size_t lines = 0;
+        std::size_t begin = 0;
+        std::unique_ptr<TextLayout> layout;
+    };
+    std::optional<KeptLines> linesKeptBy(TextRange range) const;
+    bool isWordStart(std::size_t offset) const;
 
     const TextLayout& layout() const;
     const TextCaret& geometry() const;
@@ -136,6 +148,7 @@ private:
     mutable Window window_;
     mutable std::size_t windowBytes_ = 0; // as placed
     mutable std::unique_ptr<TextLayout> layout_;
+    mutable std::optional<KeptLines> kept_; // for the next layout
     mutable std::unique_ptr<TextCaret> geometry_;
     mutable double layoutWidth_ = -1;
 };

@@ -301,18 +301,46 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     }
 
     const double container = options_.maxWidth > 0 ? options_.maxWidth : widest;
-    double minX = 0, maxX = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        TextLine& line = lines_[i];
+    for (TextLine& line : lines_) {
         const double offset = alignmentOffset(options_.alignment, line, container);
         line.rect.origin.x = offset;
         for (PositionedGlyph& g : line.glyphs)
             g.position.x += offset;
-        minX = i == 0 ? offset : std::min(minX, offset);
-        maxX = i == 0 ? offset + line.rect.size.width : std::max(maxX, offset + line.rect.size.width);
     }
-    boundingRect_ = Rect(minX, 0, maxX - minX, static_cast<double>(lines_.size()) * lineHeight);
-    size_ = {std::ceil(widest - 1e-9), std::ceil(static_cast<double>(lines_.size()) * lineHeight - 1e-9)};
+    measure();
+}
+
+TextLayout::TextLayout(TextLayout&& top, std::size_t lines, TextLayout&& rest, std::size_t offset)
+    : font_(std::move(top.font_)), fallbackFaces_(std::move(top.fallbackFaces_)), options_(top.options_),
+      lines_(std::move(top.lines_)), truncated_(top.truncated_ || rest.truncated_) {
+    lines_.resize(std::min(lines, lines_.size()));
+    const double down = static_cast<double>(lines_.size()) * font_->lineHeight();
+    for (TextLine& line : rest.lines_) {
+        line.rect.origin.y += down;
+        line.baseline += down;
+        for (PositionedGlyph& g : line.glyphs) {
+            g.position.y += down;
+            g.cluster += static_cast<std::uint32_t>(offset);
+        }
+        lines_.push_back(std::move(line));
+    }
+    for (std::shared_ptr<FontFace>& face : rest.fallbackFaces_)
+        if (std::find(fallbackFaces_.begin(), fallbackFaces_.end(), face) == fallbackFaces_.end())
+            fallbackFaces_.push_back(std::move(face));
+    measure();
+}
+
+void TextLayout::measure() {
+    double minX = 0, maxX = 0, widest = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Rect& r = lines_[i].rect;
+        minX = i == 0 ? r.minX() : std::min(minX, r.minX());
+        maxX = i == 0 ? r.maxX() : std::max(maxX, r.maxX());
+        widest = std::max(widest, r.size.width);
+    }
+    const double height = static_cast<double>(lines_.size()) * font_->lineHeight();
+    boundingRect_ = Rect(minX, 0, maxX - minX, height);
+    size_ = {std::ceil(widest - 1e-9), std::ceil(height - 1e-9)};
 }
 
 double TextLayout::caretXAtEnd() const {

@@ -6,6 +6,7 @@
 #include "../UiTestSupport.h"
 #include "platform/ui/controls/TextEditor.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextLayout.h"
 
 namespace quorbel::ui {
 namespace {
@@ -59,6 +60,38 @@ TEST_F(TextEditorCaretTest, AClickRightOfAWrappedLineEndsThatLine) {
         EXPECT_GT(second, 4u) << row.name;
         EXPECT_EQ(offset, row.text[second - 1] == ' ' ? second - 1 : second) << row.name;
     }
+}
+
+// An edit lays out again only the lines it can change; the lines shown are those of the whole window laid out
+// afresh, whether the edit joins words, splits them, or makes a word too long for a line.
+TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "word" + std::to_string(i) + " ";
+    editor_->setText(text);
+    auto expectFreshLines = [&](const std::string& step) {
+        const auto [begin, end] = editor_->laidOutRange();
+        const TextLayout fresh(editor_->text().substr(begin, end - begin), editor_->font(),
+                               {editor_->bounds().size.width, TextAlignment::natural, 0});
+        const auto& shown = editor_->laidOutText().lines();
+        ASSERT_EQ(shown.size(), fresh.lines().size()) << step;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].text, fresh.lines()[i].text) << step << ", line " << i;
+    };
+    auto at = [&](const std::string& word) { return editor_->text().find(word); };
+    editor_->setCaret(at("word20"));
+    editor_->replace({at("word20"), 0}, "x");
+    expectFreshLines("a letter typed");
+    editor_->replace({at(" word21"), 1}, "");
+    expectFreshLines("two words joined");
+    editor_->replace({at("word24"), 0}, "  ");
+    expectFreshLines("spaces typed");
+    editor_->replace({at("word18"), 6}, "");
+    expectFreshLines("a word at a line's start deleted");
+    editor_->replace({at("word25"), 0}, std::string(40, 'm'));
+    expectFreshLines("a word too long for a line");
+    editor_->replace({at("mmmm"), 30}, "");
+    expectFreshLines("a long word shortened");
 }
 
 } // namespace
