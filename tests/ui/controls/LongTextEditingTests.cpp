@@ -12,6 +12,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
 
 namespace quorbel::ui {
@@ -145,6 +146,15 @@ TEST_F(TextViewWheelTest, TheWheelGoesFarInLongTextAndTheNextKeyBringsTheCaretBa
     const Rect back = view_->caretRect();
     EXPECT_GE(back.minY(), view_->bounds().minY());
     EXPECT_LE(back.maxY(), view_->bounds().maxY());
+    // What shows 200 turns up is the text there: a click puts the caret in it, about as many lines up.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(wheel(-120));
+    touch(1, TouchPhase::began, {100, 60});
+    touch(1, TouchPhase::ended, {100, 60});
+    const double lines = 200 * 120 / view_->font()->lineHeight();
+    const double up = static_cast<double>(view_->text().size() - view_->caretOffset());
+    EXPECT_GT(up, lines * 10) << "lines hold more than 10 characters";
+    EXPECT_LT(up, lines * 30) << "lines hold fewer than 30 characters";
     TextInput::shared().setFirstResponder(nullptr);
 }
 
