@@ -88,6 +88,28 @@ TEST_F(LongTextEditingTest, EditingLongTextShapesOnlyWhatShows) {
     }
 }
 
+// A field being edited takes a sideways wheel when its text is wider than it, within the text's ends; the
+// caret stays where it is.
+TEST_F(LongTextEditingTest, AFieldBeingEditedScrollsSidewaysWithTheWheel) {
+    auto field = std::make_shared<TextField>(Rect{10, 10, 180, 34});
+    window_->addSubview(field);
+    window_->layoutIfNeeded();
+    auto wheel = [&](double dx) { return field->scrollWheel(WheelEvent{{90, 17}, {dx, 0}, false}); };
+    field->setText(repeated("orothea Lange Smith ", 1'000));
+    EXPECT_FALSE(wheel(-50)) << "not being edited";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const std::size_t caret = field->caretOffset();
+    const Rect before = field->caretRect();
+    EXPECT_FALSE(wheel(50)) << "the text's end already shows";
+    EXPECT_FALSE(field->scrollWheel(WheelEvent{{90, 17}, {0, 50}, false})) << "a field does not scroll down";
+    EXPECT_TRUE(wheel(-50));
+    EXPECT_NEAR(field->caretRect().minX(), before.minX() + 50, 0.01);
+    EXPECT_EQ(field->caretOffset(), caret);
+    field->setText("short");
+    EXPECT_FALSE(wheel(-50)) << "text that fits does not scroll";
+    TextInput::shared().setFirstResponder(nullptr);
+}
+
 class TextViewWheelTest : public testing::UiTest {
 protected:
     void SetUp() override {

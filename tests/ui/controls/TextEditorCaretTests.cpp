@@ -112,5 +112,22 @@ TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
     expectFreshLines("a long word shortened");
 }
 
+// A window laid out from inside a paragraph keeps the paragraph's direction, which its first strong character
+// gives: a Hebrew paragraph that goes on in Latin words is still laid out right to left at its far end.
+TEST_F(TextEditorCaretTest, AWindowInsideAParagraphKeepsItsDirection) {
+    for (const bool wraps : {false, true}) {
+        auto editor = TextEditor::make(wraps);
+        editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+        window_->addSubview(editor);
+        std::string text = "\u05e9\u05dc\u05d5\u05dd "; // shin lamed vav final-mem
+        for (int i = 0; i < 5'000; ++i)
+            text += "abc ";
+        editor->setText(text + "end");
+        editor->setCaret(editor->text().size());
+        ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
+        EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << wraps;
+    }
+}
+
 } // namespace
 } // namespace quorbel::ui
