@@ -8,6 +8,7 @@
 #include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextCaret.h"
+#include "platform/ui/text/WordBoundaries.h"
 
 namespace quorbel::ui {
 
@@ -16,6 +17,7 @@ namespace {
 constexpr double kCaretWidth = 2;
 // Room beside the text for the caret, which is drawn a point away from its place.
 constexpr double kCaretRoom = 1 + kCaretWidth;
+constexpr double kSelectionAlpha = 0.25;
 
 // The advance of a space, which a layout leaves out at the end of a line.
 double spaceWidth(const std::shared_ptr<const Font>& font) {
@@ -97,15 +99,41 @@ double TextEditor::lineHeight() const {
 
 void TextEditor::setText(std::string text) {
     text_ = std::move(text);
-    caret_ = text_.size();
+    caret_ = anchor_ = text_.size();
+    goalX_.reset();
     invalidateLayout();
     scrollToStart();
 }
 
 void TextEditor::setCaret(std::size_t offset) {
-    caret_ = boundaryAtOrBefore(geometry().boundaries(), std::min(offset, text_.size()));
+    setSelection(offset, offset);
+}
+
+TextRange TextEditor::selectedRange() const {
+    const std::size_t from = std::min(anchor_, caret_);
+    return {from, std::max(anchor_, caret_) - from};
+}
+
+void TextEditor::setSelection(std::size_t anchor, std::size_t caret) {
+    const auto& boundaries = geometry().boundaries();
+    anchor_ = boundaryAtOrBefore(boundaries, std::min(anchor, text_.size()));
+    caret_ = boundaryAtOrBefore(boundaries, std::min(caret, text_.size()));
+    goalX_.reset();
     setNeedsDisplay();
     scrollToCaret();
+}
+
+void TextEditor::selectAll() {
+    setSelection(0, text_.size());
+}
+
+std::vector<Rect> TextEditor::selectionRects() const {
+    const TextRange range = selectedRange();
+    std::vector<Rect> rects = geometry().rangeRects(range.location, range.location + range.length);
+    const Point origin = bounds().origin;
+    for (Rect& r : rects)
+        r = r.offsetBy(origin.x + offset_.x, origin.y + offset_.y);
+    return rects;
 }
 
 void TextEditor::setFont(std::shared_ptr<const Font> font) {
@@ -159,41 +187,74 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     range.location = std::min(range.location, text_.size());
     range.length = std::min(range.length, text_.size() - range.location);
     text_.replace(range.location, range.length, replacement);
-    caret_ = range.location + replacement.size();
+    caret_ = anchor_ = range.location + replacement.size();
+    goalX_.reset();
     invalidateLayout();
     scrollToCaret();
 }
 
-void TextEditor::moveCaret(CaretMove move) {
-    const TextCaret& g = geometry();
-    const std::size_t line = g.lineOf(caret_);
-    switch (move) {
-    case CaretMove::left:
-    case CaretMove::right: {
-        const bool forward = (move == CaretMove::right) != g.lineIsRightToLeft(line);
-        caret_ = forward ? nextBoundary(g.boundaries(), caret_) : previousBoundary(g.boundaries(), caret_);
-        break;
-    }
-    case CaretMove::home:
-        caret_ = g.lineStart(line);
-        break;
-    case CaretMove::end:
-        caret_ = g.lineEnd(line);
-        break;
-    case CaretMove::up:
-    case CaretMove::down: {
-        if (!wraps_)
-            return;
-        const double x = g.place(caret_).x;
-        if (move == CaretMove::up)
-            caret_ = line == 0 ? 0 : g.offsetAt(line - 1, x);
-        else
-            caret_ = line + 1 >= g.lineCount() ? text_.size() : g.offsetAt(line + 1, x);
-        break;
-    }
-    }
+void TextEditor::moveCaret(CaretMove move, bool extendSelection) {
+    const bool vertical = move == CaretMove::up || move == CaretMove::down;
+    if (vertical && !wraps_)
+        return;
+    const bool toEdge = !extendSelection && anchor_ != caret_ &&
+                        (move == CaretMove::left || move == CaretMove::right || move == CaretMove::wordLeft ||
+                         move == CaretMove::wordRight);
+    if (!vertical)
+        goalX_.reset();
+    caret_ = toEdge ? selectionEdge(move) : destination(move);
+    if (!extendSelection)
+        anchor_ = caret_;
     setNeedsDisplay();
     scrollToCaret();
+}
+
+// Where a move takes the caret; Left and Right (by character or word) map to reading order by the direction
+// of the caret's line.
+std::size_t TextEditor::destination(CaretMove move) {
+    const TextCaret& g = geometry();
+    const std::size_t line = g.lineOf(caret_);
+    const bool rightward = move == CaretMove::right || move == CaretMove::wordRight;
+    const bool forward = rightward != g.lineIsRightToLeft(line);
+    switch (move) {
+    case CaretMove::left:
+    case CaretMove::right:
+        return forward ? nextBoundary(g.boundaries(), caret_) : previousBoundary(g.boundaries(), caret_);
+    case CaretMove::wordLeft:
+    case CaretMove::wordRight:
+        return boundaryAtOrBefore(g.boundaries(),
+                                  forward ? nextWordEnd(text_, caret_) : previousWordStart(text_, caret_));
+    case CaretMove::home:
+        return g.lineStart(line);
+    case CaretMove::end:
+        return g.lineEnd(line);
+    case CaretMove::documentStart:
+        return 0;
+    case CaretMove::documentEnd:
+        return text_.size();
+    case CaretMove::up:
+    case CaretMove::down:
+        break;
+    }
+    const double x = goalX_.value_or(g.place(caret_).x);
+    goalX_ = x;
+    if (move == CaretMove::up)
+        return line == 0 ? 0 : g.offsetAt(line - 1, x);
+    return line + 1 >= g.lineCount() ? text_.size() : g.offsetAt(line + 1, x);
+}
+
+// The end of the selection on the side a move goes to: by where the two are drawn on one line, else by
+// reading order as the move maps to it.
+std::size_t TextEditor::selectionEdge(CaretMove move) const {
+    const TextCaret& g = geometry();
+    const TextRange range = selectedRange();
+    const std::size_t start = range.location, end = range.location + range.length;
+    const bool leftward = move == CaretMove::left || move == CaretMove::wordLeft;
+    const TextCaret::Place a = g.place(start), b = g.place(end);
+    if (a.line == b.line && a.x != b.x)
+        return (a.x < b.x) == leftward ? start : end;
+    const bool forward = !leftward != g.lineIsRightToLeft(g.lineOf(caret_));
+    return forward ? end : start;
 }
 
 std::size_t TextEditor::offsetAt(Point point) const {
@@ -288,9 +349,13 @@ Rect TextEditor::caretRect() const {
 
 void TextEditor::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
+    const bool selects = showsCaret_ && anchor_ != caret_;
+    if (selects)
+        for (const Rect& r : selectionRects())
+            canvas.fillRoundedRect(r, 0, tintColor().withAlphaComponent(kSelectionAlpha));
     if (!text_.empty())
         canvas.drawText(layout(), {b.origin.x + offset_.x, b.origin.y + offset_.y}, textColor_);
-    if (showsCaret_)
+    if (showsCaret_ && !selects)
         canvas.fillRoundedRect(caretRect(), 1, tintColor());
 }
 
