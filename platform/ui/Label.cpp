@@ -80,10 +80,11 @@ Size Label::intrinsicContentSize() const {
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty())
         return {0, 0};
-    if (!fittingSize_ || fittingSize_->first != size.width) {
-        const double width = numberOfLines_ == 1 && !(size.width > 0) ? widestLine() : size.width;
-        fittingSize_.emplace(size.width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
-    }
+    // Kept under the width measured at: a line without a width is measured as wide as the window, which
+    // may have grown since.
+    const double width = numberOfLines_ == 1 && !(size.width > 0) ? widestLine() : size.width;
+    if (!fittingSize_ || fittingSize_->first != width)
+        fittingSize_.emplace(width, TextLayout::sizeThatFits(text_, font_, {width, 0}, numberOfLines_));
     return fittingSize_->second;
 }
 

@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextInput.h"
+#include "platform/ui/text/TextCaret.h"
 #include "platform/ui/text/TextLayout.h"
 
 namespace quorbel::ui {
 
 class Font;
-class TextCaret;
 
 // A byte range of UTF-8 text.
 struct TextRange {
@@ -23,13 +24,19 @@ struct TextRange {
 };
 
 // Text as an editor takes it in: invalid UTF-8 becomes U+FFFD, control characters other than tabs and line
-// breaks are dropped, and each line break (CR LF, CR or LF) becomes a newline, or a space in one line.
+// breaks are dropped, and each line break (CR LF, CR or LF) becomes a newline; in one line, line breaks and
+// tabs become spaces.
 std::string editableText(std::string_view utf8, bool oneLine);
 
 // The text being edited, its caret and how far it is scrolled, shared by the one-line field (laid out on
 // one line of any length and scrolled sideways) and the multi-line text view (wrapped at its width and
 // scrolled down). It lays its text out itself and draws it with the caret, clipped to its bounds, scrolled
 // so the caret shows. Its owner decides whether an edit happens and asks it for the range an edit covers.
+//
+// Only a window of the text is laid out: what the bounds show and about as much again on every side,
+// around the caret (or what a wheel scrolled to). Typing, deleting and moving the caret cost work bounded
+// by that window, not by the text's length; the window moves with the caret, keeping on screen what was
+// there. A window that starts inside a paragraph keeps that paragraph's direction.
 class TextEditor : public View {
 public:
     static std::shared_ptr<TextEditor> make(bool wraps);
@@ -68,16 +75,27 @@ public:
     // Right (and the word moves) from a selection land on its edge on that side. Up and Down keep the x they
     // started from across shorter and empty lines until another move or an edit.
     void moveCaret(CaretMove move, bool extendSelection = false);
-    // The place nearest to a point in the bounds.
+    // The place nearest to a point in the bounds. Past the end of a line that wraps inside a word it is the
+    // next line's start too: the caret set there right after stays drawn at the end of the line clicked.
     std::size_t offsetAt(Point point) const;
     // Scrolled back so the text's start shows, as when it is not edited.
     void scrollToStart();
     // Scrolled as little as needed for the caret to show.
     void scrollToCaret();
 
-    // Where the caret is drawn, and where the layout's origin stands, in the bounds.
+    // Moves the text by `delta` points (positive: what lies further down or right comes into view) within
+    // its ends; the caret stays where it is in the text, even out of view. False when it cannot move that
+    // way.
+    bool scrollBy(Point delta);
+
+    // Where the caret is drawn (outside the bounds when it is scrolled out of view), and where the laid-out
+    // window's origin stands, in the bounds.
     Rect caretRect() const;
     Point contentOffset() const { return offset_; }
+    // Bytes [first, second) of the text laid out now, and their layout as drawn (after a direction mark
+    // when the window starts inside a paragraph of text with right-to-left characters).
+    std::pair<std::size_t, std::size_t> laidOutRange() const;
+    const TextLayout& laidOutText() const { return layout(); }
     void setFrame(const Rect& frame) override;
 
 protected:
@@ -85,12 +103,48 @@ protected:
     void drawContent(Canvas& canvas) const override;
 
 private:
+    // The bytes [begin, end) of the text laid out, after `mark`: a direction mark that gives a paragraph cut
+    // at the window's start the direction its first strong character gives it.
+    struct Window {
+        bool valid = false;
+        std::size_t begin = 0, end = 0;
+        std::string mark;
+    };
+
+    // The lines of the window's layout before an edit that it cannot change: the first `lines`, up to byte
+    // `begin` of the text.
+    struct KeptLines {
+        std::size_t lines = 0;
+        std::size_t begin = 0;
+        std::unique_ptr<TextLayout> layout;
+    };
+    std::optional<KeptLines> linesKeptBy(TextRange range) const;
+    bool isWordStart(std::size_t offset) const;
+
     const TextLayout& layout() const;
     const TextCaret& geometry() const;
     void invalidateLayout();
+    // The window laid out around `anchor`, which stays where it showed when it was on screen.
+    void placeWindow(std::size_t anchor) const;
+    void ensureWindow() const;
+    // A window around the caret when it stands at an edge of the window other than the text's.
+    void keepRoomAroundCaret();
+    bool caretInWindow() const;
+    // Where the caret is drawn in the window's layout.
+    TextCaret::Place caretPlace() const;
+    bool windowCoversBounds() const;
+    // A place in the text and in the laid-out window.
+    std::size_t local(std::size_t offset) const;
+    std::size_t global(std::size_t offset) const;
     void reveal(bool fromStart);
+    void scrollTo(bool fromStart);
+    // Offsets kept within the text's ends where the window holds them.
+    double clampedAcross(double tx) const;
+    double clampedDown(double ty) const;
+    // The laid-out window's lines, at least one.
+    double contentHeight() const;
     double lineHeight() const;
-    std::size_t destination(CaretMove move);
+    void moveCaretTo(CaretMove move);
     std::size_t selectionEdge(CaretMove move) const;
 
     bool wraps_;
@@ -104,8 +158,14 @@ private:
     TextAlignment alignment_ = TextAlignment::natural;
     bool showsCaret_ = true;
     double verticalMargin_ = 0;
-    Point offset_;
+    bool caretAtLineEnd_ = false; // at the end of a line that wraps inside a word, not the next one's start
+    mutable std::optional<TextCaret::Hit> lastHit_;
+    bool mayHoldRightToLeft_ = false; // the text once held a right-to-left character
+    mutable Point offset_;
+    mutable Window window_;
+    mutable std::size_t windowBytes_ = 0; // as placed
     mutable std::unique_ptr<TextLayout> layout_;
+    mutable std::optional<KeptLines> kept_; // for the next layout
     mutable std::unique_ptr<TextCaret> geometry_;
     mutable double layoutWidth_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/WheelEvent.h"
 #include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
@@ -29,7 +30,7 @@ TextField::TextField(Rect frame)
 }
 
 void TextField::setText(std::string text) {
-    editor_->setText(editableText(text, false));
+    editor_->setText(editableText(text, true));
     if (editing_)
         editor_->scrollToCaret();
     refresh();
@@ -64,15 +65,21 @@ void TextField::setTextAlignment(TextAlignment alignment) {
     editor_->setTextAlignment(alignment);
 }
 
+Rect TextField::caretRect() const {
+    return editor_->convert(editor_->caretRect(), this);
+}
+
 void TextField::setBorderStyle(TextBorderStyle style) {
     borderStyle_ = style;
     setBorderWidth(style == TextBorderStyle::line || style == TextBorderStyle::bezel ? 1 : 0);
     setNeedsDisplay();
 }
 
-// Being edited, the editor shows the whole text scrolled to the caret; otherwise the label shows its start.
+// Being edited, the editor shows the text scrolled to the caret; otherwise the label shows its start. The
+// label is given the text only when it shows it: a copy of a long text at every key would cost its length.
 void TextField::refresh() {
-    textLabel_->setText(text());
+    if (!editing_)
+        textLabel_->setText(text());
     textLabel_->setTextColor(textColor_);
     textLabel_->setHidden(editing_);
     editor_->setHidden(!editing_);
@@ -168,6 +175,11 @@ void TextField::layoutSubviews() {
     textLabel_->setFrame(inner);
     placeholderLabel_->setFrame(inner);
     editor_->setFrame(inner);
+}
+
+// While it is edited, a sideways wheel scrolls text wider than the field; the caret stays where it is.
+bool TextField::scrollWheel(const WheelEvent& event) {
+    return editing_ && editor_->scrollBy({event.delta.x, 0});
 }
 
 void TextField::drawContent(Canvas& canvas) const {

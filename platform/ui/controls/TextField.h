@@ -48,8 +48,9 @@ public:
 // One line of editable text. A tap makes it first responder and puts the caret where it lands; typed text
 // arrives through TextInput and replaces the selection or is inserted at the caret, which the keys move and
 // extend (see TextKeyCommand). While it is edited, the text is laid out on one line and scrolled so the caret
-// shows; otherwise a label shows its start, cut with "…". Pasted line breaks become spaces. Return asks the
-// delegate, then sends editingDidEndOnExit, and ends editing when someone listens for that event.
+// shows; otherwise a label shows its start, cut with "…". Line breaks and tabs, given, typed or pasted,
+// become spaces. Return asks the delegate, then sends editingDidEndOnExit, and ends editing when someone
+// listens for that event.
 class TextField : public EditableTextControl {
 public:
     explicit TextField(Rect frame = {});
@@ -63,6 +64,8 @@ public:
     Color textColor() const { return textColor_; }
     void setTextColor(Color color);
     void setTextAlignment(TextAlignment alignment);
+    // Where the caret is drawn while the field is edited, in its bounds.
+    Rect caretRect() const;
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle style);
 
@@ -82,6 +85,7 @@ public:
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    bool scrollWheel(const WheelEvent& event) override;
 
 protected:
     void drawContent(Canvas& canvas) const override;

@@ -3,6 +3,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/WheelEvent.h"
 #include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/text/Font.h"
 
@@ -113,6 +114,11 @@ void TextView::layoutSubviews() {
     editor_->setFrame(bounds().insetBy(kInset, kBorder));
     const double lineHeight = editor_->font()->lineHeight();
     placeholderLabel_->setFrame({inner.origin.x, inner.origin.y, inner.size.width, lineHeight});
+}
+
+// The wheel scrolls the text and leaves the caret where it is: the next key brings it back into view.
+bool TextView::scrollWheel(const WheelEvent& event) {
+    return editor_->scrollBy({0, event.delta.y});
 }
 
 void TextView::drawContent(Canvas& canvas) const {

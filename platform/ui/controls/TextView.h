@@ -35,6 +35,7 @@ public:
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
+    bool scrollWheel(const WheelEvent& event) override;
 
 protected:
     explicit TextView(Rect frame);

@@ -197,53 +197,79 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
         return {};
     const std::size_t index = lineOf(offset);
     const Line& line = lines_[index];
-    if (offset >= line.contentEnd) {
+    if (offset > line.contentEnd || (offset == line.contentEnd && line.cells.empty())) {
         const std::size_t spaces =
             std::min(std::min(offset, line.limit) - line.contentEnd, trailingSpaces(line));
         const double shift = static_cast<double>(spaces) * spaceWidth_;
         return {index, line.rightToLeft ? endEdge(line) - shift : endEdge(line) + shift};
     }
+    if (offset > line.start) {
+        // After the character before it, at its trailing edge in its own direction: where the next one typed
+        // appears. Inside a cluster of several characters (a ligature), at their share of its advance.
+        for (const Cell& cell : line.cells)
+            if (cell.begin < offset && offset < cell.end)
+                return {index, x(line, cell, offset)};
+        for (const Cell& cell : line.cells)
+            if (cell.begin < offset && offset == cell.end)
+                return {index, cell.rightToLeft ? cell.left : cell.right};
+    }
+    // At a line's start, before the character after it, at its leading edge.
     for (const Cell& cell : line.cells)
         if (cell.begin == offset)
             return {index, cell.rightToLeft ? cell.right : cell.left};
-    for (const Cell& cell : line.cells)
-        if (cell.begin < offset && offset < cell.end)
-            return {index, x(line, cell, offset)};
     return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
 }
 
+bool TextCaret::wrapsAt(std::size_t index, std::size_t offset) const {
+    return index + 1 < lines_.size() && !lines_[index].endsParagraph && lines_[index].contentEnd == offset &&
+           lines_[index + 1].start == offset;
+}
+
+TextCaret::Place TextCaret::place(std::size_t offset, bool atLineEnd) const {
+    const std::size_t index = lineOf(offset);
+    if (atLineEnd && index > 0 && wrapsAt(index - 1, offset))
+        return {index - 1, endEdge(lines_[index - 1])};
+    return place(offset);
+}
+
 std::size_t TextCaret::offsetAt(std::size_t index, double px) const {
+    return hitOnLine(index, px).offset;
+}
+
+TextCaret::Hit TextCaret::hitOnLine(std::size_t index, double px) const {
     if (lines_.empty())
-        return 0;
+        return {};
     index = std::min(index, lines_.size() - 1);
     const Line& line = lines_[index];
     const bool pastEnd = line.rightToLeft ? px < line.rect.minX() : px > line.rect.maxX();
     if (line.cells.empty() || pastEnd) {
+        // Past a line that wraps inside a word, the end of that line, which is where the next one starts.
         if (!line.endsParagraph || spaceWidth_ <= 0)
-            return line.contentEnd;
+            return {line.contentEnd, wrapsAt(index, line.contentEnd)};
         const double distance = line.rightToLeft ? line.rect.minX() - px : px - line.rect.maxX();
         const double spaces = std::max(0.0, std::round(distance / spaceWidth_));
-        return line.contentEnd + std::min(static_cast<std::size_t>(spaces), trailingSpaces(line));
+        return {line.contentEnd + std::min(static_cast<std::size_t>(spaces), trailingSpaces(line)), false};
     }
     std::size_t hit = 0;
     while (hit + 1 < line.cells.size() && line.cells[hit].right <= px)
         ++hit;
     // The places of the cell under the point and its neighbours, nearest by where each caret is drawn (at a
     // change of direction one edge can belong to a place drawn elsewhere).
-    std::size_t best = line.start;
+    Hit best{line.start, false};
     double bestDistance = std::numeric_limits<double>::max();
     const std::size_t from = hit == 0 ? 0 : hit - 1, to = std::min(hit + 1, line.cells.size() - 1);
     for (std::size_t c = from; c <= to; ++c) {
         const Cell& cell = line.cells[c];
         auto b = std::lower_bound(boundaries_.begin(), boundaries_.end(), cell.begin);
         for (; b != boundaries_.end() && *b <= cell.end; ++b) {
-            const Place p = place(*b);
+            const bool atLineEnd = wrapsAt(index, *b);
+            const Place p = place(*b, atLineEnd);
             if (p.line != index)
                 continue;
             const double d = std::abs(p.x - px);
             if (d < bestDistance) {
                 bestDistance = d;
-                best = *b;
+                best = {*b, atLineEnd};
             }
         }
     }
@@ -251,12 +277,16 @@ std::size_t TextCaret::offsetAt(std::size_t index, double px) const {
 }
 
 std::size_t TextCaret::offsetAt(Point point) const {
+    return hitAt(point).offset;
+}
+
+TextCaret::Hit TextCaret::hitAt(Point point) const {
     if (lines_.empty())
-        return 0;
+        return {};
     std::size_t index = 0;
     while (index + 1 < lines_.size() && lines_[index].rect.maxY() <= point.y)
         ++index;
-    return offsetAt(index, point.x);
+    return hitOnLine(index, point.x);
 }
 
 std::vector<Rect> TextCaret::rangeRects(std::size_t from, std::size_t to) const {

@@ -14,10 +14,12 @@ class TextLayout;
 // layout's lines and glyphs (each glyph's cluster is the byte offset of the characters it draws). Places
 // are byte offsets at character boundaries (see characterBoundaries).
 //
-// A caret stands at the leading edge of the character after it: the left edge of a left-to-right character,
-// the right edge of a right-to-left one; at the end of a line, at the trailing edge of the character before
-// it. Spaces at a paragraph's end, which the layout does not place, widen its line by a space each in its
-// paragraph's direction; spaces where a line wraps hang at its end.
+// A caret stands where the next character typed appears: at the trailing edge of the character before it
+// in that character's direction (the right edge of a left-to-right character, the left edge of a right-to-
+// left one), and at a line's start at the leading edge of the character after it. Between the characters of
+// one glyph (a ligature) it stands at their share of its advance. Spaces at a paragraph's end, which the
+// layout does not place, widen its line by a space each in its paragraph's direction; spaces where a line
+// wraps hang at its end.
 class TextCaret {
 public:
     // `text` is the text `layout` was made from; `spaceWidth` is the advance of a space in its font.
@@ -41,10 +43,20 @@ public:
     double maxX() const;
 
     Place place(std::size_t offset) const;
+    // Where a line wraps inside a word its end is the next line's start: `atLineEnd` places such an offset
+    // at the end of the line before.
+    Place place(std::size_t offset, bool atLineEnd) const;
     std::size_t lineOf(std::size_t offset) const;
     // The place nearest to x on a line, and to a point (its line from y).
     std::size_t offsetAt(std::size_t line, double x) const;
     std::size_t offsetAt(Point point) const;
+    // The same, saying whether it is the end of the line hit where that line wraps inside a word.
+    struct Hit {
+        std::size_t offset = 0;
+        bool atLineEnd = false;
+    };
+    Hit hitOnLine(std::size_t line, double x) const;
+    Hit hitAt(Point point) const;
     // What bytes [from, to) cover as drawn: per line, one rect (line box height) for each run of adjacent
     // characters, so a range across a change of direction gives a rect per side. A range going past a
     // paragraph's end covers a space's width after it, so a selected line break shows.
@@ -68,6 +80,8 @@ private:
     };
 
     double x(const Line& line, const Cell& cell, std::size_t offset) const;
+    // Whether line `index` wraps inside a word at `offset`, its end and the next line's start.
+    bool wrapsAt(std::size_t index, std::size_t offset) const;
     double endEdge(const Line& line) const;
     std::size_t trailingSpaces(const Line& line) const;
 

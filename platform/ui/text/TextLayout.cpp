@@ -18,6 +18,8 @@ namespace {
 constexpr double widthTolerance = 1e-6;
 // With a line limit and no width, lines are still cut here: no screen is wider.
 constexpr double unlimitedLineWidth = 16384;
+// How far, in ems, a glyph's ink may reach from its pen position (wide ideographs and stacked marks).
+constexpr double glyphReach = 3;
 // Characters shaped past the estimated end of the last line, for the ones shaping narrows (kerning).
 constexpr int estimateMargin = 8;
 
@@ -299,18 +301,46 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
     }
 
     const double container = options_.maxWidth > 0 ? options_.maxWidth : widest;
-    double minX = 0, maxX = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        TextLine& line = lines_[i];
+    for (TextLine& line : lines_) {
         const double offset = alignmentOffset(options_.alignment, line, container);
         line.rect.origin.x = offset;
         for (PositionedGlyph& g : line.glyphs)
             g.position.x += offset;
-        minX = i == 0 ? offset : std::min(minX, offset);
-        maxX = i == 0 ? offset + line.rect.size.width : std::max(maxX, offset + line.rect.size.width);
     }
-    boundingRect_ = Rect(minX, 0, maxX - minX, static_cast<double>(lines_.size()) * lineHeight);
-    size_ = {std::ceil(widest - 1e-9), std::ceil(static_cast<double>(lines_.size()) * lineHeight - 1e-9)};
+    measure();
+}
+
+TextLayout::TextLayout(TextLayout&& top, std::size_t lines, TextLayout&& rest, std::size_t offset)
+    : font_(std::move(top.font_)), fallbackFaces_(std::move(top.fallbackFaces_)), options_(top.options_),
+      lines_(std::move(top.lines_)), truncated_(top.truncated_ || rest.truncated_) {
+    lines_.resize(std::min(lines, lines_.size()));
+    const double down = static_cast<double>(lines_.size()) * font_->lineHeight();
+    for (TextLine& line : rest.lines_) {
+        line.rect.origin.y += down;
+        line.baseline += down;
+        for (PositionedGlyph& g : line.glyphs) {
+            g.position.y += down;
+            g.cluster += static_cast<std::uint32_t>(offset);
+        }
+        lines_.push_back(std::move(line));
+    }
+    for (std::shared_ptr<FontFace>& face : rest.fallbackFaces_)
+        if (std::find(fallbackFaces_.begin(), fallbackFaces_.end(), face) == fallbackFaces_.end())
+            fallbackFaces_.push_back(std::move(face));
+    measure();
+}
+
+void TextLayout::measure() {
+    double minX = 0, maxX = 0, widest = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Rect& r = lines_[i].rect;
+        minX = i == 0 ? r.minX() : std::min(minX, r.minX());
+        maxX = i == 0 ? r.maxX() : std::max(maxX, r.maxX());
+        widest = std::max(widest, r.size.width);
+    }
+    const double height = static_cast<double>(lines_.size()) * font_->lineHeight();
+    boundingRect_ = Rect(minX, 0, maxX - minX, height);
+    size_ = {std::ceil(widest - 1e-9), std::ceil(height - 1e-9)};
 }
 
 double TextLayout::caretXAtEnd() const {
@@ -321,7 +351,7 @@ double TextLayout::caretXAtEnd() const {
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale) const {
-    return glyphQuads(atlas, scale, boundingRect_.unionWith(Rect(0, 0, size_.width, size_.height)));
+    return glyphQuads(atlas, scale, Rect(-1e9, -1e9, 2e9, 2e9));
 }
 
 std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const {
@@ -329,11 +359,13 @@ std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, c
     if (!(scale > 0))
         return quads;
     const double pixelSize = font_->pointSize() * scale;
+    // A glyph's ink reaches at most this far from its pen: those further outside are not even rasterised.
+    const double reach = glyphReach * font_->pointSize();
     for (const TextLine& line : lines_) {
         if (line.rect.maxY() <= visible.minY() || line.rect.minY() >= visible.maxY())
             continue;
         for (const PositionedGlyph& g : line.glyphs) {
-            if (!g.face)
+            if (!g.face || g.position.x < visible.minX() - reach || g.position.x > visible.maxX() + reach)
                 continue;
             std::optional<AtlasGlyph> glyph = atlas.glyph(*g.face, g.glyphIndex, pixelSize);
             if (!glyph || glyph->rect.width == 0)
@@ -342,7 +374,8 @@ std::vector<GlyphQuad> TextLayout::glyphQuads(GlyphAtlas& atlas, double scale, c
             double penX = std::round(g.position.x * scale), baseline = std::round(g.position.y * scale);
             Rect screen((penX + glyph->bearingX) / scale, (baseline - glyph->bearingY) / scale,
                         glyph->rect.width / scale, glyph->rect.height / scale);
-            quads.push_back({glyph->rect, screen});
+            if (screen.maxX() > visible.minX() && screen.minX() < visible.maxX())
+                quads.push_back({glyph->rect, screen});
         }
     }
     return quads;

@@ -69,6 +69,10 @@ public:
     };
 
     TextLayout(const std::string& text, std::shared_ptr<const Font> font, Options options);
+    // The first `lines` lines of `top` with the lines of `rest` below them, `rest` being laid out (with the
+    // same font and options) from byte `offset` of the text, where a line of `top` began: an editor lays out
+    // again only the lines an edit can change.
+    TextLayout(TextLayout&& top, std::size_t lines, TextLayout&& rest, std::size_t offset);
 
     const std::vector<TextLine>& lines() const { return lines_; }
     // The measured size: widest line and total line height, rounded up to whole points.
@@ -83,7 +87,7 @@ public:
     // Quads of every glyph with ink, rasterised at pointSize × scale into the atlas. Glyphs the atlas has no
     // room for (it is full of glyphs in use) are left out: what fits is drawn, from the first line on.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale) const;
-    // The same for the lines that meet `visible` (layout space) alone.
+    // The same for the glyphs that meet `visible` (layout space) alone: no other is rasterised.
     std::vector<GlyphQuad> glyphQuads(GlyphAtlas& atlas, double scale, const Rect& visible) const;
     // The coverage of the text alone, at scale pixels per point (for snapshots and tests).
     CoverageBitmap renderCoverage(double scale) const;
@@ -95,6 +99,9 @@ public:
                              int numberOfLines = 0);
 
 private:
+    // Size and bounding rect from the lines, as laid out.
+    void measure();
+
     std::shared_ptr<const Font> font_;
     std::vector<std::shared_ptr<FontFace>> fallbackFaces_; // every face the glyphs use besides the font's
     Options options_;

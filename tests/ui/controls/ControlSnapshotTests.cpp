@@ -144,7 +144,8 @@ TEST_F(ControlSnapshotTest, TextInEachScriptIsDrawnAndTheCaretFollowsTheLastChar
     FieldInk l = fieldInk(*latinSnapshot, latinFrame);
     const double latinWidth = TextLayout("Abc", latin->font(), {}).lines().at(0).rect.size.width;
     const double width = latinWidth + 3 * latin->font()->pointSize();
-    EXPECT_NEAR(l.caretLeft, latinFrame.minX() + inset + width + 1, 1);
+    // The caret is drawn over its place, reaching half a point into the next character's side.
+    EXPECT_NEAR(l.caretLeft, latinFrame.minX() + inset + width - 1.5, 1);
     EXPECT_LT(l.inkRight, l.caretLeft);
     EXPECT_GE(l.inkRight, l.caretLeft - 4);
     // Right-aligned Hebrew: its last letter, Tav, is its leftmost and the caret stands left of it.
@@ -152,7 +153,7 @@ TEST_F(ControlSnapshotTest, TextInEachScriptIsDrawnAndTheCaretFollowsTheLastChar
     const double hebrewWidth = TextLayout("עברית", hebrew->font(), {}).lines().at(0).rect.size.width;
     const double textLeft = hebrewFrame.maxX() - inset - hebrewWidth;
     EXPECT_NEAR(h.inkRight, hebrewFrame.maxX() - inset, 3);
-    EXPECT_NEAR(h.caretRight, textLeft - 2, 1);
+    EXPECT_NEAR(h.caretRight, textLeft + 1, 1);
     EXPECT_GT(h.inkLeft, h.caretRight);
     EXPECT_LE(h.inkLeft, h.caretRight + 4);
 }

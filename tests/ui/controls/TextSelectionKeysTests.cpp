@@ -119,8 +119,9 @@ TEST_F(TextSelectionKeysTest, KeysMoveAndExtendTheSelection) {
           {SDLK_RIGHT, 0, 13, 13},
           {SDLK_LEFT, kShift, 15, 13},
           {SDLK_LEFT, 0, 15, 15}}},
-        // A left-to-right paragraph with a Hebrew word [4,10) drawn right to left inside it: alef (at 4) is
-        // the word's rightmost letter, so a selection of alef and bet has its left edge at 8, its right at 4.
+        // A left-to-right paragraph with a Hebrew word [4,10) drawn right to left inside it, gimel leftmost:
+        // the caret at 10 (after gimel) is drawn left of the caret at 6 (after alef), so Left from a
+        // selection of bet and gimel lands at its end, Right at its start.
         {"mixed",
          "abc \u05d0\u05d1\u05d2 def",
          {{SDLK_HOME, 0, 0, 0},
@@ -129,12 +130,16 @@ TEST_F(TextSelectionKeysTest, KeysMoveAndExtendTheSelection) {
           {SDLK_LEFT, kCtrl, 4, 4},
           {SDLK_RIGHT, kShift, 6, 4},
           {SDLK_RIGHT, kShift, 8, 4},
-          {SDLK_LEFT, 0, 8, 8},
-          {SDLK_LEFT, kShift, 6, 8},
-          {SDLK_LEFT, kShift, 4, 8},
-          {SDLK_RIGHT, 0, 4, 4},
-          {SDLK_END, kShift, 14, 4},
-          {SDLK_LEFT, kCtrlShift, 11, 4}}},
+          {SDLK_LEFT, 0, 4, 4},
+          {SDLK_RIGHT, 0, 6, 6},
+          {SDLK_RIGHT, kShift, 8, 6},
+          {SDLK_RIGHT, kShift, 10, 6},
+          {SDLK_LEFT, 0, 10, 10},
+          {SDLK_LEFT, kShift, 8, 10},
+          {SDLK_LEFT, kShift, 6, 10},
+          {SDLK_RIGHT, 0, 6, 6},
+          {SDLK_END, kShift, 14, 6},
+          {SDLK_LEFT, kCtrlShift, 11, 6}}},
         // Arabic salam: sin, then lam and alef drawn as one ligature, then mim, two bytes each; the caret
         // steps into the ligature by character.
         {"ligature",

@@ -250,5 +250,19 @@ TEST_F(LabelDrawingTest, WindowsSharingTheAtlasDrawGlyphsTheOtherOneAdded) {
     EXPECT_EQ(testing::differingPixels(*image, *draw()), 0u);
 }
 
+// A one-line label measures itself as wide as its window or the screen: after the window widens, it is
+// measured again at the new width, not answered from before.
+TEST_F(LabelDrawingTest, AOneLineLabelMeasuresAsWideAsItsWindowHasGrown) {
+    if (IsSkipped())
+        return;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "wide ";
+    auto label = addLabel({0, 0, 100, 30}, text, 17, 1);
+    EXPECT_LE(label->sizeThatFits({0, 0}).width, 376);
+    window_->setFrame({0, 0, 800, 240});
+    EXPECT_GT(label->sizeThatFits({0, 0}).width, 700);
+}
+
 } // namespace
 } // namespace quorbel::ui

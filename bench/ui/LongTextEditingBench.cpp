@@ -1,0 +1,194 @@
+// What editing costs in a search field and in the help-desk message area holding a million characters (one
+// paragraph, or ten thousand paragraphs of a hundred), beside the same holding 20 characters in the same run.
+// The goal: each within twice the 20-character text. Measured through the real controls in a headless
+// window, at the end of the text where a paste leaves the caret:
+// - one letter typed (the thread's CPU time; the letter is rubbed out again outside the timing);
+// - one caret move (Left and Right in turn);
+// - one frame drawn (CPU time of every thread, the software GPU's included);
+// and a paste of a million characters into the empty control (goal: within a second on a quiet machine).
+// The ratios to the 20-character text are printed at the end.
+//   ui_long_text_editing_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Window.h"
+#include "platform/ui/containers/Clipboard.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
+#include "platform/ui/controls/TextView.h"
+
+namespace {
+
+using namespace quorbel;
+
+const ui::Rect kField{8, 100, 359, 34};     // the search bar's field on a 375-point screen
+const ui::Rect kMessage{16, 200, 343, 200}; // the message area of the help-desk request
+
+std::string textOf(const std::string& kind) {
+    const std::string words = "orothea Lange Smith "; // 20 characters
+    if (kind == "reference")
+        return words;
+    std::string text;
+    if (kind == "million") {
+        while (text.size() < 1'000'000)
+            text += words;
+    } else { // ten thousand paragraphs of a hundred characters
+        for (int i = 0; i < 10'000; ++i)
+            text += words + words + words + words + words.substr(0, 19) + "\n";
+    }
+    return text;
+}
+
+double seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A headless window holding a field or a message area being edited, with `text` in it.
+struct Editing {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::EditableTextControl> control;
+
+    Editing(bool field, const std::string& text) {
+        ui::WindowOptions options;
+        options.headless = true;
+        options.size = ui::Size{375, 667};
+        options.scale = 2;
+        window = ui::Window::make(options);
+        if (field) {
+            auto f = std::make_shared<ui::TextField>(kField);
+            window->addSubview(f);
+            window->layoutIfNeeded();
+            f->setText(text);
+            control = f;
+        } else {
+            auto v = ui::TextView::make(kMessage);
+            window->addSubview(v);
+            window->layoutIfNeeded();
+            v->setText(text);
+            control = v;
+        }
+        control->becomeFirstResponder();
+        window->renderFrame(); // warm the pipelines and the atlas
+        window->waitUntilFrameCompleted();
+    }
+    ~Editing() { ui::TextInput::shared().setFirstResponder(nullptr); }
+};
+
+void BM_Typing(benchmark::State& state, bool field, const std::string& kind) {
+    Editing editing(field, textOf(kind));
+    auto& input = ui::TextInput::shared();
+    for (auto _ : state) {
+        const double start = seconds(CLOCK_THREAD_CPUTIME_ID);
+        input.insertText("x");
+        state.SetIterationTime(seconds(CLOCK_THREAD_CPUTIME_ID) - start);
+        input.deleteBackward();
+    }
+}
+
+void BM_CaretMove(benchmark::State& state, bool field, const std::string& kind) {
+    Editing editing(field, textOf(kind));
+    auto& input = ui::TextInput::shared();
+    std::size_t i = 0;
+    for (auto _ : state)
+        input.moveCaret(i++ % 2 == 0 ? ui::CaretMove::left : ui::CaretMove::right);
+}
+
+void BM_Frame(benchmark::State& state, bool field, const std::string& kind) {
+    Editing editing(field, textOf(kind));
+    const double start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (auto _ : state) {
+        editing.window->setNeedsRedraw();
+        editing.window->renderFrame();
+        editing.window->waitUntilFrameCompleted();
+    }
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] =
+            (seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3 / static_cast<double>(state.iterations());
+}
+
+void BM_Paste(benchmark::State& state, bool field, const std::string& kind) {
+    Editing editing(field, "");
+    ui::Clipboard::setString(textOf(kind));
+    for (auto _ : state) {
+        ui::TextInput::shared().paste();
+        state.PauseTiming();
+        if (field)
+            std::static_pointer_cast<ui::TextField>(editing.control)->setText("");
+        else
+            std::static_pointer_cast<ui::TextView>(editing.control)->setText("");
+        state.ResumeTiming();
+    }
+}
+
+#define QUORBEL_EDITING_BENCH(function, control, isField, kind)                                              \
+    BENCHMARK_CAPTURE(function, control##_##kind, isField, std::string(#kind))
+
+#define QUORBEL_EDITING_FAMILY(function, ...)                                                                \
+    QUORBEL_EDITING_BENCH(function, field, true, reference)->Unit(benchmark::kMicrosecond) __VA_ARGS__;      \
+    QUORBEL_EDITING_BENCH(function, field, true, million)->Unit(benchmark::kMicrosecond) __VA_ARGS__;        \
+    QUORBEL_EDITING_BENCH(function, message, false, reference)->Unit(benchmark::kMicrosecond) __VA_ARGS__;   \
+    QUORBEL_EDITING_BENCH(function, message, false, million)->Unit(benchmark::kMicrosecond) __VA_ARGS__;     \
+    QUORBEL_EDITING_BENCH(function, message, false, paragraphs)->Unit(benchmark::kMicrosecond) __VA_ARGS__
+
+QUORBEL_EDITING_FAMILY(BM_Typing, ->UseManualTime());
+QUORBEL_EDITING_FAMILY(BM_CaretMove);
+QUORBEL_EDITING_FAMILY(BM_Frame, ->UseRealTime());
+QUORBEL_EDITING_BENCH(BM_Paste, field, true, million)->Unit(benchmark::kMillisecond)->Iterations(3);
+QUORBEL_EDITING_BENCH(BM_Paste, message, false, million)->Unit(benchmark::kMillisecond)->Iterations(3);
+QUORBEL_EDITING_BENCH(BM_Paste, message, false, paragraphs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The console report, then each benchmark's time over the same control's with 20 characters: the manual
+// (thread CPU) time for typing, CPU time for moves, the process's CPU time per frame for frames.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto cpu = run.counters.find("cpu_ms");
+            const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
+            costs_[run.benchmark_name()] = cpu != run.counters.end() ? cpu->second.value
+                                           : manual                  ? run.GetAdjustedRealTime()
+                                                                     : run.GetAdjustedCPUTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nRatio to the same control holding 20 characters (goal: at most 2):\n");
+        for (const auto& [name, cost] : costs_) {
+            // "Family/control_kind[_aggregate][/...]": the same name with the reference kind.
+            const std::size_t control = name.find('/') + 1;
+            const std::size_t kind = name.find('_', control) + 1;
+            const std::size_t kindEnd = std::min(name.find('_', kind), name.find('/', kind));
+            const std::string referenceName = name.substr(0, kind) + "reference" +
+                                              (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
+            const auto reference = costs_.find(referenceName);
+            if (reference != costs_.end() && reference->second > 0 && name != reference->first)
+                std::printf("  %-44s %.2f\n", name.c_str(), cost / reference->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> costs_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

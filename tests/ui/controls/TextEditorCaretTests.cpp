@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../UiTestSupport.h"
+#include "platform/ui/controls/TextEditor.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextLayout.h"
+
+namespace quorbel::ui {
+namespace {
+
+class TextEditorCaretTest : public testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        editor_ = TextEditor::make(true);
+        editor_->setFrame({10, 10, 120, 200});
+        window_->addSubview(editor_);
+    }
+    double lineHeight() const { return editor_->font()->lineHeight(); }
+    // The line the caret is drawn on, counted from the editor's first.
+    int caretLine() const {
+        return static_cast<int>((editor_->caretRect().midY() - editor_->contentOffset().y) / lineHeight());
+    }
+    std::shared_ptr<TextEditor> editor_;
+};
+
+// Home on a blank line between two paragraphs keeps the caret on that line, before its own line break.
+TEST_F(TextEditorCaretTest, HomeOnABlankLineStaysOnIt) {
+    editor_->setText("first\n\nthird");
+    editor_->setCaret(6);
+    ASSERT_EQ(caretLine(), 1);
+    editor_->moveCaret(CaretMove::home);
+    EXPECT_EQ(editor_->caret(), 6u);
+    EXPECT_EQ(caretLine(), 1);
+    editor_->moveCaret(CaretMove::end);
+    EXPECT_EQ(editor_->caret(), 6u);
+}
+
+// A click right of a wrapped line puts the caret at that line's end, before the space or the break where it
+// wraps, and draws it there.
+TEST_F(TextEditorCaretTest, AClickRightOfAWrappedLineEndsThatLine) {
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    for (const Row& row : {Row{"at a space", "hello world again and again"},
+                           Row{"inside a word", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnop"}}) {
+        editor_->setText(row.text);
+        const Point rightOfFirstLine{editor_->bounds().maxX() - 1,
+                                     editor_->contentOffset().y + lineHeight() / 2};
+        const std::size_t offset = editor_->offsetAt(rightOfFirstLine);
+        editor_->setCaret(offset);
+        EXPECT_EQ(caretLine(), 0) << row.name;
+        EXPECT_GT(editor_->caretRect().minX(), editor_->bounds().maxX() - 40) << row.name;
+        // Before the space where the first line wraps, if any, and not past where the second line starts.
+        const std::size_t second = editor_->offsetAt({1, editor_->contentOffset().y + 1.5 * lineHeight()});
+        EXPECT_GT(second, 4u) << row.name;
+        EXPECT_EQ(offset, row.text[second - 1] == ' ' ? second - 1 : second) << row.name;
+    }
+}
+
+// An edit lays out again only the lines it can change; the lines shown are those of the whole window laid out
+// afresh, whether the edit joins words, splits them, or makes a word too long for a line.
+TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "word" + std::to_string(i) + " ";
+    editor_->setText(text);
+    auto expectFreshLines = [&](const std::string& step) {
+        const auto [begin, end] = editor_->laidOutRange();
+        const TextLayout fresh(editor_->text().substr(begin, end - begin), editor_->font(),
+                               {editor_->bounds().size.width, TextAlignment::natural, 0});
+        const auto& shown = editor_->laidOutText().lines();
+        ASSERT_EQ(shown.size(), fresh.lines().size()) << step;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i].text, fresh.lines()[i].text) << step << ", line " << i;
+    };
+    auto at = [&](const std::string& word) { return editor_->text().find(word); };
+    editor_->setCaret(at("word20"));
+    editor_->replace({at("word20"), 0}, "x");
+    expectFreshLines("a letter typed");
+    editor_->replace({at(" word21"), 1}, "");
+    expectFreshLines("two words joined");
+    editor_->replace({at("word24"), 0}, "  ");
+    expectFreshLines("spaces typed");
+    editor_->replace({at("word18"), 6}, "");
+    expectFreshLines("a word at a line's start deleted");
+    editor_->replace({at("word25"), 0}, std::string(40, 'm'));
+    expectFreshLines("a word too long for a line");
+    editor_->replace({at("mmmm"), 30}, "");
+    expectFreshLines("a long word shortened");
+}
+
+} // namespace
+} // namespace quorbel::ui
