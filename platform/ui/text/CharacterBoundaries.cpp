@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace quorbel::ui {
 
@@ -29,11 +30,28 @@ std::vector<std::size_t> sequenceBoundaries(std::string_view utf8) {
     return out;
 }
 
+// Boundaries of ASCII text, most text typed: every byte is a character, but for a CR LF pair; nullopt for
+// other text.
+std::optional<std::vector<std::size_t>> asciiBoundaries(std::string_view utf8) {
+    std::vector<std::size_t> out;
+    out.reserve(utf8.size() + 1);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80)
+            return std::nullopt;
+        if (i == 0 || utf8[i] != '\n' || utf8[i - 1] != '\r')
+            out.push_back(i);
+    }
+    out.push_back(utf8.size());
+    return out;
+}
+
 } // namespace
 
 std::vector<std::size_t> characterBoundaries(std::string_view utf8) {
     if (utf8.empty())
         return {0};
+    if (std::optional<std::vector<std::size_t>> ascii = asciiBoundaries(utf8))
+        return std::move(*ascii);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, TextCloser> text(
         utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));

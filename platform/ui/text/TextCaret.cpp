@@ -21,10 +21,9 @@ bool isSpace(char c) {
 class ParagraphLevels {
 public:
     ParagraphLevels(const std::string& text, std::size_t start, std::size_t end) : start_(start) {
-        const std::string paragraph = text.substr(start, end - start);
-        if (!containsRightToLeft(paragraph))
+        if (!containsRightToLeft(std::string_view(text).substr(start, end - start)))
             return;
-        characters_ = decodeCharacters(paragraph);
+        characters_ = decodeCharacters(text.substr(start, end - start));
         levels_ = resolveBidiLevels(characters_).levels;
     }
     bool rightToLeft(std::size_t offset) const {

@@ -12,6 +12,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/text/Font.h"
 #include "platform/ui/text/FontFace.h"
 
 namespace quorbel::ui {
@@ -87,6 +88,28 @@ TEST_F(LongTextEditingTest, EditingLongTextShapesOnlyWhatShows) {
     }
 }
 
+// A field being edited takes a sideways wheel when its text is wider than it, within the text's ends; the
+// caret stays where it is.
+TEST_F(LongTextEditingTest, AFieldBeingEditedScrollsSidewaysWithTheWheel) {
+    auto field = std::make_shared<TextField>(Rect{10, 10, 180, 34});
+    window_->addSubview(field);
+    window_->layoutIfNeeded();
+    auto wheel = [&](double dx) { return field->scrollWheel(WheelEvent{{90, 17}, {dx, 0}, false}); };
+    field->setText(repeated("orothea Lange Smith ", 1'000));
+    EXPECT_FALSE(wheel(-50)) << "not being edited";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const std::size_t caret = field->caretOffset();
+    const Rect before = field->caretRect();
+    EXPECT_FALSE(wheel(50)) << "the text's end already shows";
+    EXPECT_FALSE(field->scrollWheel(WheelEvent{{90, 17}, {0, 50}, false})) << "a field does not scroll down";
+    EXPECT_TRUE(wheel(-50));
+    EXPECT_NEAR(field->caretRect().minX(), before.minX() + 50, 0.01);
+    EXPECT_EQ(field->caretOffset(), caret);
+    field->setText("short");
+    EXPECT_FALSE(wheel(-50)) << "text that fits does not scroll";
+    TextInput::shared().setFirstResponder(nullptr);
+}
+
 class TextViewWheelTest : public testing::UiTest {
 protected:
     void SetUp() override {
@@ -145,6 +168,15 @@ TEST_F(TextViewWheelTest, TheWheelGoesFarInLongTextAndTheNextKeyBringsTheCaretBa
     const Rect back = view_->caretRect();
     EXPECT_GE(back.minY(), view_->bounds().minY());
     EXPECT_LE(back.maxY(), view_->bounds().maxY());
+    // What shows 200 turns up is the text there: a click puts the caret in it, about as many lines up.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(wheel(-120));
+    touch(1, TouchPhase::began, {100, 60});
+    touch(1, TouchPhase::ended, {100, 60});
+    const double lines = 200 * 120 / view_->font()->lineHeight();
+    const double up = static_cast<double>(view_->text().size() - view_->caretOffset());
+    EXPECT_GT(up, lines * 10) << "lines hold more than 10 characters";
+    EXPECT_LT(up, lines * 30) << "lines hold fewer than 30 characters";
     TextInput::shared().setFirstResponder(nullptr);
 }
 

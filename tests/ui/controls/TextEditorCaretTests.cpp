@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../UiTestSupport.h"
 #include "platform/ui/controls/TextEditor.h"
@@ -63,11 +64,14 @@ TEST_F(TextEditorCaretTest, AClickRightOfAWrappedLineEndsThatLine) {
 }
 
 // An edit lays out again only the lines it can change; the lines shown are those of the whole window laid out
-// afresh, whether the edit joins words, splits them, or makes a word too long for a line.
+// afresh, whether the edit lets a line take up words from the next, joins or splits words, or makes a word
+// too long for a line.
 TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
+    // Lines of one word, and of a long word and a short one.
+    const std::vector<std::string> words = {"ooooooo", "uuuuuuuuu", "a", "wwwwwwww"};
     std::string text;
-    for (int i = 0; i < 30; ++i)
-        text += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 40; ++i)
+        text += words[static_cast<std::size_t>(i) % words.size()] + " ";
     editor_->setText(text);
     auto expectFreshLines = [&](const std::string& step) {
         const auto [begin, end] = editor_->laidOutRange();
@@ -78,20 +82,51 @@ TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
         for (std::size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].text, fresh.lines()[i].text) << step << ", line " << i;
     };
+    auto width = [&](const std::string& s) { return TextLayout(s, editor_->font(), {}).size().width; };
+    // A line whose first word does not fit after the line above it, and whose second word would.
+    const auto& lines = editor_->laidOutText().lines();
+    std::size_t line = 2;
+    for (; line + 1 < lines.size(); ++line) {
+        const std::string& t = lines[line].text;
+        const std::size_t space = t.find(' ');
+        const std::string first = t.substr(0, space),
+                          second = t.substr(space + 1, t.find(' ', space + 1) - space - 1);
+        const double room = editor_->bounds().size.width - lines[line - 1].rect.size.width - width(" ");
+        if (space != std::string::npos && width(first) > room && width(second) < room)
+            break;
+    }
+    ASSERT_LT(line + 1, lines.size()) << "no line for the first step";
+    const std::size_t start = lines[line].glyphs.at(0).cluster;
+    editor_->replace({start, editor_->text().find(' ', start) + 1 - start}, "");
+    expectFreshLines("a line's first word deleted");
     auto at = [&](const std::string& word) { return editor_->text().find(word); };
-    editor_->setCaret(at("word20"));
-    editor_->replace({at("word20"), 0}, "x");
+    editor_->replace({at(" a ") + 40, 0}, "x");
     expectFreshLines("a letter typed");
-    editor_->replace({at(" word21"), 1}, "");
+    editor_->replace({at(" uuuuuuuuu"), 1}, "");
     expectFreshLines("two words joined");
-    editor_->replace({at("word24"), 0}, "  ");
-    expectFreshLines("spaces typed");
-    editor_->replace({at("word18"), 6}, "");
-    expectFreshLines("a word at a line's start deleted");
-    editor_->replace({at("word25"), 0}, std::string(40, 'm'));
+    editor_->replace({at("wwwwwwww") + 3, 0}, "  ");
+    expectFreshLines("a word split");
+    editor_->replace({at("ooooooo"), 0}, std::string(40, 'm'));
     expectFreshLines("a word too long for a line");
     editor_->replace({at("mmmm"), 30}, "");
     expectFreshLines("a long word shortened");
+}
+
+// A window laid out from inside a paragraph keeps the paragraph's direction, which its first strong character
+// gives: a Hebrew paragraph that goes on in Latin words is still laid out right to left at its far end.
+TEST_F(TextEditorCaretTest, AWindowInsideAParagraphKeepsItsDirection) {
+    for (const bool wraps : {false, true}) {
+        auto editor = TextEditor::make(wraps);
+        editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+        window_->addSubview(editor);
+        std::string text = "\u05e9\u05dc\u05d5\u05dd "; // shin lamed vav final-mem
+        for (int i = 0; i < 5'000; ++i)
+            text += "abc ";
+        editor->setText(text + "end");
+        editor->setCaret(editor->text().size());
+        ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
+        EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << wraps;
+    }
 }
 
 } // namespace

@@ -361,5 +361,26 @@ TEST(TextLayout, AnIdeographIsDrawnWithItsStrokesNotAsTheMissingGlyphBox) {
     }
 }
 
+// Only the glyphs that meet the visible rect are rasterised, sideways as well as down: a field scrolled along
+// a long line draws a field's width of it, wherever it is scrolled to.
+TEST(TextLayout, OnlyTheGlyphsInTheVisibleRectAreRasterised) {
+    std::string text;
+    for (int i = 0; i < 2'000; ++i)
+        text += "\u4e00\u4e8c\u4e09\u56db\u4e94"; // one two three four five
+    const auto font = Font::systemFont(17);
+    const TextLayout layout(text, font, {});
+    const double middle = layout.lines().at(0).rect.midX();
+    for (const double left : {0.0, middle}) {
+        GlyphAtlas atlas;
+        const auto quads = layout.glyphQuads(atlas, 2, Rect(left, 0, 180, 30));
+        EXPECT_GE(quads.size(), 180 / 17u) << left;
+        EXPECT_LE(quads.size(), 180 / 17u + 3) << left;
+        for (const GlyphQuad& q : quads) {
+            EXPECT_GT(q.screenRect.maxX(), left);
+            EXPECT_LT(q.screenRect.minX(), left + 180);
+        }
+    }
+}
+
 } // namespace
 } // namespace quorbel::ui
