@@ -1,6 +1,7 @@
 #include "platform/ui/TouchDispatcher.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -10,6 +11,14 @@ namespace quorbel::ui {
 using State = GestureRecognizerState;
 
 namespace {
+
+// The desktop's usual double-click time and distance: how soon and how near the next tap must come.
+constexpr double kMultiTapInterval = 0.4;
+constexpr double kMultiTapDistance = 8;
+
+double distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 void addUnique(TouchSet& set, const std::shared_ptr<Touch>& t) {
     if (std::find(set.begin(), set.end(), t) == set.end())
@@ -57,6 +66,7 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
                 }
             }
             touches_[in.identifier] = touch;
+            countTaps(*touch, timestamp);
             changed.push_back(touch);
         } else {
             if (it == touches_.end())
@@ -66,6 +76,7 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
             touch->location_ = in.location;
             touch->timestamp_ = timestamp;
             touch->phase_ = in.phase;
+            rememberTap(*touch, timestamp);
             changed.push_back(touch);
         }
     }
@@ -134,6 +145,25 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
     std::erase_if(active_, [](const auto& r) {
         return r->touches_.empty() && r->state() == State::possible && !r->pendingState_;
     });
+}
+
+void TouchDispatcher::countTaps(Touch& touch, double timestamp) {
+    downAt_[touch.identifier()] = touch.locationInWindow();
+    const bool follows = lastTap_.count > 0 && touches_.size() == 1 &&
+                         timestamp - lastTap_.timestamp <= kMultiTapInterval &&
+                         distance(touch.locationInWindow(), lastTap_.location) <= kMultiTapDistance;
+    touch.tapCount_ = follows ? lastTap_.count + 1 : 1;
+}
+
+void TouchDispatcher::rememberTap(const Touch& touch, double timestamp) {
+    if (touch.phase() != TouchPhase::ended && touch.phase() != TouchPhase::cancelled)
+        return;
+    const auto down = downAt_.find(touch.identifier());
+    const bool tapped = touch.phase() == TouchPhase::ended && down != downAt_.end() &&
+                        distance(down->second, touch.locationInWindow()) <= kMultiTapDistance;
+    lastTap_ = tapped ? Tap{touch.locationInWindow(), timestamp, touch.tapCount()} : Tap{};
+    if (down != downAt_.end())
+        downAt_.erase(down);
 }
 
 void TouchDispatcher::cancelAllTouches(double timestamp) {

@@ -47,6 +47,9 @@ private:
     void flushDelayedTouches(const Event& event);
     bool isDelayedByRecognizer(const Touch& touch) const;
     void resetIfDone(GestureRecognizer& recognizer);
+    // Counts a touch going down soon after a tap near it as the next tap of a series (a double click).
+    void countTaps(Touch& touch, double timestamp);
+    void rememberTap(const Touch& touch, double timestamp);
 
     Window& window_;
     std::map<long, std::shared_ptr<Touch>> touches_;
@@ -54,6 +57,14 @@ private:
     // Touches whose touchesBegan a recogniser holds back from the view.
     std::vector<std::shared_ptr<Touch>> delayed_;
     double lastTimestamp_ = 0;
+    // Where each touch down went down, and the last tap: where and when it ended and its count.
+    std::map<long, Point> downAt_;
+    struct Tap {
+        Point location;
+        double timestamp = 0;
+        int count = 0;
+    };
+    Tap lastTap_;
 };
 
 } // namespace quorbel::ui

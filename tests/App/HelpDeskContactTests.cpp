@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "App/SupportDetailsViewController.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
 #include "tests/Model/ModelTestSupport.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -142,6 +145,47 @@ TEST_F(HelpDeskContactTest, AStoredAddressSetsNoIdentity) {
     EXPECT_TRUE(
         std::dynamic_pointer_cast<hd::RequestListViewController>(navigation->viewControllers().front()));
     EXPECT_FALSE(hd::HelpDeskCore::instance()->identity());
+}
+
+// Tab goes from the name to the e-mail field and around again, Shift+Tab back; what is typed lands in the
+// field reached, and is what the form stores.
+TEST_F(HelpDeskContactTest, TabMovesBetweenTheNameAndEmailFields) {
+    hd::HelpDeskCore::initialize("a", "b", "c");
+    auto navigation = open("Support");
+    ASSERT_TRUE(navigation);
+    auto form =
+        std::dynamic_pointer_cast<SupportDetailsViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(form);
+    window_->layoutIfNeeded();
+    auto name = form->nameField.lock();
+    auto email = form->emailField.lock();
+    ASSERT_TRUE(name && email);
+    auto tab = [](Uint16 mod) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_TAB;
+        event.key.keysym.mod = mod;
+        return ui::TextInput::shared().handleSDLEvent(event);
+    };
+    const ui::Rect nameFrame = drawnFrame(*name);
+    touch(1, ui::TouchPhase::began, {nameFrame.midX(), nameFrame.midY()});
+    touch(1, ui::TouchPhase::ended, {nameFrame.midX(), nameFrame.midY()});
+    ASSERT_TRUE(name->isFirstResponder());
+    ui::TextInput::shared().insertText("Ann");
+    EXPECT_TRUE(tab(KMOD_NONE));
+    ASSERT_TRUE(email->isFirstResponder());
+    ui::TextInput::shared().insertText("ann@example.com");
+    EXPECT_TRUE(tab(KMOD_NONE));
+    EXPECT_TRUE(name->isFirstResponder());
+    EXPECT_TRUE(tab(KMOD_LSHIFT));
+    EXPECT_TRUE(email->isFirstResponder());
+    EXPECT_TRUE(tab(KMOD_LSHIFT));
+    EXPECT_TRUE(name->isFirstResponder());
+    EXPECT_TRUE(name->resignFirstResponder());
+    form->submit();
+    advance(1);
+    EXPECT_EQ(foundation::UserDefaults::standard()->string("support.nameField"), "Ann");
+    EXPECT_EQ(foundation::UserDefaults::standard()->string("support.emailField"), "ann@example.com");
 }
 
 TEST_F(HelpDeskContactTest, NewRequestFormWritesToTheOutbox) {

@@ -12,6 +12,7 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextCaret.h"
 #include "platform/ui/text/TextReach.h"
+#include "platform/ui/text/WordBoundaries.h"
 
 namespace quorbel::ui {
 
@@ -31,6 +32,7 @@ constexpr double kSpareLines = 2;
 constexpr int kMaxPlacements = 16;
 constexpr std::string_view kLeftToRightMark = "\u200E";
 constexpr std::string_view kRightToLeftMark = "\u200F";
+constexpr double kSelectionAlpha = 0.25;
 
 // The advance of a space, which a layout leaves out at the end of a line.
 double spaceWidth(const std::shared_ptr<const Font>& font) {
@@ -256,8 +258,9 @@ void TextEditor::keepRoomAroundCaret() {
 
 void TextEditor::setText(std::string text) {
     text_ = std::move(text);
-    caret_ = text_.size();
+    caret_ = anchor_ = text_.size();
     caretAtLineEnd_ = false;
+    goalX_.reset();
     mayHoldRightToLeft_ = containsRightToLeft(text_);
     window_.valid = false;
     invalidateLayout();
@@ -265,15 +268,48 @@ void TextEditor::setText(std::string text) {
 }
 
 void TextEditor::setCaret(std::size_t offset) {
-    offset = std::min(offset, text_.size());
-    if (!window_.valid || offset < window_.begin || offset > window_.end)
-        placeWindow(offset);
-    caret_ = global(boundaryAtOrBefore(geometry().boundaries(), local(offset)));
+    setSelection(offset, offset);
+}
+
+TextRange TextEditor::selectedRange() const {
+    const std::size_t from = std::min(anchor_, caret_);
+    return {from, std::max(anchor_, caret_) - from};
+}
+
+void TextEditor::setSelection(std::size_t anchor, std::size_t caret) {
+    caret = std::min(caret, text_.size());
+    if (!window_.valid || caret < window_.begin || caret > window_.end)
+        placeWindow(caret);
+    caret_ = global(boundaryAtOrBefore(geometry().boundaries(), local(caret)));
+    anchor = std::min(anchor, text_.size());
+    anchor_ = anchor >= window_.begin && anchor <= window_.end
+                  ? global(boundaryAtOrBefore(geometry().boundaries(), local(anchor)))
+                  : characterStartAtOrBefore(text_, anchor);
     // A click past a line that wraps inside a word stays at that line's end.
     caretAtLineEnd_ = lastHit_ && lastHit_->offset == caret_ && lastHit_->atLineEnd;
     lastHit_.reset();
+    goalX_.reset();
     setNeedsDisplay();
     scrollToCaret();
+}
+
+void TextEditor::selectAll() {
+    setSelection(0, text_.size());
+}
+
+std::vector<Rect> TextEditor::selectionRects() const {
+    const TextRange range = selectedRange();
+    const TextCaret& g = geometry();
+    // The part of the selection the window holds, which is all that shows.
+    const std::size_t from = std::max(range.location, window_.begin);
+    const std::size_t to = std::min(range.location + range.length, window_.end);
+    if (from >= to)
+        return {};
+    std::vector<Rect> rects = g.rangeRects(local(from), local(to));
+    const Point origin = bounds().origin;
+    for (Rect& r : rects)
+        r = r.offsetBy(origin.x + offset_.x, origin.y + offset_.y);
+    return rects;
 }
 
 void TextEditor::setFont(std::shared_ptr<const Font> font) {
@@ -337,8 +373,9 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     range.length = std::min(range.length, text_.size() - range.location);
     text_.replace(range.location, range.length, replacement);
     std::optional<KeptLines> kept = linesKeptBy(range);
-    caret_ = range.location + replacement.size();
+    caret_ = anchor_ = range.location + replacement.size();
     caretAtLineEnd_ = false;
+    goalX_.reset();
     mayHoldRightToLeft_ = mayHoldRightToLeft_ || containsRightToLeft(replacement);
     if (kept)
         kept->layout = std::move(layout_);
@@ -363,21 +400,47 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
     scrollToCaret();
 }
 
-void TextEditor::moveCaret(CaretMove move) {
+void TextEditor::moveCaret(CaretMove move, bool extendSelection) {
+    const bool vertical = move == CaretMove::up || move == CaretMove::down;
+    if (vertical && !wraps_)
+        return;
     keepRoomAroundCaret();
+    const bool toEdge = !extendSelection && anchor_ != caret_ &&
+                        (move == CaretMove::left || move == CaretMove::right || move == CaretMove::wordLeft ||
+                         move == CaretMove::wordRight);
+    if (!vertical)
+        goalX_.reset();
+    if (toEdge) {
+        caret_ = selectionEdge(move);
+        caretAtLineEnd_ = false;
+    } else {
+        moveCaretTo(move);
+    }
+    if (!extendSelection)
+        anchor_ = caret_;
+    setNeedsDisplay();
+    scrollToCaret();
+}
+
+// Left and Right (by character or word) map to reading order by the direction of the caret's line.
+void TextEditor::moveCaretTo(CaretMove move) {
     const TextCaret& g = geometry();
     const std::size_t here = local(caret_);
     const TextCaret::Place place = caretPlace();
     const std::size_t line = place.line;
+    const bool rightward = move == CaretMove::right || move == CaretMove::wordRight;
+    const bool forward = rightward != g.lineIsRightToLeft(line);
     caretAtLineEnd_ = false;
     switch (move) {
     case CaretMove::left:
-    case CaretMove::right: {
-        const bool forward = (move == CaretMove::right) != g.lineIsRightToLeft(line);
+    case CaretMove::right:
         caret_ =
             global(forward ? nextBoundary(g.boundaries(), here) : previousBoundary(g.boundaries(), here));
         break;
-    }
+    case CaretMove::wordLeft:
+    case CaretMove::wordRight:
+        caret_ = forward ? nextWordEnd(text_, caret_) : previousWordStart(text_, caret_);
+        break;
     case CaretMove::home:
         caret_ = global(g.lineStart(line));
         break;
@@ -385,11 +448,17 @@ void TextEditor::moveCaret(CaretMove move) {
         caret_ = global(g.lineEnd(line));
         caretAtLineEnd_ = g.place(g.lineEnd(line), true).line == line;
         break;
+    case CaretMove::documentStart:
+        caret_ = 0;
+        break;
+    case CaretMove::documentEnd:
+        caret_ = text_.size();
+        break;
     case CaretMove::up:
     case CaretMove::down: {
-        if (!wraps_)
-            return;
-        const double x = place.x;
+        // Consecutive moves keep the x the first started from.
+        const double x = goalX_.value_or(place.x);
+        goalX_ = x;
         const bool up = move == CaretMove::up;
         if (up ? line == 0 : line + 1 >= g.lineCount()) {
             caret_ = up ? 0 : text_.size();
@@ -401,8 +470,22 @@ void TextEditor::moveCaret(CaretMove move) {
         break;
     }
     }
-    setNeedsDisplay();
-    scrollToCaret();
+}
+
+// The end of the selection on the side a move goes to: by where the two are drawn when both show on one
+// line, else by reading order as the move maps to it.
+std::size_t TextEditor::selectionEdge(CaretMove move) const {
+    const TextCaret& g = geometry();
+    const TextRange range = selectedRange();
+    const std::size_t start = range.location, end = range.location + range.length;
+    const bool leftward = move == CaretMove::left || move == CaretMove::wordLeft;
+    if (start >= window_.begin && end <= window_.end) {
+        const TextCaret::Place a = g.place(local(start)), b = g.place(local(end));
+        if (a.line == b.line && a.x != b.x)
+            return (a.x < b.x) == leftward ? start : end;
+    }
+    const bool forward = !leftward != g.lineIsRightToLeft(caretPlace().line);
+    return forward ? end : start;
 }
 
 std::size_t TextEditor::offsetAt(Point point) const {
@@ -601,9 +684,13 @@ Rect TextEditor::caretRect() const {
 
 void TextEditor::drawContent(Canvas& canvas) const {
     const Rect b = bounds();
+    const bool selects = showsCaret_ && anchor_ != caret_;
+    if (selects)
+        for (const Rect& r : selectionRects())
+            canvas.fillRoundedRect(r, 0, tintColor().withAlphaComponent(kSelectionAlpha));
     if (!text_.empty())
         canvas.drawText(layout(), {b.origin.x + offset_.x, b.origin.y + offset_.y}, textColor_, b);
-    if (showsCaret_ && caretInWindow())
+    if (showsCaret_ && !selects && caretInWindow())
         canvas.fillRoundedRect(caretRect(), 1, tintColor());
 }
 

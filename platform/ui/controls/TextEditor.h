@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextInput.h"
@@ -45,8 +46,17 @@ public:
     // The caret goes to the end.
     void setText(std::string text);
     std::size_t caret() const { return caret_; }
-    // At the character boundary at or before `offset`.
+    // At the character boundary at or before `offset`; no selection is left.
     void setCaret(std::size_t offset);
+    // The selection: the bytes between its anchor (where it was started) and the caret (its moving end),
+    // empty when the two meet. Edits, and moves that do not extend it, leave none.
+    TextRange selectedRange() const;
+    std::size_t selectionAnchor() const { return anchor_; }
+    // Both ends at the character boundary at or before them.
+    void setSelection(std::size_t anchor, std::size_t caret);
+    void selectAll();
+    // Where the selection is drawn, in the bounds: per line, a rect for each run of one direction.
+    std::vector<Rect> selectionRects() const;
     std::shared_ptr<const Font> font() const { return font_; }
     void setFont(std::shared_ptr<const Font> font);
     void setTextColor(Color color);
@@ -61,7 +71,10 @@ public:
     std::optional<TextRange> forwardDeletionRange() const;
     // Replaces `range` (clamped to the text) and puts the caret after the replacement.
     void replace(TextRange range, const std::string& replacement);
-    void moveCaret(CaretMove move);
+    // Moves the caret, and the anchor with it unless the selection is extended. Without extending, Left and
+    // Right (and the word moves) from a selection land on its edge on that side. Up and Down keep the x they
+    // started from across shorter and empty lines until another move or an edit.
+    void moveCaret(CaretMove move, bool extendSelection = false);
     // The place nearest to a point in the bounds. Past the end of a line that wraps inside a word it is the
     // next line's start too: the caret set there right after stays drawn at the end of the line clicked.
     std::size_t offsetAt(Point point) const;
@@ -131,10 +144,14 @@ private:
     // The laid-out window's lines, at least one.
     double contentHeight() const;
     double lineHeight() const;
+    void moveCaretTo(CaretMove move);
+    std::size_t selectionEdge(CaretMove move) const;
 
     bool wraps_;
     std::string text_;
     std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    std::optional<double> goalX_; // of consecutive Up and Down moves
     std::shared_ptr<const Font> font_;
     double spaceWidth_ = 0; // of font_, measured when it is set
     Color textColor_ = Color::black();

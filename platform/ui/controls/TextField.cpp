@@ -141,7 +141,11 @@ void TextField::insertText(const std::string& utf8) {
         return;
     const std::string text = editableText(utf8, true);
     if (!text.empty())
-        replace({editor_->caret(), 0}, text);
+        replace(editor_->selectedRange(), text);
+}
+
+void TextField::didBeginEditingFromKeyboard() {
+    editor_->selectAll();
 }
 
 void TextField::returnKeyPressed() {

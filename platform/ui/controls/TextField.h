@@ -46,10 +46,11 @@ public:
 };
 
 // One line of editable text. A tap makes it first responder and puts the caret where it lands; typed text
-// arrives through TextInput and is inserted at the caret, which the arrows, Home and End move (see
-// CaretMove). While it is edited, the text is laid out on one line and scrolled so the caret shows; otherwise
-// a label shows its start, cut with "…". Line breaks and tabs, given, typed or pasted, become spaces. Return
-// asks the delegate, then sends editingDidEndOnExit, and ends editing when someone listens for that event.
+// arrives through TextInput and replaces the selection or is inserted at the caret, which the keys move and
+// extend (see TextKeyCommand). While it is edited, the text is laid out on one line and scrolled so the caret
+// shows; otherwise a label shows its start, cut with "…". Line breaks and tabs, given, typed or pasted,
+// become spaces. Return asks the delegate, then sends editingDidEndOnExit, and ends editing when someone
+// listens for that event.
 class TextField : public EditableTextControl {
 public:
     explicit TextField(Rect frame = {});
@@ -91,6 +92,8 @@ protected:
 
     void replace(TextRange range, const std::string& replacement) override;
     void refresh() override;
+    // Reached with Tab, the field selects all it holds, so typing replaces it.
+    void didBeginEditingFromKeyboard() override;
 
 private:
     std::string placeholder_;

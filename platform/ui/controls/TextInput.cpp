@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/ui/containers/Clipboard.h"
+#include "platform/ui/controls/TextKeyCommand.h"
 
 namespace quorbel::ui {
 
@@ -41,9 +42,9 @@ void TextInput::deleteForward() {
         c->deleteForward();
 }
 
-void TextInput::moveCaret(CaretMove move) {
+void TextInput::moveCaret(CaretMove move, bool extendSelection) {
     if (auto c = first_.lock())
-        c->moveCaret(move);
+        c->moveCaret(move, extendSelection);
 }
 
 void TextInput::paste() {
@@ -52,6 +53,22 @@ void TextInput::paste() {
         return;
     if (auto text = Clipboard::string(); text && !text->empty())
         c->paste(*text);
+}
+
+void TextInput::copy() {
+    if (auto c = first_.lock())
+        if (auto text = c->copyableText())
+            Clipboard::setString(*text);
+}
+
+void TextInput::cut() {
+    auto c = first_.lock();
+    if (!c)
+        return;
+    if (auto text = c->copyableText()) {
+        Clipboard::setString(*text);
+        c->deleteSelection();
+    }
 }
 
 void TextInput::pressReturn() {
@@ -69,53 +86,50 @@ bool TextInput::handleSDLEvent(const SDL_Event& event) {
     }
     if (event.type != SDL_KEYDOWN)
         return false;
-    const Uint16 mod = event.key.keysym.mod;
-    const bool control = (mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0;
-    switch (event.key.keysym.sym) {
-    case SDLK_BACKSPACE:
-        client->deleteBackward();
-        return true;
-    case SDLK_DELETE:
-        client->deleteForward();
-        return true;
-    case SDLK_LEFT:
-        client->moveCaret(CaretMove::left);
-        return true;
-    case SDLK_RIGHT:
-        client->moveCaret(CaretMove::right);
-        return true;
-    case SDLK_HOME:
-        client->moveCaret(CaretMove::home);
-        return true;
-    case SDLK_END:
-        client->moveCaret(CaretMove::end);
-        return true;
-    case SDLK_UP:
-        client->moveCaret(CaretMove::up);
-        return true;
-    case SDLK_DOWN:
-        client->moveCaret(CaretMove::down);
-        return true;
-    case SDLK_v:
-        if (!control)
-            return false;
-        paste();
-        return true;
-    case SDLK_INSERT:
-        if ((mod & KMOD_SHIFT) == 0)
-            return false;
-        paste();
-        return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        client->returnKeyPressed();
-        return true;
-    case SDLK_ESCAPE:
-        client->resignFirstResponder();
-        return true;
-    default:
+    const auto command = textKeyCommand(event.key.keysym.sym, event.key.keysym.mod);
+    if (!command)
         return false;
+    using Kind = TextKeyCommand::Kind;
+    switch (command->kind) {
+    case Kind::move:
+        client->moveCaret(command->move, command->extend);
+        break;
+    case Kind::deleteBackward:
+        client->deleteBackward();
+        break;
+    case Kind::deleteForward:
+        client->deleteForward();
+        break;
+    case Kind::deleteWordBackward:
+        client->deleteWordBackward();
+        break;
+    case Kind::deleteWordForward:
+        client->deleteWordForward();
+        break;
+    case Kind::selectAll:
+        client->selectAll();
+        break;
+    case Kind::copy:
+        copy();
+        break;
+    case Kind::cut:
+        cut();
+        break;
+    case Kind::paste:
+        paste();
+        break;
+    case Kind::returnKey:
+        client->returnKeyPressed();
+        break;
+    case Kind::escape:
+        client->resignFirstResponder();
+        break;
+    case Kind::nextField:
+    case Kind::previousField:
+        client->moveFocus(command->kind == Kind::nextField);
+        break;
     }
+    return true;
 }
 
 } // namespace quorbel::ui

@@ -95,7 +95,7 @@ void TextView::insertText(const std::string& utf8) {
         return;
     const std::string text = editableText(utf8, false);
     if (!text.empty())
-        replace({editor_->caret(), 0}, text);
+        replace(editor_->selectedRange(), text);
 }
 
 void TextView::returnKeyPressed() {

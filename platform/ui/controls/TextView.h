@@ -12,7 +12,8 @@ class Label;
 
 // Several lines of editable text in a rounded box: wraps at its width, Return starts a new line, and the
 // text scrolls to keep the caret's line in view. A tap makes it first responder and puts the caret where it
-// lands; the caret moves as in a text field (see CaretMove), and Up and Down move it between lines. Sends
+// lands; the caret moves and selects as in a text field (see TextKeyCommand), Up and Down move it between
+// lines, and Tab goes on to the next field rather than typing a tab. Sends
 // editingDidBegin, editingChanged and editingDidEnd.
 class TextView : public EditableTextControl {
 public:

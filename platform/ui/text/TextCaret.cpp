@@ -288,4 +288,43 @@ TextCaret::Hit TextCaret::hitAt(Point point) const {
     return hitOnLine(index, point.x);
 }
 
+std::vector<Rect> TextCaret::rangeRects(std::size_t from, std::size_t to) const {
+    std::vector<Rect> out;
+    if (from >= to)
+        return out;
+    for (std::size_t index = lineOf(from); index < lines_.size() && lines_[index].start <= to; ++index) {
+        const Line& line = lines_[index];
+        const double top = line.rect.minY(), height = line.rect.size.height;
+        std::vector<std::pair<double, double>> spans; // left to right
+        for (const Cell& cell : line.cells) {
+            const std::size_t a = std::max(from, cell.begin), b = std::min(to, cell.end);
+            if (a >= b)
+                continue;
+            const double xa = x(line, cell, a), xb = x(line, cell, b);
+            spans.emplace_back(std::min(xa, xb), std::max(xa, xb));
+        }
+        // The spaces the layout left out at the end, and the line break after a paragraph.
+        const double direction = line.rightToLeft ? -1 : 1;
+        auto spacesTo = [&](std::size_t offset) {
+            const std::size_t spaces = std::min(
+                std::min(offset, line.limit) - std::min(offset, line.contentEnd), trailingSpaces(line));
+            return endEdge(line) + direction * static_cast<double>(spaces) * spaceWidth_;
+        };
+        const double afterEnd = spacesTo(from);
+        double beyond = spacesTo(to);
+        if (line.endsParagraph && to > line.limit && index + 1 < lines_.size())
+            beyond += direction * spaceWidth_;
+        if (to > line.contentEnd && beyond != afterEnd)
+            spans.emplace_back(std::min(afterEnd, beyond), std::max(afterEnd, beyond));
+        std::sort(spans.begin(), spans.end());
+        for (const auto& [left, right] : spans) {
+            if (!out.empty() && out.back().minY() == top && std::abs(out.back().maxX() - left) < 0.5)
+                out.back().size.width = std::max(out.back().size.width, right - out.back().minX());
+            else
+                out.push_back({left, top, right - left, height});
+        }
+    }
+    return out;
+}
+
 } // namespace quorbel::ui

@@ -57,6 +57,10 @@ public:
     };
     Hit hitOnLine(std::size_t line, double x) const;
     Hit hitAt(Point point) const;
+    // What bytes [from, to) cover as drawn: per line, one rect (line box height) for each run of adjacent
+    // characters, so a range across a change of direction gives a rect per side. A range going past a
+    // paragraph's end covers a space's width after it, so a selected line break shows.
+    std::vector<Rect> rangeRects(std::size_t from, std::size_t to) const;
 
 private:
     // Glyphs of one cluster, consecutive in visual order: bytes [begin, end), drawn over [left, right).

@@ -255,6 +255,7 @@ TEST_F(TextFieldTest, CtrlVPastesTheClipboardAtTheCaret) {
 TEST_F(TextFieldTest, AClickPutsTheCaretAtTheCharacterUnderIt) {
     const double inset = 7, fieldLeft = 10, fieldRight = 190, y = 27;
     auto click = [&](double x) {
+        advance(1); // apart, not a double click
         touch(1, TouchPhase::began, {x, y});
         touch(1, TouchPhase::ended, {x, y});
         return field_->caretOffset();
