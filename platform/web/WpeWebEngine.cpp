@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -86,7 +87,8 @@ public:
     void removeScriptMessageHandler(const std::string& name) override;
     void evaluateJavaScript(const std::string& script,
                             std::function<void(std::optional<nlohmann::json>)> completion) override;
-    void pointer(PointerPhase phase, int x, int y) override;
+    void pointer(PointerPhase phase, ui::Point at) override;
+    void scroll(ui::Point at, ui::Point delta) override;
 
 private:
     static void exportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer);
@@ -96,6 +98,11 @@ private:
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data);
     void installShims();
+    wpe_view_backend* backend() const {
+        return wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    }
+    // The engine takes input positions in device pixels and divides them by the scale it was given.
+    int devicePixels(double points) const { return static_cast<int>(std::lround(points * scale_)); }
 
     WebView& view_;
     wpe_view_backend_exportable_fdo* exportable_ = nullptr;
@@ -106,6 +113,7 @@ private:
     std::string bridgeName_ = "quorbelBridge" + randomToken();
     std::set<std::string> names_;
     double scale_;
+    bool buttonDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Drives the engine from our run loop while it lives.
     std::shared_ptr<foundation::Timer> pump_;
@@ -171,8 +179,8 @@ WpeWebEngine::~WpeWebEngine() {
 }
 
 void WpeWebEngine::resize(int width, int height) {
-    wpe_view_backend_dispatch_set_size(wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
-                                       static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    wpe_view_backend_dispatch_set_size(backend(), static_cast<uint32_t>(width),
+                                       static_cast<uint32_t>(height));
 }
 
 void WpeWebEngine::installShims() {
@@ -230,28 +238,34 @@ void WpeWebEngine::evaluateJavaScript(const std::string& script,
         pending);
 }
 
-void WpeWebEngine::pointer(PointerPhase phase, int x, int y) {
-    auto* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
-    wpe_input_pointer_event motion{
-        wpe_input_pointer_event_type_motion,
-        nowMilliseconds(),
-        x,
-        y,
-        0,
-        0,
-        phase == PointerPhase::move ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
-    wpe_view_backend_dispatch_pointer_event(backend, &motion);
+void WpeWebEngine::pointer(PointerPhase phase, ui::Point at) {
+    const int x = devicePixels(at.x);
+    const int y = devicePixels(at.y);
+    const auto button1 = static_cast<uint32_t>(wpe_input_pointer_modifier_button1);
+    wpe_input_pointer_event motion{wpe_input_pointer_event_type_motion, nowMilliseconds(), x, y, 0, 0,
+                                   buttonDown_ ? button1 : 0u};
+    wpe_view_backend_dispatch_pointer_event(backend(), &motion);
     if (phase == PointerPhase::move)
         return;
-    bool down = phase == PointerPhase::down;
-    wpe_input_pointer_event button{wpe_input_pointer_event_type_button,
-                                   nowMilliseconds(),
-                                   x,
-                                   y,
-                                   1,
-                                   down ? 1u : 0u,
-                                   down ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
-    wpe_view_backend_dispatch_pointer_event(backend, &button);
+    buttonDown_ = phase == PointerPhase::down;
+    wpe_input_pointer_event button{
+        wpe_input_pointer_event_type_button, nowMilliseconds(), x, y, 1, buttonDown_ ? 1u : 0u,
+        buttonDown_ ? button1 : 0u};
+    wpe_view_backend_dispatch_pointer_event(backend(), &button);
+}
+
+void WpeWebEngine::scroll(ui::Point at, ui::Point delta) {
+    // Smooth (pixel) deltas move the page by exactly that much; the engine's axes point the other way
+    // (positive: towards the top-left) and count device pixels.
+    wpe_input_axis_2d_event event{};
+    event.base.type = static_cast<wpe_input_axis_event_type>(wpe_input_axis_event_type_mask_2d |
+                                                             wpe_input_axis_event_type_motion_smooth);
+    event.base.time = nowMilliseconds();
+    event.base.x = devicePixels(at.x);
+    event.base.y = devicePixels(at.y);
+    event.x_axis = -delta.x * scale_;
+    event.y_axis = -delta.y * scale_;
+    wpe_view_backend_dispatch_axis_event(backend(), &event.base);
 }
 
 void WpeWebEngine::exportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
