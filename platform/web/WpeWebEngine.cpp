@@ -71,6 +71,48 @@ uint32_t nowMilliseconds() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Moves the innermost element under the point that can still move that way (the page itself last) by the
+// delta, at once; an area whose overflow is hidden does not move.
+constexpr const char* scrollScript = R"((function (a) {
+  var x = a[0], y = a[1], dx = a[2], dy = a[3];
+  var root = document.scrollingElement || document.documentElement;
+  function locked(el, horizontal) {
+    var overflow = getComputedStyle(el)[horizontal ? 'overflowX' : 'overflowY'];
+    return overflow === 'hidden' || overflow === 'clip';
+  }
+  function canMove(el, horizontal, d) {
+    if (!d)
+      return false;
+    if (el === root) {
+      if (locked(document.documentElement, horizontal) || (document.body && locked(document.body, horizontal)))
+        return false;
+    } else {
+      var overflow = getComputedStyle(el)[horizontal ? 'overflowX' : 'overflowY'];
+      if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay')
+        return false;
+    }
+    var at = horizontal ? el.scrollLeft : el.scrollTop;
+    var end = horizontal ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight;
+    return d > 0 ? at < end - 0.5 : at > 0.5;
+  }
+  function move(el) {
+    try {
+      el.scrollBy({left: dx, top: dy, behavior: 'instant'});
+    } catch (e) {
+      el.scrollBy(dx, dy);
+    }
+  }
+  for (var el = document.elementFromPoint(x, y); el && el !== root; el = el.parentElement) {
+    if (el === document.body && root === document.documentElement)
+      continue;
+    if (canMove(el, true, dx) || canMove(el, false, dy))
+      return move(el);
+  }
+  if (canMove(root, true, dx) || canMove(root, false, dy))
+    move(root);
+}))";
+constexpr const char* inputWorld = "quorbel-input";
+
 std::string jsonStringLiteral(const std::string& text) {
     return nlohmann::json(text).dump();
 }
@@ -255,17 +297,12 @@ void WpeWebEngine::pointer(PointerPhase phase, ui::Point at) {
 }
 
 void WpeWebEngine::scroll(ui::Point at, ui::Point delta) {
-    // Smooth (pixel) deltas move the page by exactly that much; the engine's axes point the other way
-    // (positive: towards the top-left) and count device pixels.
-    wpe_input_axis_2d_event event{};
-    event.base.type = static_cast<wpe_input_axis_event_type>(wpe_input_axis_event_type_mask_2d |
-                                                             wpe_input_axis_event_type_motion_smooth);
-    event.base.time = nowMilliseconds();
-    event.base.x = devicePixels(at.x);
-    event.base.y = devicePixels(at.y);
-    event.x_axis = -delta.x * scale_;
-    event.y_axis = -delta.y * scale_;
-    wpe_view_backend_dispatch_axis_event(backend(), &event.base);
+    // The engine's own wheel events are lost for good when the first one comes early in a page's life (the
+    // page then never scrolls), so the page is scrolled from a world of our own, out of the page scripts'
+    // reach. Positions are CSS pixels, which are points here.
+    const auto arguments = nlohmann::json{at.x, at.y, delta.x, delta.y}.dump();
+    const auto script = std::string(scrollScript) + "(" + arguments + ");";
+    webkit_web_view_run_javascript_in_world(webView_, script.c_str(), inputWorld, nullptr, nullptr, nullptr);
 }
 
 void WpeWebEngine::exportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {

@@ -22,11 +22,13 @@ using namespace quorbel::web::testing;
 namespace {
 
 // A page that logs where its mouse events land (client coordinates, CSS px) and on what. Its box stands 20 px
-// from the right and bottom edges of the page area, so it moves when the view changes size.
-const char* const kLoggingPage = R"(<html><head><style>
+// from the right and bottom edges of the page area, so it moves when the view changes size; a list of its own
+// that scrolls stands in the top-left corner.
+const char* const kLoggingPage = R"(<!DOCTYPE html><html><head><style>
 body { margin: 0; height: %HEIGHT%px; }
 #box { position: fixed; right: 20px; bottom: 20px; width: 150px; height: 150px; background: #cc3333; }
-</style></head><body><div id="box"></div><script>
+#list { position: absolute; left: 0; top: 0; width: 150px; height: 100px; overflow: auto; }
+</style></head><body><div id="box"></div><div id="list"><div style="height: 1000px"></div></div><script>
 window.inputLog = [];
 ['mousemove', 'mousedown', 'mouseup', 'click'].forEach(function (type) {
   document.addEventListener(type, function (e) {
@@ -177,6 +179,14 @@ TEST_F(WebViewInputTest, TheWheelAndADragScrollALongPageAndOnlyATapClicks) {
     server_.serveText("/long", loggingPage(4000), "text/html");
     auto view = showPage({400, 400}, 2, {0, 0, 400, 400}, "/long");
     ASSERT_TRUE(view);
+
+    // Over the list, the list moves and the page stays.
+    EXPECT_TRUE(view->scrollWheel(ui::WheelEvent{{75, 50}, {0, 60}, true}));
+    EXPECT_EQ(pollPage(*view, "[list.scrollTop, window.scrollY]",
+                       [](const nlohmann::json& offsets) {
+                           return offsets == nlohmann::json{60, 0};
+                       }),
+              (nlohmann::json{60, 0}));
 
     // A notch down moves the content by its points; the wheel up brings part of it back.
     struct Turn {
