@@ -201,13 +201,14 @@ TEST_F(WebViewInputTest, TheWheelAndADragScrollALongPageAndOnlyATapClicks) {
     // A finger going up by 100 points takes the content with it, and clicks nothing.
     drag({{200, 300}, {200, 296}, {200, 260}, {200, 230}, {200, 200}});
     EXPECT_NEAR(scrollY(*view, 180), 180, 1) << "after a drag";
-    // A press and release that stay put click, where they are.
-    tap({100, 150});
+    // A press and release that stay nearly put click, where released, and scroll nothing.
+    drag({{100, 150}, {103, 152}});
     auto clicks = logged(*view, "click", 1);
     ASSERT_EQ(clicks.size(), 1u) << "a drag clicked, or a tap did not";
-    EXPECT_NEAR(clicks[0]["x"].get<double>(), 100, 1);
-    EXPECT_NEAR(clicks[0]["y"].get<double>(), 150, 1);
+    EXPECT_NEAR(clicks[0]["x"].get<double>(), 103, 1);
+    EXPECT_NEAR(clicks[0]["y"].get<double>(), 152, 1);
     EXPECT_EQ(logged(*view, "mousedown", 1).size(), 1u) << "the drag pressed a button on the page";
+    EXPECT_NEAR(scrollY(*view, 180), 180, 1) << "a tap scrolled";
 }
 
 } // namespace
