@@ -196,9 +196,10 @@ void WebView::perform(const TapOrScroll::Step& step) {
     }
 }
 
-void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event&) {
-    // One finger plays the page; others that join it are not forwarded.
-    if (trackedTouch_ || touches.empty())
+void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event& event) {
+    // One finger plays the page; others that join it are not forwarded. A finger whose end never reached
+    // this view is down no longer and gives way.
+    if (touches.empty() || (trackedTouch_ && trackedLocation(event.allTouches)))
         return;
     trackedTouch_ = touches.front()->identifier();
     perform(finger_.began(touches.front()->location(this)));
