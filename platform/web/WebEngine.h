@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/Geometry.h"
+
 namespace quorbel::graphics {
 class Image;
 }
@@ -35,9 +37,17 @@ public:
     virtual void removeScriptMessageHandler(const std::string& name) = 0;
     virtual void evaluateJavaScript(const std::string& script,
                                     std::function<void(std::optional<nlohmann::json>)> completion) = 0;
-    enum class PointerPhase { down, move, up };
-    // A pointer event at (x, y) points from the page area's top-left corner.
-    virtual void pointer(PointerPhase phase, int x, int y) = 0;
+    enum class PointerPhase {
+        down, // the primary button goes down at the point
+        move, // the pointer moves there, dragging while the button is down
+        up,   // the button comes up at the point
+    };
+    // A pointer event at `at`, in points from the page area's top-left corner, landing where the page drew
+    // that point.
+    virtual void pointer(PointerPhase phase, ui::Point at) = 0;
+    // Scrolls whatever scrolls under `at` by `delta` points of content offset (positive y shows what lies
+    // further down), at once.
+    virtual void scroll(ui::Point at, ui::Point delta) = 0;
 
 protected:
     // Forwarders to the view's private hooks.

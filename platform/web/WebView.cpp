@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/WheelEvent.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/containers/URLOpener.h"
 #include "platform/web/WebEngine.h"
@@ -153,30 +154,74 @@ void WebView::drawContent(ui::Canvas& canvas) const {
         canvas.drawImage(frame_, bounds());
 }
 
-void WebView::setFrame(const ui::Rect& frame) {
-    ui::View::setFrame(frame);
+void WebView::setBounds(const ui::Rect& bounds) {
+    ui::View::setBounds(bounds);
     if (engine_) {
         auto size = pageSize();
         engine_->resize(size.first, size.second);
     }
 }
 
-void WebView::forwardPointer(int phase, const ui::TouchSet& touches) {
-    if (!engine_ || touches.empty())
-        return;
-    auto p = touches.front()->location(this);
-    engine_->pointer(static_cast<WebEngine::PointerPhase>(phase), static_cast<int>(std::lround(p.x)),
-                     static_cast<int>(std::lround(p.y)));
+bool WebView::scrollWheel(const ui::WheelEvent& event) {
+    if (!engine_)
+        return false;
+    engine_->scroll(event.location, event.delta);
+    return true;
 }
 
-void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event&) {
-    forwardPointer(0, touches);
+std::optional<ui::Point> WebView::trackedLocation(const ui::TouchSet& touches) const {
+    for (const auto& touch : touches)
+        if (trackedTouch_ && touch->identifier() == *trackedTouch_)
+            return touch->location(this);
+    return std::nullopt;
 }
+
+void WebView::perform(const TapOrScroll::Step& step) {
+    if (!engine_)
+        return;
+    using Kind = TapOrScroll::Step::Kind;
+    switch (step.kind) {
+    case Kind::none:
+        break;
+    case Kind::hover:
+        engine_->pointer(WebEngine::PointerPhase::move, step.at);
+        break;
+    case Kind::scroll:
+        engine_->scroll(step.at, step.delta);
+        break;
+    case Kind::click:
+        engine_->pointer(WebEngine::PointerPhase::down, step.at);
+        engine_->pointer(WebEngine::PointerPhase::up, step.at);
+        break;
+    }
+}
+
+void WebView::touchesBegan(const ui::TouchSet& touches, const ui::Event& event) {
+    // One finger plays the page; others that join it are not forwarded. A finger whose end never reached
+    // this view is down no longer and gives way.
+    if (touches.empty() || (trackedTouch_ && trackedLocation(event.allTouches)))
+        return;
+    trackedTouch_ = touches.front()->identifier();
+    perform(finger_.began(touches.front()->location(this)));
+}
+
 void WebView::touchesMoved(const ui::TouchSet& touches, const ui::Event&) {
-    forwardPointer(1, touches);
+    if (auto at = trackedLocation(touches))
+        perform(finger_.moved(*at));
 }
+
 void WebView::touchesEnded(const ui::TouchSet& touches, const ui::Event&) {
-    forwardPointer(2, touches);
+    if (auto at = trackedLocation(touches)) {
+        trackedTouch_.reset();
+        perform(finger_.ended(*at));
+    }
+}
+
+void WebView::touchesCancelled(const ui::TouchSet& touches, const ui::Event&) {
+    if (trackedLocation(touches)) {
+        trackedTouch_.reset();
+        finger_.cancelled();
+    }
 }
 
 void WebView::engineDidRenderFrame(std::shared_ptr<const graphics::Image> frame) {

@@ -8,6 +8,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 #include "platform/web/ScriptMessage.h"
+#include "platform/web/TapOrScroll.h"
 #include "platform/web/UserContentController.h"
 
 namespace quorbel::web {
@@ -34,8 +35,9 @@ public:
 };
 
 // A view showing a web page run by a real HTML and JavaScript engine, rendered offscreen and drawn by our
-// compositor; touches are forwarded to the page as pointer events. Pages post script messages to the
-// configuration's user content controller, each with the frame and origin it came from.
+// compositor. A finger (the left button) taps and drags the page as on the phone: a tap clicks where it
+// lands, a drag scrolls; the wheel scrolls too. Pages post script messages to the configuration's user
+// content controller, each with the frame and origin it came from.
 //
 // The engine starts with the first load; when it cannot start (no engine on the machine) the view stays
 // blank and the navigation delegate hears webViewDidFail.
@@ -78,13 +80,18 @@ public:
         std::function<std::unique_ptr<WebEngine>(WebView&, int width, int height, float scale)>;
     static void setEngineFactoryForTesting(EngineFactory factory);
 
+    void setBounds(const ui::Rect& bounds) override;
+    // Scrolls the page under the pointer; taken whenever a page runs (whether it can scroll that way is
+    // the page's to know).
+    bool scrollWheel(const ui::WheelEvent& event) override;
+
 protected:
     WebView(ui::Rect frame, WebViewConfiguration configuration);
     void drawContent(ui::Canvas& canvas) const override;
-    void setFrame(const ui::Rect& frame) override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
 
 private:
     friend class WebEngine;
@@ -92,7 +99,9 @@ private:
     void engineDidFinishLoad(bool ok, const std::string& error);
     bool engineDecidesNavigation(const std::string& url, bool isMainFrame, bool userInitiated);
     void engineDidReceiveMessage(const ScriptMessage& message);
-    void forwardPointer(int phase, const ui::TouchSet& touches);
+    // The location of the finger this view follows, when it is among `touches`.
+    std::optional<ui::Point> trackedLocation(const ui::TouchSet& touches) const;
+    void perform(const TapOrScroll::Step& step);
     std::pair<int, int> pageSize() const;
     double pixelScale() const;
 
@@ -104,6 +113,8 @@ private:
     std::shared_ptr<const graphics::Image> frame_;
     std::uint64_t framesReceived_ = 0;
     std::function<bool(const std::string&)> outsideOpener_;
+    TapOrScroll finger_;
+    std::optional<long> trackedTouch_;
 };
 
 } // namespace quorbel::web

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -70,6 +71,48 @@ uint32_t nowMilliseconds() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Moves the innermost element under the point that can still move that way (the page itself last) by the
+// delta, at once; an area whose overflow is hidden does not move.
+constexpr const char* scrollScript = R"((function (a) {
+  var x = a[0], y = a[1], dx = a[2], dy = a[3];
+  var root = document.scrollingElement || document.documentElement;
+  function locked(el, horizontal) {
+    var overflow = getComputedStyle(el)[horizontal ? 'overflowX' : 'overflowY'];
+    return overflow === 'hidden' || overflow === 'clip';
+  }
+  function canMove(el, horizontal, d) {
+    if (!d)
+      return false;
+    if (el === root) {
+      if (locked(document.documentElement, horizontal) || (document.body && locked(document.body, horizontal)))
+        return false;
+    } else {
+      var overflow = getComputedStyle(el)[horizontal ? 'overflowX' : 'overflowY'];
+      if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay')
+        return false;
+    }
+    var at = horizontal ? el.scrollLeft : el.scrollTop;
+    var end = horizontal ? el.scrollWidth - el.clientWidth : el.scrollHeight - el.clientHeight;
+    return d > 0 ? at < end - 0.5 : at > 0.5;
+  }
+  function move(el) {
+    try {
+      el.scrollBy({left: dx, top: dy, behavior: 'instant'});
+    } catch (e) {
+      el.scrollBy(dx, dy);
+    }
+  }
+  for (var el = document.elementFromPoint(x, y); el && el !== root; el = el.parentElement) {
+    if (el === document.body && root === document.documentElement)
+      continue;
+    if (canMove(el, true, dx) || canMove(el, false, dy))
+      return move(el);
+  }
+  if (canMove(root, true, dx) || canMove(root, false, dy))
+    move(root);
+}))";
+constexpr const char* inputWorld = "quorbel-input";
+
 std::string jsonStringLiteral(const std::string& text) {
     return nlohmann::json(text).dump();
 }
@@ -86,7 +129,8 @@ public:
     void removeScriptMessageHandler(const std::string& name) override;
     void evaluateJavaScript(const std::string& script,
                             std::function<void(std::optional<nlohmann::json>)> completion) override;
-    void pointer(PointerPhase phase, int x, int y) override;
+    void pointer(PointerPhase phase, ui::Point at) override;
+    void scroll(ui::Point at, ui::Point delta) override;
 
 private:
     static void exportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer);
@@ -96,6 +140,11 @@ private:
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data);
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data);
     void installShims();
+    wpe_view_backend* backend() const {
+        return wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    }
+    // The engine takes input positions in device pixels and divides them by the scale it was given.
+    int devicePixels(double points) const { return static_cast<int>(std::lround(points * scale_)); }
 
     WebView& view_;
     wpe_view_backend_exportable_fdo* exportable_ = nullptr;
@@ -106,6 +155,7 @@ private:
     std::string bridgeName_ = "quorbelBridge" + randomToken();
     std::set<std::string> names_;
     double scale_;
+    bool buttonDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Drives the engine from our run loop while it lives.
     std::shared_ptr<foundation::Timer> pump_;
@@ -171,8 +221,8 @@ WpeWebEngine::~WpeWebEngine() {
 }
 
 void WpeWebEngine::resize(int width, int height) {
-    wpe_view_backend_dispatch_set_size(wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
-                                       static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    wpe_view_backend_dispatch_set_size(backend(), static_cast<uint32_t>(width),
+                                       static_cast<uint32_t>(height));
 }
 
 void WpeWebEngine::installShims() {
@@ -230,28 +280,29 @@ void WpeWebEngine::evaluateJavaScript(const std::string& script,
         pending);
 }
 
-void WpeWebEngine::pointer(PointerPhase phase, int x, int y) {
-    auto* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
-    wpe_input_pointer_event motion{
-        wpe_input_pointer_event_type_motion,
-        nowMilliseconds(),
-        x,
-        y,
-        0,
-        0,
-        phase == PointerPhase::move ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
-    wpe_view_backend_dispatch_pointer_event(backend, &motion);
+void WpeWebEngine::pointer(PointerPhase phase, ui::Point at) {
+    const int x = devicePixels(at.x);
+    const int y = devicePixels(at.y);
+    const auto button1 = static_cast<uint32_t>(wpe_input_pointer_modifier_button1);
+    wpe_input_pointer_event motion{wpe_input_pointer_event_type_motion, nowMilliseconds(), x, y, 0, 0,
+                                   buttonDown_ ? button1 : 0u};
+    wpe_view_backend_dispatch_pointer_event(backend(), &motion);
     if (phase == PointerPhase::move)
         return;
-    bool down = phase == PointerPhase::down;
-    wpe_input_pointer_event button{wpe_input_pointer_event_type_button,
-                                   nowMilliseconds(),
-                                   x,
-                                   y,
-                                   1,
-                                   down ? 1u : 0u,
-                                   down ? static_cast<uint32_t>(wpe_input_pointer_modifier_button1) : 0u};
-    wpe_view_backend_dispatch_pointer_event(backend, &button);
+    buttonDown_ = phase == PointerPhase::down;
+    wpe_input_pointer_event button{
+        wpe_input_pointer_event_type_button, nowMilliseconds(), x, y, 1, buttonDown_ ? 1u : 0u,
+        buttonDown_ ? button1 : 0u};
+    wpe_view_backend_dispatch_pointer_event(backend(), &button);
+}
+
+void WpeWebEngine::scroll(ui::Point at, ui::Point delta) {
+    // The engine's own wheel events are lost for good when the first one comes early in a page's life (the
+    // page then never scrolls), so the page is scrolled from a world of our own, out of the page scripts'
+    // reach. Positions are CSS pixels, which are points here.
+    const auto arguments = nlohmann::json{at.x, at.y, delta.x, delta.y}.dump();
+    const auto script = std::string(scrollScript) + "(" + arguments + ");";
+    webkit_web_view_run_javascript_in_world(webView_, script.c_str(), inputWorld, nullptr, nullptr, nullptr);
 }
 
 void WpeWebEngine::exportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {

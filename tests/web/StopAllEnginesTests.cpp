@@ -29,7 +29,8 @@ public:
     void removeScriptMessageHandler(const std::string&) override {}
     void evaluateJavaScript(const std::string&, std::function<void(std::optional<nlohmann::json>)>) override {
     }
-    void pointer(PointerPhase, int, int) override {}
+    void pointer(PointerPhase, ui::Point) override {}
+    void scroll(ui::Point, ui::Point) override {}
 
 private:
     int& alive_;

@@ -61,13 +61,18 @@ class WebEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         foundation::RunLoop::main().resetForTesting();
-        ui::WindowOptions options;
-        options.headless = true;
-        options.size = ui::Size{320, 240};
-        options.scale = 1;
-        window_ = ui::Window::make(options);
+        openWindow({320, 240}, 1);
         if (!window_)
             GTEST_SKIP() << "no window";
+    }
+    // Puts a headless window of `size` points, `scale` pixels a point, in place of the test's.
+    void openWindow(ui::Size size, double scale) {
+        window_.reset();
+        ui::WindowOptions options;
+        options.headless = true;
+        options.size = size;
+        options.scale = scale;
+        window_ = ui::Window::make(options);
     }
     void TearDown() override {
         window_.reset();
