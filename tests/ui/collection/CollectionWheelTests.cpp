@@ -61,5 +61,18 @@ TEST_F(CollectionWheelTest, ItemsDeletedAtTheEndAndATallerViewLeaveTheOffsetAtTh
     EXPECT_EQ(collection_->contentOffset(), (Point{0, 480}));
 }
 
+TEST_F(CollectionWheelTest, ItemsThatReflowIntoMoreRowsKeepAnOffsetTheirNewContentReaches) {
+    collection_->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
+    for (int i = 0; i < 10; ++i)
+        wheel(kNotch);
+    ASSERT_EQ(collection_->contentOffset(), (Point{0, 1200}));
+    advance(1);
+    // One column of thirty rows, 3000 points, in a view 150 by 600: the offset is still within reach.
+    window_->setFrame({0, 0, 150, 600});
+    window_->layoutIfNeeded();
+    ASSERT_EQ(collection_->contentSize(), (Size{150, 3000}));
+    EXPECT_EQ(collection_->contentOffset(), (Point{0, 1200}));
+}
+
 } // namespace
 } // namespace quorbel::ui::testing
