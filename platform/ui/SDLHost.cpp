@@ -252,6 +252,36 @@ Point SDLHost::toPoints(double x, double y) const {
     return {x / pixelsPerPoint_, y / pixelsPerPoint_};
 }
 
+WheelEvent SDLHost::wheelEvent(const SDL_MouseWheelEvent& wheel, bool shift) const {
+    // SDL counts up and right as positive; a flipped wheel (natural scrolling) already came reversed.
+    const double sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    double across = wheel.x, along = wheel.y;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    if (wheel.preciseX != 0 || wheel.preciseY != 0) {
+        across = wheel.preciseX;
+        along = wheel.preciseY;
+    }
+#endif
+    across *= sign;
+    along *= sign;
+    WheelEvent event;
+    // Whole notches come from a wheel. Fractions come from a touchpad, in tenths of the window units the
+    // fingers moved (SDL's Wayland backend): they move the content as far as the fingers went.
+    event.precise = across != std::trunc(across) || along != std::trunc(along);
+    const double points = event.precise ? 10 / pixelsPerPoint_ : kPointsPerNotch;
+    event.delta = {across * points, -along * points};
+    if (shift && event.delta.x == 0)
+        event.delta = {event.delta.y, 0};
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    event.location = toPoints(wheel.mouseX, wheel.mouseY);
+#else
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    event.location = toPoints(x, y);
+#endif
+    return event;
+}
+
 void SDLHost::sizeChanged() {
     // The window keeps its pixels per point: a bigger window shows more points, not bigger ones, and the
     // mouse keeps mapping to the points that are drawn under it.
@@ -338,6 +368,11 @@ void SDLHost::handle(const SDL_Event& event) {
         if (event.button.which == SDL_TOUCH_MOUSEID || !mouse_.isDown())
             break;
         window_.sendTouches(mouse_.release(toPoints(event.button.x, event.button.y)));
+        break;
+    case SDL_MOUSEWHEEL:
+        // A touch screen's fingers arrive as fingers, not as a wheel.
+        if (event.wheel.which != SDL_TOUCH_MOUSEID)
+            window_.sendWheel(wheelEvent(event.wheel, (SDL_GetModState() & KMOD_SHIFT) != 0));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -8,8 +8,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MouseFingers.h"
+#include "platform/ui/WheelEvent.h"
 
 struct SDL_Window;
+struct SDL_MouseWheelEvent;
 union SDL_Event;
 
 namespace quorbel::gpu {
@@ -24,9 +26,12 @@ class Window;
 
 // The desktop side of a window: an SDL2 window with a Vulkan swapchain, its events turned into touches and
 // life-cycle calls. Mouse: the left button is one finger; the right button drags two fingers apart or
-// together (pinch); shift with the left button turns two fingers about the press point (rotation).
+// together (pinch); shift with the left button turns two fingers about the press point (rotation). The
+// wheel and a touchpad's two-finger scroll are wheel events, never touches.
 class SDLHost : public foundation::EventPump {
 public:
+    // How far the content moves for a notch of the wheel: three lines of 40 points.
+    static constexpr double kPointsPerNotch = 120;
     // Why no window can be shown: no display is named (DISPLAY, WAYLAND_DISPLAY), none of the named ones
     // listens, or the X display takes connections and has not answered a new one within 5 s (the longest
     // this waits). None when one is there.
@@ -66,6 +71,7 @@ private:
     void sizeChanged();
     void watchDisplay();
     Point toPoints(double x, double y) const;
+    WheelEvent wheelEvent(const SDL_MouseWheelEvent& wheel, bool shift) const;
 
     Window& window_;
     SDL_Window* sdlWindow_ = nullptr;

@@ -126,6 +126,20 @@ void Window::sendTouches(const std::vector<TouchInput>& changes) {
     dispatcher_->dispatch(changes, foundation::toSeconds(foundation::RunLoop::main().now()));
 }
 
+bool Window::sendWheel(const WheelEvent& event) {
+    if (isIgnoringInteractionEvents() || (event.delta.x == 0 && event.delta.y == 0))
+        return false;
+    // The views as the next frame shows them, as for a touch.
+    layoutIfNeeded();
+    for (auto view = hitTest(event.location, nullptr); view; view = view->superview()) {
+        WheelEvent local = event;
+        local.location = view->convertFrom(event.location, nullptr);
+        if (view->scrollWheel(local))
+            return true;
+    }
+    return false;
+}
+
 Compositor* Window::compositor() {
     if (!compositor_) {
         auto device = gpu::Device::systemDefault();

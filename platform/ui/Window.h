@@ -59,6 +59,10 @@ public:
     // Touch input, in window coordinates. Tests synthesise touches through this.
     void sendTouches(const std::vector<TouchInput>& changes);
     TouchDispatcher& touchDispatcher() { return *dispatcher_; }
+    // The wheel, its location in window coordinates: offered to the deepest view there (as a touch would
+    // find it, presented screens on top), then up through its superviews with the location in each one's
+    // bounds, until one takes it. True when one did. It is never a touch: nothing is tapped or drawn.
+    bool sendWheel(const WheelEvent& event);
     bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
     void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
     void endIgnoringInteractionEvents() {

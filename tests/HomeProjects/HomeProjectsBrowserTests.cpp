@@ -542,4 +542,63 @@ TEST_F(BrowserTest, ALibraryPhotoReachesTheCropScreenUpright) {
     EXPECT_EQ(crop->image->orientation(), graphics::ImageOrientation::up);
 }
 
+TEST_F(BrowserTest, TheWheelScrollsTheGridAndATallerWindowAfterDeletionsShowsItsTopAgain) {
+    for (int i = 0; i < 14; ++i)
+        addProject(1000.0 * (14 - i), i + 1); // item i of the grid
+    host->saveContext();
+    showBrowser();
+    ui::transitionWindowToSize(*window_, {430, 667});
+    settle(1);
+    auto grid = browser->collectionView.lock();
+    ASSERT_TRUE(grid);
+    const ui::Point overGrid = grid->convert(grid->bounds().center(), nullptr);
+
+    // Notch by notch to the end of the grid.
+    int notches = 0;
+    while (window_->sendWheel({overGrid, {0, 120}, false}) && notches < 100)
+        ++notches;
+    EXPECT_GT(notches, 1);
+    settle(1);
+    ASSERT_GT(grid->maximumContentOffset().y, 0);
+    EXPECT_EQ(grid->contentOffset(), grid->maximumContentOffset());
+    EXPECT_TRUE(delegate->opened.empty()) << "the wheel opened a project";
+
+    for (int item : {13, 12}) {
+        auto sheet = optionsSheet(item);
+        ASSERT_TRUE(sheet) << "tile " << item;
+        tap(sheet->buttonForAction(sheet->actions()[0]));
+        settle(1);
+    }
+    ASSERT_EQ(browser->projects.size(), 12u);
+
+    ui::transitionWindowToSize(*window_, {430, 932});
+    settle(1);
+    snapshot("home-browser-taller-after-deletions.png");
+    const ui::EdgeInsets inset = grid->contentInset();
+    ASSERT_LE(grid->contentSize().height + inset.top + inset.bottom, grid->bounds().height())
+        << "the twelve projects fit the taller grid";
+    EXPECT_EQ(grid->contentOffset(), grid->minimumContentOffset());
+    // The title and the About button show below the grid's top edge.
+    std::shared_ptr<HomeProjectHeader> header;
+    for (const auto& child : grid->subviews())
+        if (auto found = std::dynamic_pointer_cast<HomeProjectHeader>(child); found && !found->isHidden())
+            header = found;
+    ASSERT_TRUE(header);
+    const double gridTop = grid->convert(grid->bounds(), nullptr).minY();
+    for (const auto& part : {std::static_pointer_cast<ui::View>(header->titleLabel()),
+                             std::static_pointer_cast<ui::View>(header->aboutButton())})
+        EXPECT_GE(part->convert(part->bounds(), nullptr).minY(), gridTop);
+
+    // Everything fits: neither the wheel nor a finger moves it.
+    EXPECT_FALSE(window_->sendWheel({overGrid, {0, 120}, false}));
+    touch(1, ui::TouchPhase::began, overGrid);
+    for (int step = 1; step <= 10; ++step) {
+        advance(1.0 / 60);
+        touch(1, ui::TouchPhase::moved, overGrid - ui::Point{0, 30.0 * step});
+    }
+    touch(1, ui::TouchPhase::ended, overGrid - ui::Point{0, 300});
+    settle(2);
+    EXPECT_EQ(grid->contentOffset(), grid->minimumContentOffset());
+}
+
 } // namespace

@@ -292,19 +292,18 @@ void CollectionView::layoutSubviews() {
 }
 
 void CollectionView::layoutVisibleElements() {
+    // The content is measured before the scroll view lays out, which brings an offset the content no longer
+    // reaches (items deleted at the end while scrolled there, a taller window) back within it: with this
+    // layout (inside an update's animation, along with the cells), not at the next touch.
+    if (layout_) {
+        prepareLayoutIfNeeded();
+        if (Size content = layout_->collectionViewContentSize(); content != contentSize())
+            setContentSize(content);
+    }
     ScrollView::layoutSubviews();
     dragPress_->setEnabled(dragInteractionEnabled && !dragDelegate.expired());
     if (!layout_)
         return;
-    prepareLayoutIfNeeded();
-    Size content = layout_->collectionViewContentSize();
-    if (content != contentSize()) {
-        setContentSize(content);
-        // Items deleted at the end while the view was scrolled there leave the offset past the new end:
-        // it comes back with this layout (inside an update's animation, along with the cells), not at the
-        // next touch.
-        keepRestingOffsetWithinContent();
-    }
     if (backgroundView) {
         if (backgroundView->superview().get() != this)
             insertSubview(backgroundView, 0);

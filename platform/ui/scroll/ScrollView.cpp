@@ -5,6 +5,7 @@
 
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/controls/Control.h"
 
@@ -148,6 +149,7 @@ void ScrollView::didMoveToSuperview() {
 void ScrollView::layoutSubviews() {
     attachRecognizers();
     View::layoutSubviews();
+    keepOffsetWithinResizedContent();
     updateIndicators();
 }
 
@@ -197,6 +199,8 @@ void ScrollView::updateIndicators() {
 ScrollView::~ScrollView() {
     if (link_)
         link_->invalidate();
+    if (wheelRunEnd_)
+        wheelRunEnd_->invalidate();
 }
 
 void ScrollView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
@@ -209,11 +213,15 @@ std::shared_ptr<PinchGestureRecognizer> ScrollView::pinchGestureRecognizer() con
 }
 
 void ScrollView::setContentSize(Size size) {
+    if (size != contentSize_)
+        contentEdgesChanged_ = true;
     contentSize_ = size;
     setNeedsLayout();
 }
 
 void ScrollView::setContentInset(const EdgeInsets& insets) {
+    if (insets != contentInset_)
+        contentEdgesChanged_ = true;
     contentInset_ = insets;
     setNeedsLayout();
 }
@@ -257,9 +265,11 @@ bool ScrollView::canScrollVertically() const {
 }
 
 void ScrollView::setBounds(const Rect& newBounds) {
-    Point old = bounds().origin;
+    const Rect old = bounds();
+    if (newBounds.size != old.size)
+        contentEdgesChanged_ = true;
     View::setBounds(newBounds);
-    if (old != bounds().origin)
+    if (old.origin != bounds().origin)
         notifyScroll();
 }
 
@@ -290,6 +300,14 @@ void ScrollView::keepRestingOffsetWithinContent() {
     const Point clamped = clampOffset(contentOffset());
     if (clamped != contentOffset())
         setBounds({clamped, bounds().size});
+}
+
+void ScrollView::keepOffsetWithinResizedContent() {
+    // Left pending while something moves the content: its end brings the offset back.
+    if (!contentEdgesChanged_ || tracking_ || dragging_ || motion_)
+        return;
+    contentEdgesChanged_ = false;
+    keepRestingOffsetWithinContent();
 }
 
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
@@ -330,6 +348,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     auto keep = shared_from_this();
     switch (pan.state()) {
     case GestureRecognizerState::began: {
+        // A wheel run under way ends before the finger takes over.
+        endWheelRun();
         stopScrolling();
         dragStartOffset_ = contentOffset();
         tracking_ = true;
@@ -353,30 +373,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             Point v = pan.velocity(this);
             velocity = {canScrollHorizontally() ? -v.x / 1000 : 0, canScrollVertically() ? -v.y / 1000 : 0};
         }
-        Point offset = contentOffset();
-        Point target;
-        if (isPagingEnabled) {
-            target = pagingTarget(velocity);
-        } else {
-            double travel = decelerationRate / (1 - decelerationRate);
-            target = clampOffset({offset.x + velocity.x * travel, offset.y + velocity.y * travel});
-        }
-        if (auto d = delegate())
-            d->scrollViewWillEndDragging(*this, velocity, target);
-        target = clampOffset(target);
-        tracking_ = false;
-        dragging_ = false;
-        bool outside = clampOffset(offset) != offset;
-        bool willDecelerate = std::fabs(target.x - offset.x) > 0.25 || std::fabs(target.y - offset.y) > 0.25;
-        if (auto d = delegate())
-            d->scrollViewDidEndDragging(*this, willDecelerate);
-        updateIndicators();
-        if (willDecelerate) {
-            if (auto d = delegate())
-                d->scrollViewWillBeginDecelerating(*this);
-            double rate = isPagingEnabled || outside ? kDecelerationRateFast : decelerationRate;
-            startMotion(target, true, rate, 0);
-        }
+        endDragging(velocity, dragStartOffset_);
         break;
     }
     default:
@@ -384,7 +381,106 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
     }
 }
 
-Point ScrollView::pagingTarget(Point velocity) const {
+void ScrollView::endDragging(Point velocity, Point pagingStart) {
+    Point offset = contentOffset();
+    Point target;
+    if (isPagingEnabled) {
+        target = pagingTarget(velocity, pagingStart);
+    } else {
+        double travel = decelerationRate / (1 - decelerationRate);
+        target = clampOffset({offset.x + velocity.x * travel, offset.y + velocity.y * travel});
+    }
+    if (auto d = delegate())
+        d->scrollViewWillEndDragging(*this, velocity, target);
+    target = clampOffset(target);
+    tracking_ = false;
+    dragging_ = false;
+    bool outside = clampOffset(offset) != offset;
+    bool willDecelerate = std::fabs(target.x - offset.x) > 0.25 || std::fabs(target.y - offset.y) > 0.25;
+    if (auto d = delegate())
+        d->scrollViewDidEndDragging(*this, willDecelerate);
+    updateIndicators();
+    if (willDecelerate) {
+        if (auto d = delegate())
+            d->scrollViewWillBeginDecelerating(*this);
+        double rate = isPagingEnabled || outside ? kDecelerationRateFast : decelerationRate;
+        startMotion(target, true, rate, 0);
+    } else {
+        keepOffsetWithinResizedContent();
+    }
+}
+
+bool ScrollView::canMoveAlong(bool horizontal, double delta) const {
+    // Less than this short of an edge counts as at it, so rounding never holds on to the wheel.
+    constexpr double kEdgeSlack = 1e-3;
+    const Point min = minimumContentOffset(), max = maximumContentOffset(), offset = contentOffset();
+    const double at = horizontal ? offset.x : offset.y;
+    if (delta > 0)
+        return at < (horizontal ? max.x : max.y) - kEdgeSlack;
+    if (delta < 0)
+        return at > (horizontal ? min.x : min.y) + kEdgeSlack;
+    return false;
+}
+
+Point ScrollView::wheelStep(const WheelEvent& event) const {
+    if (!isPagingEnabled || event.precise)
+        return event.delta;
+    // A notch of a paging view turns a page.
+    const Size page = bounds().size;
+    auto pageOf = [](double delta, double side) { return delta == 0 ? 0.0 : std::copysign(side, delta); };
+    return {pageOf(event.delta.x, page.width), pageOf(event.delta.y, page.height)};
+}
+
+bool ScrollView::scrollWheel(const WheelEvent& event) {
+    if (!scrollEnabled_ || zooming_)
+        return false;
+    // A finger holds the content: the wheel moves neither it nor what lies behind it.
+    if (tracking_)
+        return true;
+    const Point step = wheelStep(event);
+    const bool horizontal = std::fabs(step.x) > std::fabs(step.y);
+    if (!canMoveAlong(horizontal, horizontal ? step.x : step.y))
+        return false;
+    auto keep = shared_from_this();
+    if (!wheelRunEnd_) {
+        stopScrolling();
+        dragStartOffset_ = contentOffset();
+        dragging_ = true;
+        if (auto d = delegate())
+            d->scrollViewWillBeginDragging(*this);
+    }
+    scheduleWheelRunEnd();
+    const Point offset = contentOffset(), min = minimumContentOffset(), max = maximumContentOffset();
+    Point next = offset;
+    if (canMoveAlong(true, step.x))
+        next.x = std::clamp(offset.x + step.x, min.x, max.x);
+    if (canMoveAlong(false, step.y))
+        next.y = std::clamp(offset.y + step.y, min.y, max.y);
+    setBounds({next, bounds().size});
+    return true;
+}
+
+void ScrollView::scheduleWheelRunEnd() {
+    if (wheelRunEnd_)
+        wheelRunEnd_->invalidate();
+    std::weak_ptr<View> weak = weak_from_this();
+    wheelRunEnd_ = foundation::Timer::scheduledTimer(kWheelRunEnd, false, [weak](foundation::Timer&) {
+        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock()))
+            self->endWheelRun();
+    });
+}
+
+void ScrollView::endWheelRun() {
+    if (!wheelRunEnd_)
+        return;
+    wheelRunEnd_->invalidate();
+    wheelRunEnd_.reset();
+    auto keep = shared_from_this();
+    // Let go where the wheel left it: a paging view settles on the page nearest to it.
+    endDragging({}, contentOffset());
+}
+
+Point ScrollView::pagingTarget(Point velocity, Point startOffset) const {
     Size page = bounds().size;
     Point offset = contentOffset();
     auto axis = [](double position, double start, double v, double size) {
@@ -399,8 +495,8 @@ Point ScrollView::pagingTarget(Point velocity) const {
         target = std::clamp(target, startPage - 1, startPage + 1);
         return target * size;
     };
-    return clampOffset({axis(offset.x, dragStartOffset_.x, velocity.x, page.width),
-                        axis(offset.y, dragStartOffset_.y, velocity.y, page.height)});
+    return clampOffset({axis(offset.x, startOffset.x, velocity.x, page.width),
+                        axis(offset.y, startOffset.y, velocity.y, page.height)});
 }
 
 void ScrollView::startMotion(Point target, bool decelerating, double rate, double duration) {
@@ -463,8 +559,9 @@ void ScrollView::finishMotion() {
     decelerating_ = false;
     if (link_)
         link_->invalidate();
-    updateIndicators();
     auto keep = shared_from_this();
+    keepOffsetWithinResizedContent();
+    updateIndicators();
     if (auto d = delegate()) {
         if (wasDecelerating)
             d->scrollViewDidEndDecelerating(*this);
@@ -483,8 +580,10 @@ void ScrollView::stopScrolling() {
 
 void ScrollView::didMoveToWindow() {
     View::didMoveToWindow();
-    if (!window())
+    if (!window()) {
+        endWheelRun();
         stopScrolling();
+    }
 }
 
 void ScrollView::setMinimumZoomScale(double scale) {

@@ -8,7 +8,8 @@
 
 namespace quorbel::foundation {
 class DisplayLink;
-}
+class Timer;
+} // namespace quorbel::foundation
 
 namespace quorbel::ui {
 
@@ -49,11 +50,21 @@ enum class ScrollViewContentInsetAdjustmentBehavior : int {
 // content are held back for a moment (delaysContentTouches) so that a drag can become a scroll first; a
 // scroll that starts after the content saw the touch cancels it when touchesShouldCancel allows (by
 // default for every view but controls).
+//
+// The wheel moves the content by the event's delta within its edges, never past them. The turns that follow
+// each other with less than kWheelRunEnd between them make one run, which the delegate hears of as a drag
+// let go at rest: willBeginDragging at the first turn, didScroll at each, then willEndDragging with no
+// velocity and didEndDragging; a paging view then settles on the nearest page (one page a wheel notch).
+//
+// When the bounds, the content size or the inset change, an offset at rest that the content no longer
+// reaches comes back to the nearest one it does at the next layout; a finger, a wheel run or a scrolling
+// animation in progress keeps its offset and the content comes back once it ends.
 class ScrollView : public View {
 public:
     static constexpr double kDecelerationRateNormal = 0.998;
     static constexpr double kDecelerationRateFast = 0.99;
     static constexpr double kContentTouchDelay = 0.15;
+    static constexpr double kWheelRunEnd = 0.2;
 
     explicit ScrollView(Rect frame = {});
     ~ScrollView() override;
@@ -117,6 +128,9 @@ public:
     void setBounds(const Rect& bounds) override;
     // Stops any deceleration or scrolling animation where it is.
     void stopScrolling();
+    // Takes the wheel when the content can move that way (the larger of the two deltas decides).
+    bool scrollWheel(const WheelEvent& event) override;
+    bool isWheelScrolling() const { return wheelRunEnd_ != nullptr; }
 
 protected:
     // Recognisers of subclasses, attached with the scroll view's own once the view is owned.
@@ -142,7 +156,14 @@ private:
     bool canScrollVertically() const;
     Point clampOffset(Point offset) const;
     Point rubberBand(Point offset) const;
-    Point pagingTarget(Point velocityPerMs) const;
+    Point pagingTarget(Point velocityPerMs, Point startOffset) const;
+    // Ends a drag or a wheel run: the delegate's end-of-drag calls, then deceleration to where it rests.
+    void endDragging(Point velocityPerMs, Point pagingStart);
+    bool canMoveAlong(bool horizontal, double delta) const;
+    Point wheelStep(const WheelEvent& event) const;
+    void scheduleWheelRunEnd();
+    void endWheelRun();
+    void keepOffsetWithinResizedContent();
     void startMotion(Point target, bool decelerating, double rate, double duration);
     void step();
     void finishMotion();
@@ -167,6 +188,8 @@ private:
     bool zooming_ = false;
     bool contentSawTouch_ = false;
     bool suppressScrollNotifications_ = false;
+    // The bounds, content or inset changed since the offset was last brought within the content.
+    bool contentEdgesChanged_ = false;
     double zoomScale_ = 1;
     double minimumZoomScale_ = 1;
     double maximumZoomScale_ = 1;
@@ -179,6 +202,7 @@ private:
     std::shared_ptr<Arbiter> arbiter_;
     std::unique_ptr<Motion> motion_;
     std::shared_ptr<foundation::DisplayLink> link_;
+    std::shared_ptr<foundation::Timer> wheelRunEnd_;
 };
 
 } // namespace quorbel::ui
