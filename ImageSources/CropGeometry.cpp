@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <utility>
 
 using namespace quorbel;
 
@@ -76,22 +74,19 @@ double stripInset(int count, double stripWidth) {
 
 namespace {
 
-// The window's sides in output pixels come out of layout a hair off the entry's shape (321.99997 × 322.0001
-// for 1:1), so flooring each on its own can break the shape by a pixel. One side is floored and the other
-// derived from it instead; of the two ways, the one that keeps more of the window.
-std::pair<int, int> sidesKeepingAspect(ui::Size crop, double aspect) {
-    const double byWidth = std::floor(crop.width), byHeight = std::floor(crop.height);
-    const std::pair<double, double> fromWidth{byWidth, std::round(byWidth / aspect)};
-    const std::pair<double, double> fromHeight{std::round(byHeight * aspect), byHeight};
-    const auto& kept =
-        fromHeight.first * fromHeight.second > fromWidth.first * fromWidth.second ? fromHeight : fromWidth;
-    return {static_cast<int>(kept.first), static_cast<int>(kept.second)};
+// What a side computed through the view's points and back may lose to rounding (1599.9999999999998 for a
+// whole 1600-pixel picture): far less than any window a finger can set, and enough that such a side is not
+// floored a pixel short.
+constexpr double kWholePixelTolerance = 1e-3;
+
+int wholePixels(double side) {
+    return static_cast<int>(std::floor(side + kWholePixelTolerance));
 }
 
 } // namespace
 
 Output output(ui::Size imageSize, std::optional<ui::Size> target, ui::Size imageView, ui::Rect window,
-              double maxRatioImageSize, std::optional<double> aspect) {
+              double maxRatioImageSize) {
     const ui::Size size = target.value_or(imageSize);
     Output out;
     out.scale = std::max(size.width / imageView.width, size.height / imageView.height);
@@ -104,12 +99,8 @@ Output output(ui::Size imageSize, std::optional<ui::Size> target, ui::Size image
                             out.crop.size.height * f);
         out.scale *= f;
     }
-    if (aspect && *aspect > 0) {
-        std::tie(out.width, out.height) = sidesKeepingAspect(out.crop.size, *aspect);
-        return out;
-    }
-    out.width = static_cast<int>(std::floor(out.crop.size.width));
-    out.height = static_cast<int>(std::floor(out.crop.size.height));
+    out.width = wholePixels(out.crop.size.width);
+    out.height = wholePixels(out.crop.size.height);
     return out;
 }
 

@@ -43,16 +43,16 @@ double stripInset(int count, double stripWidth);
 
 // What Done renders from an image.
 struct Output {
-    quorbel::ui::Rect crop; // the window in output pixels (before flooring)
+    quorbel::ui::Rect crop; // the window in output pixels (before whole pixels are taken)
     double scale = 0;       // output pixels per image-view point
     int width = 0, height = 0;
 };
 // `target` is the entry's size, or none for the image's own size; the longer side is clamped to
-// `maxRatioImageSize` for entries without a size. Each side is floored; with an entry `aspect` one side
-// is floored and the other derived from it, so the output keeps the entry's shape.
+// `maxRatioImageSize` for entries without a size. Each side is floored, short of what rounding loses on the
+// way through the view's points: a window that covers a whole 1600-pixel side, or the largest box of a ratio
+// whose longer side is clamped to 2000, gives exactly that many pixels.
 Output output(quorbel::ui::Size imageSize, std::optional<quorbel::ui::Size> target,
-              quorbel::ui::Size imageView, quorbel::ui::Rect window, double maxRatioImageSize,
-              std::optional<double> aspect);
+              quorbel::ui::Size imageView, quorbel::ui::Rect window, double maxRatioImageSize);
 
 // A blank canvas: the window on a virtual 2000 × 2000 square, each side rounded.
 quorbel::ui::Size blankOutputSize(quorbel::ui::Size imageView, quorbel::ui::Rect window);

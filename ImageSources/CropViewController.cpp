@@ -382,10 +382,9 @@ void CropViewController::reportImage() {
     std::optional<ui::Size> target;
     if (selectedCrop && selectedCrop->size)
         target = ui::Size{selectedCrop->size->width, selectedCrop->size->height};
-    const auto aspect = selectedCrop ? CropGeometry::entryAspect(target, selectedCrop->ratio) : std::nullopt;
     const ui::Size imageSize{image->size().width * image->scale(), image->size().height * image->scale()};
     const auto out =
-        CropGeometry::output(imageSize, target, area, cropWindow.lock()->frame(), maxRatioImageSize, aspect);
+        CropGeometry::output(imageSize, target, area, cropWindow.lock()->frame(), maxRatioImageSize);
     auto rendered = CropGeometry::render(*image, out, area);
     if (!rendered) {
         presentCropFailure();

@@ -204,8 +204,6 @@ void PixabayPickerViewController::requestDidFetch(PixabayRequest& request,
         return;
     if (batch.empty()) {
         spinner->stopAnimating();
-        if (request.images().empty())
-            showMessage(stockSearchEmptyText());
         return;
     }
     const int total = static_cast<int>(request.images().size());

@@ -29,8 +29,9 @@ public:
 
 // The stock-image search screen: a search bar, a two-column waterfall grid of previews and a spinner
 // while the first results load. Each search replaces the request and cancels the old one; late answers of a
-// replaced request change nothing. A failed search prints "ERROR: " and its description, stops the
-// spinner and says so over the grid, as a search without hits does; the next search clears the message.
+// replaced request change nothing. A search without hits leaves the grid empty and stops the spinner,
+// without a word. A failed search prints "ERROR: " and its description, stops the spinner and says so over
+// the grid (a spinner left turning would never stop); the next search clears the message.
 class PixabayPickerViewController : public quorbel::ui::ViewController,
                                     public quorbel::ui::SearchBarDelegate,
                                     public quorbel::ui::CollectionViewDataSource,
@@ -47,7 +48,7 @@ public:
     std::shared_ptr<WaterfallLayout> layout();
     std::shared_ptr<quorbel::ui::CollectionView> collectionView();
     std::shared_ptr<quorbel::ui::ActivityIndicatorView> spinner;
-    // The line over the empty grid when a search fails or finds nothing; hidden otherwise.
+    // The line over the empty grid when a search fails; hidden otherwise.
     std::shared_ptr<quorbel::ui::Label> messageLabel;
 
     void viewDidLoad() override;

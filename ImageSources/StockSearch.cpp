@@ -42,10 +42,6 @@ std::string stockSearchFailureText() {
     return foundation::localized("Photos could not be loaded.", "stock-photo picker failure");
 }
 
-std::string stockSearchEmptyText() {
-    return foundation::localized("No photos found.", "stock-photo picker without results");
-}
-
 bool isDownloadableStockAddress(const std::optional<std::string>& address) {
     if (!address)
         return false;

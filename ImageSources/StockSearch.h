@@ -25,11 +25,9 @@ std::shared_ptr<quorbel::net::URLSessionDataTask>
 startStockSearch(quorbel::net::URLRequest request, const quorbel::net::URLSessionConfiguration& transfers,
                  quorbel::net::URLSession::DataCompletion completion);
 
-// The line both pickers show over an empty grid: grey, centred, hidden until a search fails or finds
-// nothing.
+// The line both pickers show over an empty grid: grey, centred, hidden until a search fails.
 std::shared_ptr<quorbel::ui::Label> makeStockSearchMessageLabel();
 std::string stockSearchFailureText();
-std::string stockSearchEmptyText();
 
 // Whether a hit's image address is one the downloader fetches (http or https with a host).
 bool isDownloadableStockAddress(const std::optional<std::string>& address);

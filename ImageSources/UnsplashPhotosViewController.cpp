@@ -101,10 +101,6 @@ void UnsplashPhotosViewController::show(const std::shared_ptr<UnsplashRequest>& 
         return;
     }
     photos_ = *photos;
-    if (photos_.empty()) {
-        message_->setText(stockSearchEmptyText());
-        message_->setHidden(false);
-    }
     grid_->reloadData();
 }
 

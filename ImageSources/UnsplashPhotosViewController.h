@@ -17,8 +17,9 @@ class Label;
 } // namespace quorbel::ui
 
 // The stock-photo picker's screen: a search bar, a two-column waterfall grid with the photographers'
-// names, a spinner while a page loads and a message when it fails. It opens on the latest photos; each
-// search replaces the page and cancels the replaced request, whose answer would be ignored.
+// names, a spinner while a page loads and a message when it fails (a page without photos says nothing). It
+// opens on the latest photos; each search replaces the page and cancels the replaced request, whose answer
+// would be ignored. Search keeps the keyboard up for the next query.
 class UnsplashPhotosViewController : public quorbel::ui::ViewController,
                                      public quorbel::ui::SearchBarDelegate,
                                      public quorbel::ui::CollectionViewDataSource,

@@ -3,6 +3,8 @@
 #include "Editor/Layers/LayersExtendedMenuViewController.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 using namespace quorbel::ui;
 
 LayersExtendedMenuTransitionDelegate::LayersExtendedMenuTransitionDelegate()
@@ -41,8 +43,21 @@ void LayersExtendedMenuAnimationController::animateTransition(ViewControllerCont
         });
 }
 
-Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size) {
-    return {p.x - size.width - 3, p.y - 25, size.width, size.height};
+namespace {
+// Places a side of the pop-up in [low, high]: where the rule puts it when it fits, else moved in, and
+// shortened only when the span itself is too short.
+void fit(double& origin, double& length, double low, double high) {
+    length = std::max(0.0, std::min(length, high - low));
+    origin = std::clamp(origin, low, high - length);
+}
+} // namespace
+
+Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size, Rect area) {
+    Rect frame{p.x - size.width - 3, p.y - 25, size.width, size.height};
+    const Rect inside = area.insetBy(kMargin, kMargin);
+    fit(frame.origin.x, frame.size.width, inside.minX(), inside.maxX());
+    fit(frame.origin.y, frame.size.height, inside.minY(), inside.maxY());
+    return frame;
 }
 
 Rect LayersExtendedMenuPresentationController::frameOfPresentedViewInContainerView() const {
@@ -52,7 +67,7 @@ Rect LayersExtendedMenuPresentationController::frameOfPresentedViewInContainerVi
     if (!menu || !source || !container)
         return Rect::zero();
     Point p = source->convert(Point{0, source->bounds().height() / 2}, container.get());
-    return popupFrame(p, menu->preferredContentSize);
+    return popupFrame(p, menu->preferredContentSize, container->safeAreaInsets().inset(container->bounds()));
 }
 
 void LayersExtendedMenuPresentationController::containerViewDidLayoutSubviews() {

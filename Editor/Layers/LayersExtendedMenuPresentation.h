@@ -25,14 +25,22 @@ public:
 };
 
 // Places the pop-up at (p.x − w − 3, p.y − 25) with its preferred size, p being the source view's point
-// (0, height/2) in the container; the zero rectangle without a pop-up or source view. After presenting it
-// lays a transparent tap area behind the pop-up that dismisses it.
+// (0, height/2) in the container, moved as little as needed to lie wholly inside the container's safe area
+// with a margin (a source near the left edge of a narrow window would otherwise cut the pop-up off); the
+// zero rectangle without a pop-up or source view. It follows every layout of the container, so a resized
+// window keeps it inside too. After presenting it lays a transparent tap area behind the pop-up that
+// dismisses it.
 class LayersExtendedMenuPresentationController : public quorbel::ui::PresentationController {
 public:
     using PresentationController::PresentationController;
 
-    // The frame rule on its own: source point in container coordinates and the pop-up's size.
-    static quorbel::ui::Rect popupFrame(quorbel::ui::Point sourcePoint, quorbel::ui::Size size);
+    // The least distance between the pop-up and the edges of the area it is kept in, in points.
+    static constexpr double kMargin = 8;
+
+    // The frame rule on its own: source point in container coordinates, the pop-up's size and the area
+    // (container coordinates) it must stay in; narrowed or lowered only when the area is smaller than it.
+    static quorbel::ui::Rect popupFrame(quorbel::ui::Point sourcePoint, quorbel::ui::Size size,
+                                        quorbel::ui::Rect area);
 
     quorbel::ui::Rect frameOfPresentedViewInContainerView() const override;
     bool shouldRemovePresentersView() const override { return false; }

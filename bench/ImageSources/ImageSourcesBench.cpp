@@ -183,7 +183,7 @@ struct WideCrop {
         return CropGeometry::output(
             {2400, 400}, ui::Size{1242, 2688}, view,
             {in.leading, in.top, view.width - in.leading - in.trailing, view.height - in.top - in.bottom},
-            2000, 1242.0 / 2688);
+            2000);
     }();
     long long drawnWidth() const { return std::llround(output.scale * view.width); }
     long long drawnHeight() const { return std::llround(output.scale * view.height); }

@@ -65,46 +65,38 @@ TEST(CropGeometryTests, OutputSizesFollowTheEntryAndClampOnlyRatios) {
         {"half window of a 1000 square", {1000, 1000}, std::nullopt, {250, 250}, {0, 0, 125, 250}, 500, 1000},
     };
     for (const auto& c : cases) {
-        const auto out = CropGeometry::output(c.image, c.target, c.view, c.window, 2000, std::nullopt);
+        const auto out = CropGeometry::output(c.image, c.target, c.view, c.window, 2000);
         EXPECT_EQ(out.width, c.width) << c.name;
         EXPECT_EQ(out.height, c.height) << c.name;
     }
 }
 
-TEST(CropGeometryTests, AWindowAHairOffItsAspectKeepsTheEntrysShape) {
-    // Windows as layout leaves them: a ten-billionth of a point off the entry's shape.
+TEST(CropGeometryTests, SidesAHairShortOfWholePixelsKeepThemAndOthersAreFloored) {
+    // Windows as layout and arithmetic leave them: a ten-billionth of a point off the entry's shape.
     const double hair = 1e-10;
+    const ui::Size portrait{300, 300.0 * 466 / 322};
     struct Case {
         const char* name;
         ui::Size image;
         std::optional<ui::Size> target;
         ui::Size view;
         ui::Rect window;
-        std::optional<double> aspect;
         int width, height;
     } cases[] = {
-        {"1:1 on 322 x 466",
+        {"1:1 on 322 x 466", {322, 466}, std::nullopt, portrait, {0, 60, 300 - hair, 300 + hair}, 322, 322},
+        {"321.46 x 322.54 pixels", {322, 466}, std::nullopt, portrait, {0, 60, 299.5, 300.5}, 321, 322},
+        {"the whole picture",
          {322, 466},
          std::nullopt,
-         {300, 300.0 * 466 / 322},
-         {0, 60, 300 - hair, 300 + hair},
-         1.0,
+         portrait,
+         {0, 0, 300 - hair, portrait.height - hair},
          322,
-         322},
-        {"free floors each side",
-         {322, 466},
-         std::nullopt,
-         {300, 300.0 * 466 / 322},
-         {0, 60, 300 - hair, 300 + hair},
-         std::nullopt,
-         321,
-         322},
+         466},
         {"16:9 clamped to 2000",
          {4000, 3000},
          std::nullopt,
          {400, 300},
          {0, 37.5, 400 - hair, 225},
-         16.0 / 9,
          2000,
          1125},
         {"lwXsMax",
@@ -112,12 +104,11 @@ TEST(CropGeometryTests, AWindowAHairOffItsAspectKeepsTheEntrysShape) {
          ui::Size{1242, 2688},
          {300, 400},
          {57.6, 0, 400.0 * 1242 / 2688 - hair, 400},
-         1242.0 / 2688,
          1242,
          2688},
     };
     for (const auto& c : cases) {
-        const auto out = CropGeometry::output(c.image, c.target, c.view, c.window, 2000, c.aspect);
+        const auto out = CropGeometry::output(c.image, c.target, c.view, c.window, 2000);
         EXPECT_EQ(out.width, c.width) << c.name;
         EXPECT_EQ(out.height, c.height) << c.name;
     }
@@ -173,8 +164,7 @@ TEST(CropGeometryTests, RenderingShowsExactlyWhatLiesUnderTheWindow) {
     auto image = graphics::Image::adopt(200, 200, std::move(pixels));
     // The view shows the image at 100x100 points; the window covers the right half, lower three quarters.
     const ui::Size view{100, 100};
-    const auto out =
-        CropGeometry::output({200, 200}, std::nullopt, view, {50, 25, 50, 75}, 2000, std::nullopt);
+    const auto out = CropGeometry::output({200, 200}, std::nullopt, view, {50, 25, 50, 75}, 2000);
     ASSERT_EQ(out.width, 100);
     ASSERT_EQ(out.height, 150);
     auto rendered = CropGeometry::render(*image, out, view);
@@ -184,14 +174,13 @@ TEST(CropGeometryTests, RenderingShowsExactlyWhatLiesUnderTheWindow) {
     EXPECT_EQ(rendered->pixel(2, 2), (graphics::Rgba8{0, 255, 0, 255}));
     EXPECT_EQ(rendered->pixel(97, 147), (graphics::Rgba8{255, 255, 255, 255}));
     // A window reaching past the picture shows opaque black there; an empty output is refused.
-    auto outside = CropGeometry::output({200, 200}, std::nullopt, view, {80, 0, 40, 40}, 2000, std::nullopt);
+    auto outside = CropGeometry::output({200, 200}, std::nullopt, view, {80, 0, 40, 40}, 2000);
     auto spill = CropGeometry::render(*image, outside, view);
     ASSERT_TRUE(spill);
     EXPECT_EQ(spill->pixel(70, 10), (graphics::Rgba8{0, 0, 0, 255}));
     EXPECT_EQ(spill->pixel(10, 10), (graphics::Rgba8{0, 255, 0, 255}));
     EXPECT_FALSE(CropGeometry::render(
-        *image, CropGeometry::output({200, 200}, std::nullopt, view, {0, 0, 0, 10}, 2000, std::nullopt),
-        view));
+        *image, CropGeometry::output({200, 200}, std::nullopt, view, {0, 0, 0, 10}, 2000), view));
 }
 
 // Smooth waves of different periods along x (red) and y (green), so a colour tells where it was read.
@@ -245,8 +234,8 @@ TEST(CropGeometryTests, ExtremeAspectsCropToTheTemplatesSizeWithThePicturesPixel
         auto image = waves(c.width, c.height);
         const auto view = fittedView(c.width, c.height);
         const auto window = windowFor(c.target, view);
-        const auto out = CropGeometry::output({double(c.width), double(c.height)}, c.target, view, window,
-                                              2000, std::nullopt);
+        const auto out =
+            CropGeometry::output({double(c.width), double(c.height)}, c.target, view, window, 2000);
         ASSERT_NEAR(out.width, c.target.width, 1);
         ASSERT_NEAR(out.height, c.target.height, 1);
         auto rendered = CropGeometry::render(*image, out, view);
@@ -287,8 +276,8 @@ TEST(CropGeometryTests, OrdinaryPicturesRenderAsTheWholeScaledPictureCutAtTheWin
         SCOPED_TRACE(c.name);
         auto image = waves(c.width, c.height);
         const auto view = fittedView(c.width, c.height);
-        const auto out = CropGeometry::output({double(c.width), double(c.height)}, c.target, view, c.window,
-                                              2000, std::nullopt);
+        const auto out =
+            CropGeometry::output({double(c.width), double(c.height)}, c.target, view, c.window, 2000);
         auto rendered = CropGeometry::render(*image, out, view);
         ASSERT_TRUE(rendered);
         // The whole picture drawn at the output's scale, then the window cut out of it.

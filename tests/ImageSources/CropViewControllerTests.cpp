@@ -55,11 +55,14 @@ public:
 
 class CropViewControllerTests : public ScreenTest {
 protected:
-    std::shared_ptr<CropViewController> open(std::shared_ptr<const graphics::Image> image) {
+    std::shared_ptr<CropViewController> open(std::shared_ptr<const graphics::Image> image,
+                                             bool animated = true) {
         auto crop = CropViewController::make();
         crop->delegate = delegate_;
         crop->image = image;
-        presentAndWait(crop);
+        bool shown = false;
+        root_->present(crop, animated, [&] { shown = true; });
+        EXPECT_TRUE(runUntil([&] { return shown; }));
         crop->view()->layoutIfNeeded();
         return crop;
     }
@@ -197,10 +200,10 @@ TEST_F(CropViewControllerTests, ARatioEntryKeepsItsRatioWhereverItsWindowIsMoved
             EXPECT_EQ(delegate_->results.back().image->width(), size.width);
             EXPECT_EQ(delegate_->results.back().image->height(), size.height);
             if (entry.ratio) {
-                // One side derived from the other by the ratio, to the nearest pixel.
+                // One side derived from the other by the ratio, floored as every side of the output is.
                 const double r = *entry.ratio;
-                EXPECT_TRUE(std::abs(size.width - size.height * r) <= 0.5 ||
-                            std::abs(size.height - size.width / r) <= 0.5)
+                EXPECT_TRUE(size.width == std::floor(size.height * r + 1e-6) ||
+                            size.height == std::floor(size.width / r + 1e-6))
                     << size.width << " x " << size.height << " is not " << *entry.label;
                 EXPECT_NEAR(size.width, w, 1) << "the output is what lies under the window";
                 EXPECT_NEAR(size.height, h, 1) << "the output is what lies under the window";
@@ -212,6 +215,56 @@ TEST_F(CropViewControllerTests, ARatioEntryKeepsItsRatioWhereverItsWindowIsMoved
             root_->dismiss(false);
             settle(0.05);
             ui::transitionWindowToSize(*window_, phone);
+        }
+    }
+}
+
+TEST_F(CropViewControllerTests, EveryRatioEntryCropsTheLargestBoxOfItsRatioUpToTheLimit) {
+    // Worked by hand: the largest box of the entry's ratio in the photo (the whole photo for the original and
+    // untouched free entries), its longer side brought down to 2000 pixels, each side then floored. The
+    // screens are of three phone widths, so the image view's size in points varies.
+    struct Case {
+        ui::Size photo;
+        double screenWidth;
+        ui::Size original, r1_1, r16_9, r9_16, r4_3, r3_4, r235_1;
+    };
+    // clang-format off
+    const Case cases[] = {
+        //  photo       screen  original      1:1           16:9          9:16          4:3           3:4           2.35:1
+        {{1600, 1200}, 430, {1600, 1200}, {1200, 1200}, {1600, 900},  {675, 1200},  {1600, 1200}, {900, 1200},  {1600, 680}},
+        {{800, 600},   430, {800, 600},   {600, 600},   {800, 450},   {337, 600},   {800, 600},   {450, 600},   {800, 340}},
+        {{4000, 3000}, 430, {2000, 1500}, {2000, 2000}, {2000, 1125}, {1125, 2000}, {2000, 1500}, {1500, 2000}, {2000, 851}},
+        {{3000, 4000}, 320, {1500, 2000}, {2000, 2000}, {2000, 1125}, {1125, 2000}, {2000, 1500}, {1500, 2000}, {2000, 851}},
+        {{801, 601},   320, {801, 601},   {601, 601},   {801, 450},   {338, 601},   {801, 600},   {450, 601},   {801, 340}},
+        {{1001, 1999}, 375, {1001, 1999}, {1001, 1001}, {1001, 563},  {1001, 1779}, {1001, 750},  {1001, 1334}, {1001, 425}},
+        {{2999, 2001}, 375, {2000, 1334}, {2000, 2000}, {2000, 1125}, {1125, 2000}, {2000, 1500}, {1500, 2000}, {2000, 851}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        ui::transitionWindowToSize(*window_, {c.screenWidth, 667});
+        const std::pair<CropTemplate, ui::Size> entries[] = {
+            {CropTemplate::original, c.original}, {CropTemplate::free, c.original},
+            {CropTemplate::r1_1, c.r1_1},         {CropTemplate::r16_9, c.r16_9},
+            {CropTemplate::r9_16, c.r9_16},       {CropTemplate::r4_3, c.r4_3},
+            {CropTemplate::r3_4, c.r3_4},         {CropTemplate::r235_1, c.r235_1}};
+        auto photo = graphics::Image::filled(static_cast<int>(c.photo.width),
+                                             static_cast<int>(c.photo.height), {90, 120, 150, 255});
+        for (const auto& [entry, expected] : entries) {
+            SCOPED_TRACE(::testing::Message()
+                         << "entry " << static_cast<int>(entry) << " of " << c.photo.width << " x "
+                         << c.photo.height << " at " << c.screenWidth << " points");
+            auto crop = open(photo, false);
+            select(*crop, entry);
+            delegate_->results.clear();
+            tap(crop->view(), "Done");
+            ASSERT_EQ(delegate_->results.size(), 1u);
+            const auto size = delegate_->results[0].size;
+            EXPECT_EQ(size, expected) << size.width << " x " << size.height;
+            ASSERT_TRUE(delegate_->results[0].image);
+            EXPECT_EQ(delegate_->results[0].image->width(), expected.width);
+            EXPECT_EQ(delegate_->results[0].image->height(), expected.height);
+            root_->dismiss(false);
+            ASSERT_TRUE(runUntil([&] { return !root_->presentedViewController(); }));
         }
     }
 }

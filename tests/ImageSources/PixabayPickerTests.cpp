@@ -124,15 +124,14 @@ TEST_F(PixabayPickerTests, ASearchReplacedByANewerOneIsCancelled) {
     ASSERT_TRUE(runUntil([&] { return grid()->numberOfItems(0) == 2; }));
 }
 
-TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
+TEST_F(PixabayPickerTests, NoHitsStopTheSpinnerWithoutAWordAndFailuresSaySo) {
     server_.serveText("/api/", R"({"hits":[]})", "application/json");
     search("nothing");
     ASSERT_TRUE(runUntil([&] { return !screen_->pixabayRequest->isFetching(); }));
     settle(0.05);
     EXPECT_FALSE(screen_->spinner->isAnimating());
     EXPECT_EQ(grid()->numberOfItems(0), 0);
-    EXPECT_FALSE(screen_->messageLabel->isHidden());
-    EXPECT_EQ(screen_->messageLabel->text(), "No photos found.");
+    EXPECT_TRUE(screen_->messageLabel->isHidden()) << screen_->messageLabel->text();
 
     server_.serveText("/api/", "<html>[ERROR 400] bad key</html>", "text/html", 400);
     ::testing::internal::CaptureStdout();
@@ -142,6 +141,25 @@ TEST_F(PixabayPickerTests, NoHitsAndFailuresBothStopTheSpinner) {
     const auto printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "ERROR: The server returned an error.\n");
     EXPECT_EQ(printed.find(apiKey), std::string::npos);
+    EXPECT_FALSE(screen_->messageLabel->isHidden());
+    EXPECT_EQ(screen_->messageLabel->text(), "Photos could not be loaded.");
+}
+
+TEST_F(PixabayPickerTests, ReturnSearchesAndTheFieldKeepsTakingLetters) {
+    server_.serveText("/api/", answer({{200, 100}}), "application/json");
+    auto field = screen_->searchController()->searchBar->searchTextField();
+    typeSearch("cat");
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/api/") == 1; }));
+    ASSERT_TRUE(field->isFirstResponder()) << "Search put the keyboard away";
+    // More letters refine the query, as a keyboard types them.
+    ui::TextInput::shared().insertText("s");
+    EXPECT_EQ(field->text(), "cats");
+    ui::TextInput::shared().pressReturn();
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/api/") == 2; }));
+    const auto params = server_.lastParams("/api/");
+    ASSERT_EQ(params.count("q"), 1u);
+    EXPECT_EQ(params.find("q")->second, "cats");
+    EXPECT_TRUE(field->isFirstResponder());
 }
 
 TEST_F(PixabayPickerTests, AFailedSearchSaysSoAndTheScreenStaysUsable) {

@@ -7,6 +7,8 @@
 #include "platform/ui/containers/AlertController.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextInput.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +56,10 @@ protected:
             if (request.get_param_value("query") == "fail") {
                 response.status = 401;
                 response.set_content(R"({"errors":["OAuth error"]})", "application/json");
+                return;
+            }
+            if (request.get_param_value("query") == "nothing") {
+                response.set_content(R"({"results":[]})", "application/json");
                 return;
             }
             response.set_content(R"({"results":[)" + photoJSON("c", 100, 100, server_.baseURL(), "cy") + "]}",
@@ -112,8 +118,39 @@ TEST_F(UnsplashPhotoPickerTests, SearchesReplaceThePageAndFailuresSaySo) {
     EXPECT_EQ(server_.lastParams("/unsplash/search/photos").find("query")->second, "sea & sky");
     screen->search("fail");
     ASSERT_TRUE(runUntil([&] { return !screen->messageLabel()->isHidden(); }));
+    EXPECT_EQ(screen->messageLabel()->text(), "Photos could not be loaded.");
     EXPECT_TRUE(screen->photos().empty());
     EXPECT_FALSE(screen->spinner()->isAnimating());
+}
+
+TEST_F(UnsplashPhotoPickerTests, NoHitsLeaveAnEmptyGridWithoutAWord) {
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 2; }));
+    screen->search("nothing");
+    ASSERT_TRUE(runUntil([&] { return !screen->spinner()->isAnimating(); }));
+    EXPECT_TRUE(screen->photos().empty());
+    EXPECT_EQ(screen->collectionView()->numberOfItems(0), 0);
+    EXPECT_TRUE(screen->messageLabel()->isHidden()) << screen->messageLabel()->text();
+}
+
+TEST_F(UnsplashPhotoPickerTests, ReturnSearchesAndTheFieldKeepsTakingLetters) {
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 2; }));
+    auto field = screen->searchBar()->searchTextField();
+    tap(field);
+    ASSERT_TRUE(field->isFirstResponder());
+    ui::TextInput::shared().insertText("sea");
+    ui::TextInput::shared().pressReturn();
+    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 1; }));
+    ASSERT_TRUE(field->isFirstResponder()) << "Search put the keyboard away";
+    ui::TextInput::shared().insertText(" sky");
+    EXPECT_EQ(field->text(), "sea sky");
+    ui::TextInput::shared().pressReturn();
+    ASSERT_TRUE(runUntil([&] { return server_.requestCount("/unsplash/search/photos") == 2; }));
+    ASSERT_TRUE(runUntil([&] { return !screen->spinner()->isAnimating(); }));
+    const auto params = server_.lastParams("/unsplash/search/photos");
+    ASSERT_EQ(params.count("query"), 1u);
+    EXPECT_EQ(params.find("query")->second, "sea sky");
 }
 
 TEST_F(UnsplashPhotoPickerTests, APhotoWithoutAWebAddressIsRefusedAndThePickerStays) {

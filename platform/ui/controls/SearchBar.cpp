@@ -5,7 +5,29 @@
 #include "platform/ui/controls/OwnedSubviews.h"
 #include "platform/ui/controls/TextField.h"
 
+#include <functional>
+
 namespace quorbel::ui {
+
+namespace {
+// Return searches and leaves the field editing, so more typing refines the query: the keyboard of a search
+// bar stays up after Search.
+class SearchTextField : public TextField {
+public:
+    using TextField::TextField;
+    std::function<void()> onSearch;
+
+    void returnKeyPressed() override {
+        if (!isEditing())
+            return;
+        auto keep = shared_from_this();
+        if (auto d = delegate(); d && !d->textFieldShouldReturn(*this))
+            return;
+        if (onSearch)
+            onSearch();
+    }
+};
+} // namespace
 
 std::shared_ptr<SearchBar> SearchBar::make() {
     auto bar = std::shared_ptr<SearchBar>(new SearchBar());
@@ -15,7 +37,7 @@ std::shared_ptr<SearchBar> SearchBar::make() {
 
 SearchBar::SearchBar() : View(Rect(0, 0, 375, kHeight)) {
     setBackgroundColor(Color::white(0.97));
-    field_ = std::make_shared<TextField>(Rect(8, 10, 359, 36));
+    field_ = std::make_shared<SearchTextField>(Rect(8, 10, 359, 36));
     field_->setBorderStyle(TextBorderStyle::roundedRect);
     field_->setBackgroundColor(Color::white(0.9));
     field_->setCornerRadius(10);
@@ -25,13 +47,11 @@ SearchBar::SearchBar() : View(Rect(0, 0, 375, kHeight)) {
 void SearchBar::attach() {
     attachSubviewsOnce(*this, {field_});
     std::weak_ptr<SearchBar> weakSelf = std::static_pointer_cast<SearchBar>(shared_from_this());
-    field_->addTarget(
-        [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                if (auto d = self->delegate.lock())
-                    d->searchBarSearchButtonClicked(*self);
-        },
-        ControlEvent::editingDidEndOnExit);
+    std::static_pointer_cast<SearchTextField>(field_)->onSearch = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            if (auto d = self->delegate.lock())
+                d->searchBarSearchButtonClicked(*self);
+    };
     field_->addTarget(
         [weakSelf](Control&) {
             auto self = weakSelf.lock();

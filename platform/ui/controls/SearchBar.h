@@ -16,13 +16,14 @@ enum class TextAutocapitalizationType : int;
 class SearchBarDelegate {
 public:
     virtual ~SearchBarDelegate() = default;
-    // The Search key (Return on the desktop).
+    // The Search key (Return on the desktop). The field stays first responder.
     virtual void searchBarSearchButtonClicked(SearchBar&) {}
     virtual void searchBarTextDidBeginEditing(SearchBar&) {}
     virtual void searchBarTextDidEndEditing(SearchBar&) {}
 };
 
-// A rounded search field on a bar. Editing posts the keyboard notifications (zero height on the desktop).
+// A rounded search field on a bar. Editing posts the keyboard notifications (zero height on the desktop);
+// Search does not end editing.
 class SearchBar : public View {
 public:
     static constexpr double kHeight = 56;

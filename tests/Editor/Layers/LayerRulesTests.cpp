@@ -102,12 +102,19 @@ TEST(LayerSourceURLTest, ProfileNamesArePercentEncodedSoTheyStayOnePathSegment) 
     EXPECT_EQ(stockPhotoProfileURL("not a root", "jane"), std::nullopt);
 }
 
-TEST(LayerPopupFrameTest, PopupStandsLeftOfTheSourceAndMayLeaveTheContainer) {
+TEST(LayerPopupFrameTest, PopupStandsLeftOfTheSourceAndIsMovedInsideTheArea) {
     using quorbel::ui::Rect;
-    EXPECT_EQ(LayersExtendedMenuPresentationController::popupFrame({300, 400}, {260, 70}),
-              Rect(37, 375, 260, 70));
-    EXPECT_EQ(LayersExtendedMenuPresentationController::popupFrame({100, 50}, {230, 70}),
-              Rect(-133, 25, 230, 70));
+    const auto frame = &LayersExtendedMenuPresentationController::popupFrame;
+    const Rect phone{0, 0, 375, 667};
+    // Room on the left: the rule as it stands.
+    EXPECT_EQ(frame({300, 400}, {260, 70}, phone), Rect(37, 375, 260, 70));
+    // Too close to the left or top edge: moved in to 8 points from it, the size kept.
+    EXPECT_EQ(frame({100, 50}, {230, 70}, phone), Rect(8, 25, 230, 70));
+    EXPECT_EQ(frame({200, 10}, {260, 70}, {0, 0, 320, 667}), Rect(8, 8, 260, 70));
+    // Past the bottom of an area that does not start at the origin.
+    EXPECT_EQ(frame({300, 660}, {260, 70}, {0, 20, 375, 647}), Rect(37, 589, 260, 70));
+    // An area narrower than the pop-up: as wide as the area allows.
+    EXPECT_EQ(frame({100, 400}, {260, 70}, {0, 0, 200, 667}), Rect(8, 375, 184, 70));
 }
 
 } // namespace
