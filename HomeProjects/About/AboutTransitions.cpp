@@ -70,8 +70,8 @@ void AboutPresentationController::dismissalTransitionDidEnd(bool) {
         return;
     auto presentingView = presenting->view();
     presentingView->setUserInteractionEnabled(true);
-    if (presentingParent)
-        presentingParent->addSubview(presentingView);
+    if (auto parent = presentingParent.lock())
+        parent->addSubview(presentingView);
     presentingView->layoutIfNeeded();
 }
 

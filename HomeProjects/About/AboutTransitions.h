@@ -31,7 +31,9 @@ public:
 
     std::shared_ptr<quorbel::ui::TapGestureRecognizer> tapGesture;
     std::shared_ptr<quorbel::ui::View> tapArea = std::make_shared<quorbel::ui::View>();
-    std::shared_ptr<quorbel::ui::View> presentingParent;
+    // Where the slid screen goes back to. Weak: it is the window itself when the root screen presents, and
+    // the window holds the screens that hold this presentation.
+    std::weak_ptr<quorbel::ui::View> presentingParent;
 };
 
 // Slides the presenting screen 300 pt right (alpha 0.4, radius 40) to uncover the panel: x' = 0.9x - 250

@@ -60,22 +60,20 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     tap(strip->addButtonContainer.lock());
     auto menu = presented<LayersAddViewController>();
     ASSERT_TRUE(menu) << "the add button opens the sources menu";
-    settle(0.5);
     snapshot("1-add-menu.png");
 
     chooseRow(menu, "Photos");
     auto picker = presented<photos::ImagePickerController>();
     ASSERT_TRUE(picker) << "Photos presents the photo library picker";
     EXPECT_EQ(picker->library(), sources->photoLibrary);
-    settle(1);
     snapshot("2-photo-picker.png");
 
     ASSERT_TRUE(picker->pick(photo));
     ASSERT_TRUE(waitFor([&] {
         return controller->model->layers().size() == layersBefore + 1 &&
-               !std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented());
-    })) << "the picked photo becomes a layer and the picker goes";
-    settle(1);
+               !std::dynamic_pointer_cast<photos::ImagePickerController>(topPresented()) &&
+               controller->selectedLayer;
+    })) << "the picked photo becomes the selected layer and the picker goes";
     auto added = controller->selectedLayer;
     ASSERT_TRUE(added);
     auto image = added->image();
@@ -83,7 +81,7 @@ TEST_F(AddLayerSourcesTest, PhotosRowPicksFromTheLibraryIntoANewUprightLayer) {
     EXPECT_LT(image->width(), image->height()) << "the portrait photo is stored upright";
     auto canvas = controller->canvasHost();
     ASSERT_TRUE(canvas);
-    EXPECT_TRUE(canvas->hasLayerModel(*added->id()));
+    EXPECT_TRUE(waitFor([&] { return canvas->hasLayerModel(*added->id()); }, 30));
     snapshot("3-added-layer.png");
 }
 
@@ -137,9 +135,8 @@ TEST_F(AddLayerSourcesTest, APhotoOfTheCanvasShapeCoversTheCanvasToItsEdges) {
     fourByThree.template_ = CropTemplate::r4_3;
     fourByThree.ratio = 4.0 / 3.0;
     root->createProject(*browser, graphics::Image::filled(322, 242, magenta), fourByThree, 322, 242);
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }, 60));
-    settle(2);
-    auto editor = child<EditorViewController>();
+    auto editor = openedEditor();
+    ASSERT_TRUE(editor);
     auto controller = root->projectController;
     ASSERT_TRUE(controller);
     ASSERT_EQ(controller->model->layers().size(), 1u);
@@ -151,27 +148,39 @@ TEST_F(AddLayerSourcesTest, APhotoOfTheCanvasShapeCoversTheCanvasToItsEdges) {
     tap(photos::testing::pickerTile(*picker, "4-3.jpg"));
     ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == 2; }, 60));
     ASSERT_TRUE(waitFor([&] { return topPresented() != picker; }, 60));
-    settle(1);
     const auto added = controller->model->layers().back()->image();
     ASSERT_TRUE(added);
     EXPECT_EQ(std::pair(added->width(), added->height()), std::pair(322, 242));
 
-    // What the canvas drew: no pixel of the magenta layer below at any edge.
+    // What the canvas draws once the new layer is on it: no pixel of the magenta layer below at any edge.
+    // Frames drawn before the layer arrived may still show it, so the test waits for a clean frame and
+    // judges the last one it saw.
     auto canvas = controller->canvasHost();
     ASSERT_TRUE(canvas);
-    std::shared_ptr<const graphics::Image> frame;
-    ASSERT_TRUE(waitFor([&] { return (frame = canvas->lastFramebufferImage()) != nullptr; }, 30));
-    snapshot("5-photo-of-the-canvas-shape.png");
     auto isMagenta = [](graphics::Rgba8 p) { return p.r > 200 && p.g < 60 && p.b > 200; };
-    int shown = 0;
-    for (int x = 0; x < frame->width(); ++x)
-        for (int y : {0, 1, frame->height() - 2, frame->height() - 1})
-            shown += isMagenta(frame->pixel(x, y));
-    for (int y = 0; y < frame->height(); ++y)
-        for (int x : {0, 1, frame->width() - 2, frame->width() - 1})
-            shown += isMagenta(frame->pixel(x, y));
-    EXPECT_EQ(shown, 0) << "edge pixels of the layer below show in a " << frame->width() << " x "
-                        << frame->height() << " frame";
+    auto magentaAtEdges = [&](const graphics::Image& frame) {
+        int shown = 0;
+        for (int x = 0; x < frame.width(); ++x)
+            for (int y : {0, 1, frame.height() - 2, frame.height() - 1})
+                shown += isMagenta(frame.pixel(x, y));
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x : {0, 1, frame.width() - 2, frame.width() - 1})
+                shown += isMagenta(frame.pixel(x, y));
+        return shown;
+    };
+    std::shared_ptr<const graphics::Image> frame;
+    waitFor(
+        [&] {
+            frame = canvas->hasLayerModel(*controller->model->layers().back()->id())
+                        ? canvas->lastFramebufferImage()
+                        : nullptr;
+            return frame && magentaAtEdges(*frame) == 0;
+        },
+        30);
+    ASSERT_TRUE(frame) << "the canvas drew no frame with the new layer";
+    snapshot("5-photo-of-the-canvas-shape.png");
+    EXPECT_EQ(magentaAtEdges(*frame), 0) << "edge pixels of the layer below show in a " << frame->width()
+                                         << " x " << frame->height() << " frame";
 }
 
 } // namespace

@@ -10,11 +10,15 @@
 #include "App/AppDelegate.h"
 #include "App/ViewController.h"
 #include "AppTestSupport.h"
+#include "Editor/Canvas/CanvasViewController.h"
 #include "Editor/EditorViewController.h"
 #include "Editor/Layers/LayersAddViewController.h"
 #include "Editor/Layers/LayersExtendedOption.h"
+#include "Editor/Layers/LayersMenuViewController.h"
+#include "Editor/Menu/MenuViewController.h"
 #include "HomeProjects/HomeButton.h"
 #include "HomeProjects/HomeProjectNewView.h"
+#include "HomeProjects/HomeProjectSourceView.h"
 #include "HomeProjects/HomeProjectsViewController.h"
 #include "ImageSources/CropViewController.h"
 #include "Model/Hosts/AppShell.h"
@@ -73,9 +77,11 @@ protected:
         apptest::resetAppState();
         delegate = AppDelegate::make(apptest::headlessOptions(2));
         ASSERT_TRUE(ui::Application::shared().launch(delegate));
-        settle(1);
-        root = std::dynamic_pointer_cast<ViewController>(delegate->window()->rootViewController());
-        ASSERT_TRUE(root);
+        ASSERT_TRUE(waitFor([&] {
+            root = std::dynamic_pointer_cast<ViewController>(delegate->window()->rootViewController());
+            return root && (child<HomeProjectsViewController>() || child<EditorViewController>());
+        })) << "the app shows neither the projects browser nor the editor";
+        delegate->window()->layoutIfNeeded();
     }
     void quit() {
         if (!delegate)
@@ -119,11 +125,18 @@ protected:
         })) << "nothing a finger could reach";
         delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
         delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
-        settle(0.1);
+        // One turn for the work the touch queued; whoever looks at its outcome waits for it. (Never "until
+        // idle": the editor's display links keep work due on a loaded machine.)
+        foundation::RunLoop::main().runOnce();
     }
+    // Runs the loop until no animation runs; false when some still do after `seconds`.
+    bool animationsEnd(double seconds = 20) {
+        return waitFor([] { return !ui::AnimationSystem::shared().hasRunningAnimations(); }, seconds);
+    }
+    // What the window shows once its animations are over, saved for a person to look at.
     void snapshot(const std::string& name) {
+        animationsEnd();
         delegate->window()->setNeedsRedraw();
-        settle(0.2);
         auto image = delegate->window()->snapshot();
         ASSERT_TRUE(image);
         ui::testing::savePNG(*image, folder + "/" + name);
@@ -151,19 +164,43 @@ protected:
         if (!browser)
             return nullptr;
         tap(browser->newView.lock());
-        settle(0.5);
-        auto panel = browser->sourceView.lock();
+        auto panel = sourcePanel(*browser);
         if (!panel)
             return nullptr;
         tap(panel->tiles()[3]);
         auto crop = presented<CropViewController>();
         if (!crop)
             return nullptr;
-        settle(1);
         tap(findButton(crop->view(), "Done"));
-        waitFor([&] { return child<EditorViewController>() != nullptr; });
-        settle(2);
-        return child<EditorViewController>();
+        return openedEditor();
+    }
+    // The browser's panel of new-project sources once New has opened it, with its four tiles.
+    std::shared_ptr<HomeProjectSourceView> sourcePanel(HomeProjectsViewController& browser) {
+        std::shared_ptr<HomeProjectSourceView> panel;
+        if (waitFor([&] { return (panel = browser.sourceView.lock()) && panel->tiles().size() == 4; }))
+            return panel;
+        ADD_FAILURE() << "New does not show the source tiles";
+        return nullptr;
+    }
+    // The editor once its project is loaded: the menu bar shows a tool menu (set when the layers are
+    // loaded) and the canvas has drawn. None, with a failure, when it does not come.
+    std::shared_ptr<EditorViewController> loadedEditor() { return editorOnceReady(false); }
+    // A new project's editor once it is ready for touches: loaded, and with the layers strip (shown a turn
+    // after the layers are loaded) and its add button. None, with a failure, when it does not come.
+    std::shared_ptr<EditorViewController> openedEditor() { return editorOnceReady(true); }
+    std::shared_ptr<EditorViewController> editorOnceReady(bool withLayersStrip) {
+        std::shared_ptr<EditorViewController> editor;
+        const bool ready = waitFor([&] {
+            editor = child<EditorViewController>();
+            return editor && editor->menu && editor->menu->currentMenuKind() && editor->canvas &&
+                   editor->canvas->lastFrameRenderTime &&
+                   (!withLayersStrip ||
+                    (editor->layersMenu && editor->layersMenu->addButtonContainer.lock()));
+        });
+        if (ready)
+            return editor;
+        ADD_FAILURE() << (editor ? "the editor never became ready" : "no editor came");
+        return nullptr;
     }
     template <class T> std::shared_ptr<T> child() const {
         for (const auto& c : root->children())

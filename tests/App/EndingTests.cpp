@@ -242,8 +242,13 @@ enum class DisplayLoss { serverEnds, windowDestroyedByAnotherClient };
     if (!browser)
         std::_Exit(12);
     root->createProject(*browser, nullptr, CropModel::Crop{}, 640, 480);
-    loop.runUntil([&] { return root->projectController != nullptr; }, 60);
-    loop.runUntil([] { return false; }, 1);
+    // The editor on screen: its first frame drawn on the real window.
+    const auto framesBefore = delegate->window()->framesRendered();
+    loop.runUntil(
+        [&] { return root->projectController && delegate->window()->framesRendered() > framesBefore + 1; },
+        60);
+    if (!root->projectController)
+        std::_Exit(15);
     if (loss == DisplayLoss::serverEnds) {
         display.kill();
     } else {

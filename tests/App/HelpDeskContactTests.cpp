@@ -325,7 +325,10 @@ TEST_F(HelpDeskFlowTest, AboutsContactLinkShowsTheRowsAtOnceAndCloseReturnsToAbo
     start();
     auto browser = child<HomeProjectsViewController>();
     ASSERT_TRUE(browser);
-    tap(findView<HomeProjectHeader>(browser->view())->aboutButton());
+    std::shared_ptr<HomeProjectHeader> header;
+    ASSERT_TRUE(waitFor([&] { return (header = findView<HomeProjectHeader>(browser->view())) != nullptr; }))
+        << "the browser shows no header";
+    tap(header->aboutButton());
     auto about = presented<AboutViewController>();
     ASSERT_TRUE(about);
     tap(about->buttonTitled("Contact support"));
@@ -346,7 +349,6 @@ TEST_F(HelpDeskFlowTest, TheSadCardsWriteToUsShowsTheRowsAtOnceAndCloseLeavesThe
     tap(findButton(editor->view(), "Export"));
     auto sheet = presented<ExportViewController>();
     ASSERT_TRUE(sheet);
-    settle(0.5);
     // The tenth export has finished: the saving step raises the count and runs the rule.
     (void)foundation::UserDefaults::standard()->set(ExportViewController::kSaveCompleteCountKey,
                                                     std::int64_t{10});
@@ -354,9 +356,9 @@ TEST_F(HelpDeskFlowTest, TheSadCardsWriteToUsShowsTheRowsAtOnceAndCloseLeavesThe
     auto prompt = sheet->rateController.lock();
     ASSERT_TRUE(prompt);
     tap(findButton(prompt->view(), "Meh"));
-    settle(0.6);
-    auto card = std::dynamic_pointer_cast<RateSadView>(prompt->view()->subviews().back());
-    ASSERT_TRUE(card);
+    std::shared_ptr<RateSadView> card;
+    ASSERT_TRUE(waitFor([&] { return (card = findView<RateSadView>(prompt->view())) != nullptr; }))
+        << "Meh shows no sad card";
     tap(findButton(card, "Write to us"));
     auto navigation = expectListAtOnce("Meh", "from-sad-card.png");
     ASSERT_TRUE(navigation);

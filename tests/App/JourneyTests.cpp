@@ -50,10 +50,21 @@ protected:
         AppRunTest::snapshot(name);
     }
     void expectPresentedScreenIsCurrent(const std::string& step) {
-        waitFor([] { return !ui::AnimationSystem::shared().hasRunningAnimations(); }, 20);
-        settle(0.1); // a few display-link periods
+        // Once the animations are over, the display link draws where they left things.
+        auto window = delegate->window();
+        animationsEnd();
+        const auto frames = window->framesRendered();
+        waitFor([&] { return !window->needsRedraw() || window->framesRendered() > frames; }, 20);
         const auto name = std::filesystem::path(step).stem().string();
         ui::testing::expectPresentedFrameIsCurrent(*delegate->window(), folder + "/" + name);
+    }
+    // Whether a stroke on the canvas paints the selected layer's displacement map: its node is built and
+    // the displacement brush is the canvas's tool.
+    bool strokesPaint(EditorViewController& editor) const {
+        auto host = editor.canvasHost();
+        auto layer = root->projectController ? root->projectController->selectedLayer : nullptr;
+        return host && layer && layer->id() && host->hasLayerModel(*layer->id()) &&
+               host->editControllerKind() == EditControllerKind::displace;
     }
     // Frames as slow as on a busy machine: longer than what is left of a transition after its first frame.
     void slowFrames(bool slow) {
@@ -97,19 +108,16 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
 
         // New project → Blank → the crop screen → Done → the editor on a new project.
         tap(browser->newView.lock());
-        settle(0.5);
-        expectPresentedScreenIsCurrent("1b-sources");
-        auto panel = browser->sourceView.lock();
+        auto panel = sourcePanel(*browser);
         ASSERT_TRUE(panel);
+        expectPresentedScreenIsCurrent("1b-sources");
         tap(panel->tiles()[3]);
         auto crop = presented<CropViewController>();
         ASSERT_TRUE(crop);
-        settle(1);
         snapshot("2-crop.png");
         tap(findButton(crop->view(), "Done"));
-        ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
-        settle(2);
-        auto editor = child<EditorViewController>();
+        auto editor = openedEditor();
+        ASSERT_TRUE(editor);
         EXPECT_FALSE(child<HomeProjectsViewController>()) << "the browser goes when a project is created";
         ASSERT_TRUE(root->projectController);
         openedKey = foundation::UserDefaults::standard()->string(AppShell::opendProjectUUIDKey);
@@ -134,15 +142,14 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         ASSERT_TRUE(picker);
         ASSERT_TRUE(picker->pick(photo));
         ASSERT_TRUE(waitFor([&] { return root->projectController->selectedLayer && !topPresented(); }));
-        settle(2);
         expectPresentedScreenIsCurrent("3a-photo-picked");
         auto layer = root->projectController->selectedLayer;
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->displaceImage());
 
+        ASSERT_TRUE(waitFor([&] { return strokesPaint(*editor); })) << "the brush is never ready";
         paintStroke(*editor, {80, 200}, {260, 260});
         ASSERT_TRUE(waitFor([&] { return layer->displaceImage() != nullptr; })) << "the stroke is stored";
-        settle(1);
         snapshot("3b-layer-with-stroke.png");
 
         // Pause and play in the menu bar: while paused the canvas keeps drawing with the loop held at its
@@ -174,7 +181,6 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         tap(findButton(editor->view(), "Export"));
         auto sheet = presented<ExportViewController>();
         ASSERT_TRUE(sheet);
-        settle(1);
         snapshot("3c-export-sheet.png");
         tap(sheet->saveButton.lock());
         auto& defaults = *foundation::UserDefaults::standard();
@@ -242,7 +248,6 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
         // The sheet away, one more stroke, and quit at once: it is saved with the rest.
         sheet->onBackgroundTap(*std::make_shared<ui::TapGestureRecognizer>());
         ASSERT_TRUE(waitFor([&] { return topPresented() == nullptr; }));
-        settle(0.5);
         mapBeforeQuit = layer->displaceImage();
         ASSERT_TRUE(mapBeforeQuit);
         paintStroke(*editor, {80, 290}, {260, 310});
@@ -251,19 +256,20 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     // Quitting with the editor open keeps the project, and the next start opens it straight away.
     quit();
     start();
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
+    auto reopened = loadedEditor();
+    ASSERT_TRUE(reopened);
     EXPECT_FALSE(child<HomeProjectsViewController>());
-    settle(2);
     auto mapBeforeClose = storedMap();
     ASSERT_TRUE(mapBeforeClose);
     EXPECT_FALSE(modeltest::samePixels(*mapBeforeClose, *mapBeforeQuit)) << "the stroke before quitting";
 
     // A stroke and Close at once: the editor saves it, a fresh browser shows the project.
-    paintStroke(*child<EditorViewController>(), {80, 120}, {260, 150});
-    tap(findButton(child<EditorViewController>()->view(), "Close"));
-    ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
-    settle(1.5);
-    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(waitFor([&] { return strokesPaint(*reopened); })) << "the brush is never ready";
+    paintStroke(*reopened, {80, 120}, {260, 150});
+    tap(findButton(reopened->view(), "Close"));
+    reopened.reset();
+    std::shared_ptr<HomeProjectsViewController> browser;
+    ASSERT_TRUE(waitFor([&] { return (browser = child<HomeProjectsViewController>()) != nullptr; }));
     EXPECT_FALSE(root->projectController);
     ASSERT_EQ(browser->projects.size(), 1u);
     EXPECT_EQ(browser->projects[0]->id()->uuidString(), *openedKey);
@@ -285,6 +291,7 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
 
     // A tap on the project's cell opens it in the editor in place of the browser.
     auto grid = browser->collectionView.lock();
+    ASSERT_TRUE(grid);
     grid->layoutIfNeeded();
     tap(grid->cellForItem(ui::IndexPath(0, 0)));
     ASSERT_TRUE(waitFor([&] {
@@ -296,10 +303,11 @@ TEST_F(JourneyTest, BlankProjectThroughTheEditorAndBackAcrossRestarts) {
     EXPECT_EQ(root->projectController->model->projectMO->id()->uuidString(), *openedKey);
 
     // Closed again, so no frame of the editor's canvas is still in flight when the run ends.
-    settle(1);
-    tap(findButton(child<EditorViewController>()->view(), "Close"));
+    auto editor = loadedEditor();
+    ASSERT_TRUE(editor);
+    tap(findButton(editor->view(), "Close"));
     ASSERT_TRUE(waitFor([&] { return child<HomeProjectsViewController>() != nullptr; }));
-    settle(1);
+    ASSERT_TRUE(waitFor([&] { return !editor->view()->window(); })) << "the editor does not go";
 }
 
 } // namespace

@@ -44,8 +44,7 @@ TEST_F(QuitDuringExport, StopsTheExportAndRemovesItsFilesBeforeTheAppGoes) {
     auto editor = openBlankProject();
     ASSERT_TRUE(editor);
     tap(findButton(editor->view(), "Export"));
-    settle(1);
-    auto sheet = std::dynamic_pointer_cast<ExportViewController>(topPresented());
+    auto sheet = presented<ExportViewController>();
     ASSERT_TRUE(sheet);
     tap(sheet->tabs[1]); // a live photo: a still and a movie
     tap(sheet->saveButton.lock());

@@ -82,7 +82,7 @@ TEST_F(MinimumWindowTest, EveryScreenKeepsItsControlsApartInTheSmallestWindow) {
     start();
     auto window = delegate->window();
     ui::transitionWindowToSize(*window, {150, 250});
-    settle(0.5);
+    waitFor([&] { return window->bounds().size == ui::kMinimumWindowSize; }, 20);
     ASSERT_EQ(window->bounds().size, ui::kMinimumWindowSize) << "a resize below the minimum stops at it";
     const double height = window->bounds().size.height;
 
@@ -93,7 +93,8 @@ TEST_F(MinimumWindowTest, EveryScreenKeepsItsControlsApartInTheSmallestWindow) {
     std::weak_ptr<LayersAddViewController> addMenu;
     auto editorScreen = [&]() -> std::shared_ptr<ui::View> {
         // The canvas keeps most of the window between the bars.
-        EXPECT_GE(editor->middleContainer.lock()->frame().size.height, height / 2);
+        auto middle = editor->middleContainer.lock();
+        EXPECT_TRUE(middle && middle->frame().size.height >= height / 2);
         return editor->view();
     };
     struct Screen {
@@ -104,7 +105,11 @@ TEST_F(MinimumWindowTest, EveryScreenKeepsItsControlsApartInTheSmallestWindow) {
         {"browser", [&] { return browser->view(); }},
         {"about",
          [&]() -> std::shared_ptr<ui::View> {
-             tap(findView<HomeProjectHeader>(browser->view())->aboutButton());
+             std::shared_ptr<HomeProjectHeader> header;
+             waitFor([&] { return (header = findView<HomeProjectHeader>(browser->view())) != nullptr; });
+             if (!header)
+                 return nullptr;
+             tap(header->aboutButton());
              auto about = presented<AboutViewController>();
              return about ? about->view() : nullptr;
          }},
@@ -115,35 +120,34 @@ TEST_F(MinimumWindowTest, EveryScreenKeepsItsControlsApartInTheSmallestWindow) {
              window->sendTouches({{1, ui::TouchPhase::ended, {ui::kMinimumWindowSize.width - 4, 200}}});
              waitFor([&] { return !root->presentedViewController(); });
              tap(browser->newView.lock());
-             settle(0.5);
-             return browser->view();
+             return sourcePanel(*browser) && animationsEnd() ? browser->view() : nullptr;
          }},
         {"crop",
          [&]() -> std::shared_ptr<ui::View> {
-             tap(browser->sourceView.lock()->tiles()[3]);
+             auto panel = sourcePanel(*browser);
+             if (!panel)
+                 return nullptr;
+             tap(panel->tiles()[3]);
              crop = presented<CropViewController>();
-             settle(1);
-             return crop ? crop->view() : nullptr;
+             return crop && animationsEnd() ? crop->view() : nullptr;
          }},
         {"crop-templates",
          [&] {
              tap(crop->cropSegment->templatesButton.lock());
-             return crop->view();
+             return animationsEnd() ? crop->view() : nullptr;
          }},
         {"editor-blank",
          [&]() -> std::shared_ptr<ui::View> {
              tap(findButton(crop->view(), "Done"));
-             waitFor([&] { return child<EditorViewController>() != nullptr; });
-             settle(2);
-             editor = child<EditorViewController>();
-             return editor ? editorScreen() : nullptr;
+             editor = openedEditor();
+             return editor && animationsEnd() ? editorScreen() : nullptr;
          }},
         {"add-layer-menu",
          [&]() -> std::shared_ptr<ui::View> {
              tap(editor->layersMenu->addButtonContainer.lock());
              auto menu = presented<LayersAddViewController>();
              addMenu = menu;
-             return menu ? menu->view() : nullptr;
+             return menu && animationsEnd() ? menu->view() : nullptr;
          }},
         {"editor-animate",
          [&]() -> std::shared_ptr<ui::View> {
@@ -159,32 +163,42 @@ TEST_F(MinimumWindowTest, EveryScreenKeepsItsControlsApartInTheSmallestWindow) {
              auto picker = presented<photos::ImagePickerController>();
              if (!picker || !picker->pick(photo))
                  return nullptr;
-             waitFor([&] { return root->projectController->selectedLayer && !topPresented(); });
-             settle(2);
-             return editorScreen();
+             // The picked layer selected, with its tool menu and the tool on the canvas.
+             const bool added = waitFor([&] {
+                 auto host = editor->canvasHost();
+                 return root->projectController->selectedLayer && !topPresented() && host &&
+                        host->editControllerKind() == EditControllerKind::displace;
+             });
+             return added && animationsEnd() ? editorScreen() : nullptr;
          }},
         {"editor-mix",
          [&] {
              tap(editor->menu->menuSegment->mixButton.lock());
-             return editorScreen();
+             waitFor([&] { return editor->menu->currentMenuKind() == MenuBar::Menu::mix; });
+             return animationsEnd() ? editorScreen() : nullptr;
          }},
         {"editor-adjust",
          [&] {
              tap(editor->menu->menuSegment->adjustButton.lock());
-             return editorScreen();
+             waitFor([&] { return editor->menu->currentMenuKind() == MenuBar::Menu::adjustment; });
+             return animationsEnd() ? editorScreen() : nullptr;
          }},
         {"editor-layers",
          [&] {
+             // The strip goes a turn after the button changes.
+             const bool wasVisible = editor->menu->visibleLayers;
              tap(editor->menu->layersButton.lock());
-             settle(1);
-             return editorScreen();
+             const bool toggled = waitFor([&] {
+                 const bool stripShown = editor->layersMenu && editor->layersMenu->parent();
+                 return editor->menu->visibleLayers != wasVisible && stripShown == !wasVisible;
+             });
+             return toggled && animationsEnd() ? editorScreen() : nullptr;
          }},
         {"export",
          [&]() -> std::shared_ptr<ui::View> {
              tap(findButton(editor->view(), "Export"));
              auto sheet = presented<ExportViewController>();
-             settle(0.5);
-             return sheet ? sheet->view() : nullptr;
+             return sheet && animationsEnd() ? sheet->view() : nullptr;
          }},
     };
     for (const auto& screen : screens) {

@@ -103,7 +103,7 @@ TEST_F(RootControllerTest, AMatchingKeyReopensThatProjectWithoutABrowser) {
 TEST_F(RootControllerTest, AGpuWithoutTheNeededFeaturesGetsAnAlertWithNoWayOut) {
     gpu::CapabilityProbe::setOverrideForTesting([] { return false; });
     launch();
-    foundation::RunLoop::main().runFor(foundation::durationFromSeconds(1));
+    foundation::RunLoop::main().runUntil([&] { return root->presentedViewController() != nullptr; }, 30);
     auto alert = std::dynamic_pointer_cast<ui::AlertController>(root->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title, "Not supported");

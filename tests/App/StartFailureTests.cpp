@@ -22,6 +22,9 @@
 #include "platform/ui/SDLHost.h"
 #include "tests/Model/ModelTestSupport.h"
 
+// Last: its X11 macros would clash with names in the headers above.
+#include "AppStartTest.h"
+
 using namespace quorbel;
 
 namespace {
@@ -236,6 +239,7 @@ TEST_F(DesktopStartTest, AStoreThatCannotBeOpenedEndsTheStartBeforeAnyWindowIsTr
 TEST(StartRefusal, ATerminationSignalEndsTheStartWhileItsMessageWindowIsShown) {
     if (!ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -245,10 +249,17 @@ TEST(StartRefusal, ATerminationSignalEndsTheStartWhileItsMessageWindowIsShown) {
         const auto refusal = StartRefusal::noWindow("no Vulkan device", true);
         std::_Exit(refusal.present() == StartRefusal::kNoWindowStatus ? 20 : 21);
     }
+    // The window is up, waiting for its OK.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (apptest::descendantsOf(child).empty() && std::chrono::steady_clock::now() < deadline)
+    bool shown = false;
+    while (!(shown = !apptest::descendantsOf(child).empty() && messageWindows.shown()) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window is up, waiting for its OK
+    if (!shown) {
+        kill(-child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the message window never came up";
+    }
     kill(child, SIGTERM);
     int status = 0;
     pid_t ended = 0;

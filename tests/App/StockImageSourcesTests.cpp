@@ -79,9 +79,9 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
     auto browser = child<HomeProjectsViewController>();
     ASSERT_TRUE(browser);
     tap(browser->newView.lock());
-    settle(0.5);
-    ASSERT_TRUE(browser->sourceView.lock());
-    tap(browser->sourceView.lock()->tiles()[2]);
+    auto panel = sourcePanel(*browser);
+    ASSERT_TRUE(panel);
+    tap(panel->tiles()[2]);
     auto picker = presented<PixabayPhotoPicker>();
     ASSERT_TRUE(picker) << "the Pixabay tile opens the search screen";
     auto search = picker->photoPickerViewController;
@@ -97,7 +97,6 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
     ASSERT_EQ(params.count("q"), 1u);
     EXPECT_EQ(params.find("q")->second, "harbour");
     EXPECT_EQ(params.find("key")->second, "loopback-key");
-    settle(1);
     snapshot("1-search-results.png");
 
     // The picked result downloads, and its crop screen's Done opens the editor on the new project.
@@ -105,11 +104,9 @@ TEST_F(StockImageSourcesTest, SearchedImageBecomesTheFirstLayerOfANewProject) {
     auto crop = presented<CropViewController>();
     ASSERT_TRUE(crop) << "the download ends on the crop screen";
     EXPECT_EQ(server.requestCount("/large.jpg"), 1);
-    settle(1);
     snapshot("2-crop-downloaded.png");
     tap(apptest::findButton(crop->view(), "Done"));
-    ASSERT_TRUE(waitFor([&] { return child<EditorViewController>() != nullptr; }));
-    settle(1);
+    ASSERT_TRUE(openedEditor());
     ASSERT_TRUE(root->projectController);
     const auto layers = root->projectController->model->layers();
     ASSERT_FALSE(layers.empty());
@@ -143,7 +140,6 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
             return nullptr;
         auto screen = picker->photosViewController();
         waitFor([&] { return screen->photos().size() == 2; });
-        settle(1);
         return screen;
     };
 
@@ -163,9 +159,10 @@ TEST_F(StockImageSourcesTest, UnsplashRowAddsThePickedPhotoAndAFailedDownloadAdd
     screen = openPicker();
     ASSERT_TRUE(screen);
     tapCell(screen->collectionView(), 0);
-    ASSERT_TRUE(waitFor([&] { return controller->model->layers().size() == layersBefore + 1; }));
-    settle(1);
-    EXPECT_FALSE(topPresented());
+    ASSERT_TRUE(waitFor([&] {
+        return controller->model->layers().size() == layersBefore + 1 && !topPresented() &&
+               controller->selectedLayer;
+    })) << "the photo becomes the selected layer and the picker goes";
     auto added = controller->selectedLayer;
     ASSERT_TRUE(added);
     EXPECT_EQ(added, controller->model->layers().back()) << "the new layer is on top and selected";
@@ -212,12 +209,12 @@ TEST_F(StockImageSourcesTest, FailedSearchesSaySoOnBothPathsAndTheCloseButtonSti
 
     // From the new-project panel.
     tap(browser->newView.lock());
-    settle(0.5);
-    ASSERT_TRUE(browser->sourceView.lock());
-    tap(browser->sourceView.lock()->tiles()[2]);
+    auto panel = sourcePanel(*browser);
+    ASSERT_TRUE(panel);
+    tap(panel->tiles()[2]);
     searchPixabay(presented<PixabayPhotoPicker>(), "6-new-project-pixabay-failed");
-    ASSERT_TRUE(browser->sourceView.lock()) << "the panel stays open for another choice";
-    tap(browser->sourceView.lock()->tiles()[1]);
+    ASSERT_EQ(browser->sourceView.lock(), panel) << "the panel stays open for another choice";
+    tap(panel->tiles()[1]);
     auto stock = presented<UnsplashPhotoPicker>();
     ASSERT_TRUE(stock);
     expectToldAndClose(stock, stock->photosViewController()->messageLabel(), "Cancel",
@@ -225,7 +222,8 @@ TEST_F(StockImageSourcesTest, FailedSearchesSaySoOnBothPathsAndTheCloseButtonSti
 
     // From the add-layer menu.
     tap(browser->sourceOverlay());
-    settle(0.5);
+    panel.reset();
+    ASSERT_TRUE(waitFor([&] { return !browser->sourceView.lock(); })) << "the panel stays";
     auto editor = openBlankProject();
     ASSERT_TRUE(editor);
     openAddLayerRow(editor, "Pixabay");
@@ -267,7 +265,6 @@ TEST_F(StockImageSourcesTest, BadNamesKeepTheirPageAndALongProfileLinkThatCannot
     const std::string replacement = "\xEF\xBF\xBD";
     EXPECT_EQ(screen->photos()[0].user.name, "Ann" + replacement);
     EXPECT_EQ(screen->photos()[1].user.name, "Bo " + replacement);
-    settle(1);
     snapshot("10-stock-photos-bad-names.png");
 
     screen->collectionView()->layoutIfNeeded();

@@ -35,9 +35,15 @@ protected:
             return nullptr;
         AppNotification::center()->post(AppNotification::UI::menuLayersAdd,
                                         modeltest::patternImage(540, 960, 3));
-        waitFor([&] { return root->projectController->selectedLayer != nullptr; });
-        settle(1);
-        return editor;
+        // Strokes paint once the new layer is selected, its node built and the displacement tool on it.
+        const bool ready = waitFor([&] {
+            auto layer = root->projectController->selectedLayer;
+            auto host = editor->canvasHost();
+            return layer && layer->id() && host && host->hasLayerModel(*layer->id()) &&
+                   host->editControllerKind() == EditControllerKind::displace;
+        });
+        EXPECT_TRUE(ready) << "the added layer never takes strokes";
+        return ready ? editor : nullptr;
     }
     // Presses the mouse on the canvas and drags across it without letting go (points on the canvas view).
     void pressAndDrag(EditorViewController& editor, ui::Point fromOnCanvas = {80, 200},
@@ -160,8 +166,9 @@ TEST_F(WorkKeptTest, ASaveAfterRestThatFailsShowsANoticeOverTheCanvasThatStillTa
     for (double width : {375.0, 320.0}) {
         SCOPED_TRACE(width);
         ui::transitionWindowToSize(*delegate->window(), {width, 667});
-        settle(0.5);
+        waitFor([&] { return delegate->window()->bounds().size.width == width; }, 20);
         ASSERT_EQ(delegate->window()->bounds().size.width, width);
+        delegate->window()->layoutIfNeeded();
         // Under the top bar, within the window, tall enough for every line of its message.
         const auto frame = notice->convert(notice->bounds(), nullptr);
         EXPECT_GE(

@@ -98,6 +98,26 @@ TEST(WhatsNewPageTest, PageIsTheWholePagesScrolledPastAndNothingWithoutWidth) {
 
 class InfoScreensTest : public hometest::HomeScreenTest {};
 
+// Quitting with About on screen lets the window go, and with it the GPU objects it draws with: the panel's
+// presentation remembers where the slid screen came from without holding the window.
+TEST_F(InfoScreensTest, AWindowLeftWithAboutOnScreenIsReleased) {
+    (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
+    auto browser = HomeProjectsViewController::make();
+    show(browser);
+    auto about = AboutViewController::make();
+    browser->present(about, true);
+    settle(1);
+    ASSERT_EQ(browser->presentedViewController(), about);
+    std::weak_ptr<ui::Window> window = window_;
+    std::weak_ptr<ui::ViewController> presented = about;
+    about.reset();
+    browser.reset();
+    window_.reset();
+    drain();
+    EXPECT_TRUE(window.expired()) << "the window outlives its last owner";
+    EXPECT_TRUE(presented.expired()) << "the about panel outlives its window";
+}
+
 TEST_F(InfoScreensTest, AboutSlidesTheBrowserAsideAndATapRightOfThePanelBringsItBack) {
     (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
     auto browser = HomeProjectsViewController::make();

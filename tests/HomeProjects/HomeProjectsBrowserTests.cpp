@@ -494,21 +494,27 @@ TEST_F(BrowserTest, ADamagedPhotoSaysItCannotBeOpenedAndAnotherCanStillBePicked)
         auto tile = photos::testing::pickerTile(*picker, damaged);
         ASSERT_TRUE(tile) << damaged;
         tap(tile);
-        settle(1);
-        auto alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+        // The photo is read off the main thread; its alert comes when the read fails.
+        std::shared_ptr<ui::AlertController> alert;
+        waitFor([&] {
+            alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
+            return alert && !alert->isBeingPresented();
+        });
         ASSERT_TRUE(alert) << damaged << " is not ignored";
         EXPECT_EQ(alert->title, "Cannot Open Photo");
         if (std::string(damaged) == "truncated.jpg")
             snapshot("home-damaged-photo-alert.png");
         ASSERT_EQ(alert->actions().size(), 1u);
         tap(alert->buttonForAction(alert->actions()[0]));
-        settle(1);
-        EXPECT_FALSE(picker->presentedViewController()) << damaged;
+        EXPECT_TRUE(waitFor([&] { return !picker->presentedViewController(); })) << damaged;
         EXPECT_EQ(browser->presentedViewController(), picker) << "the picker stays for another choice";
     }
     tap(photos::testing::pickerTile(*picker, "good.jpg"));
-    settle(2);
-    auto crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+    std::shared_ptr<CropViewController> crop;
+    waitFor([&] {
+        crop = std::dynamic_pointer_cast<CropViewController>(browser->presentedViewController());
+        return crop && !crop->isBeingPresented();
+    });
     ASSERT_TRUE(crop) << "a good photo still opens the crop screen";
     ASSERT_TRUE(crop->image);
     EXPECT_EQ(crop->image->width(), 640);

@@ -184,7 +184,8 @@ TEST_F(CropViewControllerTests, ARatioEntryKeepsItsRatioWhereverItsWindowIsMoved
             };
             moveOrResize({-37, 23});
             ui::transitionWindowToSize(*window_, larger);
-            settle(0.1);
+            ASSERT_TRUE(runUntil([] { return !ui::AnimationSystem::shared().hasRunningAnimations(); }, 30));
+            window_->layoutIfNeeded();
             moveOrResize({29, -41});
 
             // The window in output pixels, as the photo is shown (clamped to 2000 on its longer side).
@@ -293,7 +294,7 @@ TEST_F(CropViewControllerTests, EachListOpensAtItsFirstEntryWhereverTheOtherWasS
                             static_cast<const ui::View*>(nullptr));
         window_->sendTouches({{1, ui::TouchPhase::began, at}});
         window_->sendTouches({{1, ui::TouchPhase::ended, at}});
-        settle(0.1);
+        ASSERT_TRUE(runUntil([] { return !ui::AnimationSystem::shared().hasRunningAnimations(); }, 30));
         crop->view()->layoutIfNeeded();
     };
     for (auto next : {crop->cropSegment->templatesButton.lock(), crop->cropSegment->ratiosButton.lock()}) {

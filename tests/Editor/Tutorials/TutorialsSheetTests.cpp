@@ -153,8 +153,10 @@ TEST_F(TutorialsSheetTest, HelpPageAsksForAnImageThenTheSheetClosesInOrder) {
     EXPECT_EQ(server.requestCount("/picture.png"), 1);
     ASSERT_TRUE(runUntil([&] { return !sheet->presentedViewController(); })) << "the download screen stays";
     ASSERT_TRUE(runUntil([&] { return sheet->webView && sheet->webView->framesReceived() > 0; }));
-    wait(2.5); // the page's last frames
-    EXPECT_FALSE(sheet->activityIndicator.lock() && sheet->activityIndicator.lock()->superview());
+    EXPECT_TRUE(runUntil([&] {
+        auto indicator = sheet->activityIndicator.lock();
+        return !(indicator && indicator->superview());
+    })) << "the indicator outlives the load";
     window_->setNeedsRedraw();
     auto image = window_->snapshot();
     ASSERT_TRUE(image);
@@ -177,9 +179,9 @@ TEST_F(TutorialsSheetTest, AnUnreachableHelpSiteIsToldInTheSheetsOwnWords) {
     auto sheet = TutorialsViewController::make();
     host->present(sheet, true);
     ASSERT_TRUE(runUntil([&] { return sheet->loadFailureLabel() != nullptr; }, 60));
-    wait(1);
     auto label = sheet->loadFailureLabel();
-    EXPECT_TRUE(label->window());
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(runUntil([&] { return label->window() && !sheet->isBeingPresented(); }, 30));
     EXPECT_FALSE(label->isHidden());
     EXPECT_FALSE(label->text().empty());
     for (const char* engineWords : {"Error", "resolving", "Could not connect", "refused", "127.0.0.1"})
@@ -260,8 +262,11 @@ TEST_F(TutorialsSheetTest, AddressesThatCannotBeFetchedOpenNoDownloadScreen) {
 TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
     auto sheet = TutorialsViewController::make();
     host->present(sheet, true);
-    wait(1);
+    ASSERT_TRUE(runUntil([&] {
+        return host->presentedViewController() == sheet && !sheet->isBeingPresented();
+    })) << "the sheet never arrives";
     auto container = sheet->container.lock();
+    ASSERT_TRUE(container);
     for (auto phase :
          {ui::TouchPhase::began, ui::TouchPhase::moved, ui::TouchPhase::moved, ui::TouchPhase::ended})
         window_->sendTouches({{1, phase, {187, phase == ui::TouchPhase::began ? 40.0 : 10.0}}});
