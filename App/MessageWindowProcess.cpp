@@ -35,9 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
 // The window's process ends with this status when the window could not be shown, after saying why.
 constexpr int kNotShownStatus = 3;
-// ... and with these when a process of its own (SDL's window, zenity) was stopped, or ended by signal n
-// (kOwnProcessSignalled + n): killed from outside, or crashed.
-constexpr int kOwnProcessStopped = 4;
+// ... and with these when a process of its own (SDL's window, zenity) was stopped by signal n
+// (kOwnProcessStopped + n), or ended by signal n (kOwnProcessSignalled + n): killed from outside, or crashed.
+constexpr int kOwnProcessStopped = 32;
 constexpr int kOwnProcessSignalled = 64;
 // A window that could not be shown is tried again until this long after the first try.
 constexpr auto kRetryFor = std::chrono::seconds(5);
@@ -45,9 +45,12 @@ constexpr auto kRetryPause = std::chrono::milliseconds(200);
 // A window not on screen this long after its process started is given up, with its group.
 constexpr auto kShowWithin = std::chrono::seconds(10);
 constexpr auto kLookEvery = std::chrono::milliseconds(50);
-// What the window's process tells the start as it goes: the display answered, the window is on screen.
+// What the window's process tells the start as it goes: the display answered, the window is on screen,
+// and, as its last word, that signal n (kEndedBy + n) from outside ends it. Its own ending takes its whole
+// group, itself first: its end alone would name SIGKILL.
 constexpr char kConnected = 'c';
 constexpr char kShown = 's';
+constexpr unsigned char kEndedBy = 0x80;
 // In the window's process: where it tells the start (see useOwnFiles).
 constexpr int kProgressDescriptor = 3;
 
@@ -68,15 +71,17 @@ void endWindowAndStart(int signal) {
     ::raise(signal);
 }
 
-// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it. In
-// SDL's process, which inherits it, the signal does what it does by default; the window's process sees that
-// end and goes with the group.
+// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it, once
+// the start is told which signal ended it. In SDL's process, which inherits it, the signal does what it does
+// by default; the window's process sees that end and goes with the group.
 void endWindowGroup(int signal) {
     if (const pid_t group = gOwnGroup; group > 0 && group != ::getpid()) {
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
+    const auto endedBy = static_cast<char>(kEndedBy + signal);
+    (void)!::write(kProgressDescriptor, &endedBy, 1);
     if (const pid_t group = gOwnGroup; group > 0)
         ::kill(-group, SIGKILL);
     ::_exit(1);
@@ -89,7 +94,7 @@ void ownProcessEnded(int, siginfo_t* info, void*) {
     if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED)
         ::_exit(kOwnProcessSignalled + info->si_status);
     if (info->si_code == CLD_STOPPED)
-        ::_exit(kOwnProcessStopped);
+        ::_exit(kOwnProcessStopped + info->si_status);
 }
 
 sigset_t endingSignals() {
@@ -160,6 +165,16 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// A server that turned this process's connection away may take SDL's and then never answer it, and a window
+// shown there could not be seen from here: SDL is not to ask the X display `display`. Only zenity's window
+// on a Wayland display named too is left; without one the window cannot be shown.
+void avoidX11(const std::string& display) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!wayland || !*wayland)
+        notShown("cannot connect to the display " + display);
+    ::unsetenv("DISPLAY");
+}
+
 // Tells the start once the sighting sees the window, looking until `stop`.
 void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>& stop) {
     while (!stop) {
@@ -190,8 +205,9 @@ void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>&
     if (::getppid() != start)
         ::_exit(1);
     watchOwnProcesses();
-    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    // Before the ending signals come in: their handler tells the start through the progress descriptor.
     useOwnFiles(output, progress);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 
     // An X server resets when its last client leaves, and a window opening then fails. A connection of the
     // window's own, held while SDL's process opens the window, keeps the server from resetting meanwhile;
@@ -206,6 +222,8 @@ void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>&
         held.reset(::XOpenDisplay(display.c_str()));
         if (held)
             ::XSync(held.get(), False);
+        else
+            avoidX11(display);
     }
     tellStart(kConnected);
     // What is there already is taken before SDL is asked, so that its window is new however soon it shows.
@@ -254,11 +272,29 @@ struct Watched {
     siginfo_t ended{}; // its end or stop; no process when it was given up
     bool connected = false;
     bool shown = false;
+    int endedBy = 0; // the signal from outside that it said ends it, if any
 };
 
+// Takes what the window's process has told so far, without waiting; false once it tells nothing more.
+bool takeSteps(int progress, Watched& watched) {
+    unsigned char steps[8];
+    for (;;) {
+        const ssize_t got = ::read(progress, steps, sizeof steps);
+        if (got <= 0)
+            return got < 0 && (errno == EAGAIN || errno == EINTR);
+        for (ssize_t i = 0; i < got; ++i) {
+            watched.connected = watched.connected || steps[i] == kConnected;
+            watched.shown = watched.shown || steps[i] == kShown;
+            if (steps[i] > kEndedBy)
+                watched.endedBy = steps[i] - kEndedBy;
+        }
+    }
+}
+
 // Waits until the window's process ends or is stopped (nothing else would end a stopped one), or until its
-// window is late. What it writes is read only to keep room in the pipe, so that it never waits to write:
-// what it says last is read once it has ended. It is left unreaped: its group id stays its own.
+// window is late; what it told by then counts, however late it is read. What it writes is read only to keep
+// room in the pipe, so that it never waits to write: what it says last is read once it has ended. It is left
+// unreaped: its group id stays its own.
 Watched awaitWindow(pid_t window, int output, int progress, std::string& said) {
     const auto late = Clock::now() + kShowWithin;
     const int capacity = ::fcntl(output, F_GETPIPE_SZ);
@@ -271,21 +307,16 @@ Watched awaitWindow(pid_t window, int output, int progress, std::string& said) {
                 continue;
             return watched; // not a child of this process: cannot happen
         }
-        if (info.si_pid == window || (!watched.shown && Clock::now() >= late))
+        if (info.si_pid == window)
+            return watched;
+        if (telling.fd >= 0 && !takeSteps(progress, watched))
+            telling.fd = -1; // it tells nothing more; its end is still looked for
+        if (!watched.shown && Clock::now() >= late)
             return watched;
         int pending = 0;
         if (::ioctl(output, FIONREAD, &pending) == 0 && pending >= capacity / 2)
             (void)readAvailable(output, said);
-        if (::poll(&telling, 1, static_cast<int>(kLookEvery.count())) <= 0)
-            continue;
-        char steps[8];
-        const ssize_t got = ::read(progress, steps, sizeof steps);
-        if (got == 0)
-            telling.fd = -1; // it tells nothing more; its end is still looked for
-        for (ssize_t i = 0; i < got; ++i) {
-            watched.connected = watched.connected || steps[i] == kConnected;
-            watched.shown = watched.shown || steps[i] == kShown;
-        }
+        ::poll(&telling, 1, static_cast<int>(kLookEvery.count()));
     }
 }
 
@@ -311,6 +342,11 @@ std::string endedBy(int signal) {
     return "the message window was ended by " + signalName(signal);
 }
 
+// A stopped window would stay on screen, frozen: it goes like one ended from outside.
+std::string stoppedBy(int signal) {
+    return "the message window was stopped (" + signalName(signal) + ")";
+}
+
 // What became of one window.
 struct Attempt {
     enum class Outcome {
@@ -332,15 +368,28 @@ Attempt outcomeOf(const Watched& watched, const std::string& said) {
         return {Attempt::Outcome::late,
                 "it did not appear within " + std::to_string(kShowWithin.count()) + " s"};
     }
-    if (ended.si_code == CLD_EXITED && ended.si_status == 0)
-        return {Attempt::Outcome::closed, {}};
-    if (ended.si_code == CLD_EXITED && ended.si_status == kNotShownStatus)
-        return {Attempt::Outcome::notShown, lastLine(said)};
-    if (ended.si_code == CLD_EXITED && ended.si_status > kOwnProcessSignalled)
-        return {Attempt::Outcome::ended, endedBy(ended.si_status - kOwnProcessSignalled)};
-    if (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED)
-        return {Attempt::Outcome::ended, endedBy(ended.si_status)};
-    return {Attempt::Outcome::ended, {}};
+    if (watched.endedBy != 0)
+        return {Attempt::Outcome::ended, endedBy(watched.endedBy)};
+    const int status = ended.si_status;
+    switch (ended.si_code) {
+    case CLD_EXITED:
+        if (status == 0)
+            return {Attempt::Outcome::closed, {}};
+        if (status == kNotShownStatus)
+            return {Attempt::Outcome::notShown, lastLine(said)};
+        if (status > kOwnProcessSignalled)
+            return {Attempt::Outcome::ended, endedBy(status - kOwnProcessSignalled)};
+        if (status > kOwnProcessStopped)
+            return {Attempt::Outcome::ended, stoppedBy(status - kOwnProcessStopped)};
+        return {Attempt::Outcome::ended, {}};
+    case CLD_KILLED:
+    case CLD_DUMPED:
+        return {Attempt::Outcome::ended, endedBy(status)};
+    case CLD_STOPPED:
+        return {Attempt::Outcome::ended, stoppedBy(status)};
+    default:
+        return {Attempt::Outcome::ended, {}};
+    }
 }
 
 // Shows the window from a new process group and waits for it; the ending signals are handled. `mask` is
@@ -380,7 +429,7 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     }
 
     std::string said;
-    const Watched watched = awaitWindow(window, output[0], progress[0], said);
+    Watched watched = awaitWindow(window, output[0], progress[0], said);
     // However the window's process ended, its group goes too (SDL's own process with the window on screen,
     // a zenity it started); its leader is not reaped yet, so the group cannot be another's. A signal from
     // here on finds no group to end.
@@ -389,6 +438,7 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     while (::waitpid(window, nullptr, 0) < 0 && errno == EINTR) {
     }
     (void)readAvailable(output[0], said);
+    (void)takeSteps(progress[0], watched); // its last word, told as it ended
     ::close(output[0]);
     ::close(progress[0]);
     return outcomeOf(watched, said);

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace quorbel::ui {
 
@@ -87,24 +93,76 @@ Connection connectLocally(const std::string& number, Clock::time_point deadline)
     }
 }
 
+// One address a name was found at.
+struct Address {
+    int family = 0;
+    int type = 0;
+    int protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// A lookup of a name, shared by whoever waits for it and the thread that makes it.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::vector<Address> found;
+};
+
+void lookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::vector<Address> found;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) == 0) {
+        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+            if (entry->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            Address address{entry->ai_family, entry->ai_socktype, entry->ai_protocol, {}, entry->ai_addrlen};
+            std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
+            found.push_back(address);
+        }
+        ::freeaddrinfo(list);
+    }
+    const std::lock_guard locked(lookup->lock);
+    lookup->found = std::move(found);
+    lookup->done = true;
+    lookup->finished.notify_all();
+}
+
+// The addresses of `host` for `port`; none when it cannot be found, or when the lookup, which has no limit
+// of its own (a name server that never answers), has not ended by the deadline: it is then left to end by
+// itself on its thread.
+std::optional<std::vector<Address>> addressesOf(const std::string& host, const std::string& port,
+                                                Clock::time_point deadline) {
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread(&lookUp, lookup, host, port).detach();
+    } catch (const std::system_error&) {
+        return std::vector<Address>{}; // no thread to look it up on: as a name not found
+    }
+    std::unique_lock locked(lookup->lock);
+    if (!lookup->finished.wait_until(locked, deadline, [&lookup] { return lookup->done; }))
+        return std::nullopt;
+    return std::move(lookup->found);
+}
+
 // A TCP connection to display `number` on `host` (port 6000 + number).
 Connection connectOverNetwork(const std::string& host, const std::string& number,
                               Clock::time_point deadline) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(6000 + std::stoi(number));
-    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
-        return {};
+    const auto addresses = addressesOf(host, std::to_string(6000 + std::stoi(number)), deadline);
+    if (!addresses)
+        return {-1, DisplayProbe::Outcome::silent};
     Connection result;
-    for (const addrinfo* address = found; address && result.descriptor < 0; address = address->ai_next) {
+    for (const Address& address : *addresses) {
         const int descriptor =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::socket(address.family, address.type | SOCK_CLOEXEC | SOCK_NONBLOCK, address.protocol);
         if (descriptor < 0)
             continue;
         int error = 0;
         socklen_t size = sizeof error;
-        if (::connect(descriptor, address->ai_addr, address->ai_addrlen) != 0) {
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
             if (errno != EINPROGRESS) {
                 ::close(descriptor);
                 continue;
@@ -120,8 +178,8 @@ Connection connectOverNetwork(const std::string& host, const std::string& number
             }
         }
         result.descriptor = descriptor;
+        break;
     }
-    ::freeaddrinfo(found);
     return result;
 }
 

@@ -20,10 +20,12 @@ public:
     enum class Outcome {
         answered,     // the server replied (its set-up accepted or refused) or closed the connection
         notListening, // nothing takes connections there
-        silent,       // connected, or waiting for room, yet no reply came before the deadline
+        silent,       // connected, or waiting for room or for its host's address, yet no reply came before
+                      // the deadline
     };
 
-    // Sends the set-up to the X display `display` (as DISPLAY names it: ":0", "unix:0.1", "host:10.0").
+    // Sends the set-up to the X display `display` (as DISPLAY names it: ":0", "unix:0.1", "host:10.0"). The
+    // deadline also bounds the lookup of a network display's host name.
     [[nodiscard]] static DisplayProbe x11(const std::string& display, std::chrono::milliseconds deadline);
 
     Outcome outcome() const { return outcome_; }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/MessageWindowSighting.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "PrivateDisplay.h"
@@ -346,6 +347,46 @@ TEST_F(MessageWindowTest, AWindowNotShownInTimeIsGivenUpWithItsGroupAndTheReason
     EXPECT_TRUE(std::all_of(window.begin(), window.end(), apptest::hasEnded));
 }
 
+// A display that answered the start's check, turned the window's own connection away and then said nothing
+// more: that connection's failure is no window shown, and SDL's own connection, which would wait without
+// limit, is not made.
+TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsShown) {
+    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
+        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
+    ASSERT_TRUE(xServer.listening());
+    const auto answer = quorbel::testing::xSetUpRefusal("No protocol specified");
+    xServer.serveEveryone([&answer](int connection, int place) {
+        if (place == 0 && LocalListener::receivedSetUp(connection))
+            (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        return place != 1;
+    });
+    environment_->setVariable("DISPLAY", x.name());
+    environment_->setVariable("WAYLAND_DISPLAY", std::nullopt);
+    const auto errors = home_ / "errors.txt";
+    const auto started = std::chrono::steady_clock::now();
+    child_ = startApp({}, errors);
+    ASSERT_GT(child_, 0);
+
+    const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (!ended) {
+        for (const pid_t window : quorbel::foundation::childProcesses(child_))
+            ::kill(-window, SIGKILL);
+        ::kill(child_, SIGKILL);
+    }
+    ASSERT_TRUE(ended) << "the start waited for the window without limit";
+    child_ = -1;
+    EXPECT_LT(took, std::chrono::seconds(15));
+    const auto printed = read(errors);
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus) << printed;
+    EXPECT_EQ(printed, "quorbel: already running for this home folder\n"
+                       "quorbel: the message window could not be shown: the display " +
+                           x.name() + " does not answer\n");
+}
+
 // zenity's window, on a display the window's process cannot look at, ended from outside or by a crash:
 // said, and not tried again.
 TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
@@ -360,6 +401,7 @@ TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
         {SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
         {SIGTERM, "quorbel: the message window was ended by SIGTERM\n"},
         {SIGSEGV, "quorbel: the message window crashed (SIGSEGV)\n"},
+        {SIGSTOP, "quorbel: the message window was stopped (SIGSTOP)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
@@ -430,6 +472,44 @@ protected:
     std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
 };
 
+// A top-level window titled "Quorbel", mapped on `display` (an X connection of the test's own).
+::Window mapTitledWindow(Display* display) {
+    const ::Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 60, 0, 0, 0xFFFFFF);
+    XStoreName(display, window, "Quorbel");
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// A first instance's window, or any other "Quorbel" on screen before the message window was asked for, is not
+// the message window: counted, it would stand for a window that never shows.
+TEST_F(MessageWindowProcessTest, TheSightingCountsOnlyAWindowThatCameAfterItBegan) {
+    const std::unique_ptr<Display, int (*)(Display*)> shower(XOpenDisplay(display_.name().c_str()),
+                                                             &XCloseDisplay);
+    const std::unique_ptr<Display, int (*)(Display*)> looker(XOpenDisplay(display_.name().c_str()),
+                                                             &XCloseDisplay);
+    ASSERT_TRUE(shower && looker);
+    const auto viewable = [&](::Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(looker.get(), window, &attributes) && attributes.map_state == IsViewable;
+    };
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return condition();
+    };
+    const ::Window before = mapTitledWindow(shower.get());
+    ASSERT_TRUE(waitFor([&] { return viewable(before); }));
+
+    const MessageWindowSighting sighting(looker.get(), "Quorbel");
+    EXPECT_FALSE(sighting.seen()) << "a window that was there before counted";
+    const ::Window after = mapTitledWindow(shower.get());
+    ASSERT_TRUE(waitFor([&] { return viewable(after); }));
+    EXPECT_TRUE(waitFor([&] { return sighting.seen(); })) << "the new window was not seen";
+}
+
 // The time a window has to show is not the time a person has to read it.
 TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow) {
     if (!quorbel::ui::SDLHost::displayAvailable())
@@ -453,7 +533,12 @@ TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow
     ASSERT_TRUE(ended);
     child_ = -1;
     EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
-    EXPECT_TRUE(std::all_of(group.begin(), group.end(), apptest::hasEnded));
+    // Killed as the start ended, the group's processes end once the system gets to them.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto groupGone = [&] { return std::all_of(group.begin(), group.end(), apptest::hasEnded); };
+    while (!groupGone() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(groupGone());
 }
 
 TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoesWithItsWholeGroupForGood) {
@@ -467,10 +552,15 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
         const char* name;
         bool sdlsOwn; // the process SDL forked to show the window, not the window's process
         int signal;
-        std::optional<std::string> said;
+        std::string said;
     } cases[] = {
         {"the window's process killed", false, SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
-        {"the window's process stopped", false, SIGSTOP, std::nullopt},
+        {"the window's process terminated", false, SIGTERM,
+         "quorbel: the message window was ended by SIGTERM\n"},
+        {"the window's process stopped", false, SIGSTOP,
+         "quorbel: the message window was stopped (SIGSTOP)\n"},
+        {"SDL's window process stopped", true, SIGSTOP,
+         "quorbel: the message window was stopped (SIGSTOP)\n"},
         // A crash is an abort: AddressSanitizer turns a SIGSEGV into an exit of its own.
         {"the window's process crashed", false, SIGABRT, "quorbel: the message window crashed (SIGABRT)\n"},
         {"SDL's window process killed", true, SIGKILL, "quorbel: the message window was ended by SIGKILL\n"},
@@ -497,7 +587,7 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
         ASSERT_EQ(sdlsProcess.size(), 1u);
 
         ::kill(c.sdlsOwn ? sdlsProcess[0] : windowProcess[0], c.signal);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         const auto groupGone = [&] { return std::all_of(group.begin(), group.end(), apptest::hasEnded); };
         while (!(groupGone() && !messageWindows.shown()) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -516,12 +606,7 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
         EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
             << "the start ended with its own status: " << printed;
         EXPECT_FALSE(messageWindows.shown()) << "the window was shown again";
-        EXPECT_EQ(printed.find("could not be shown"), std::string::npos) << printed;
-        if (c.said) {
-            EXPECT_NE(printed.find(*c.said), std::string::npos) << printed;
-        } else {
-            EXPECT_EQ(printed, "quorbel: already running for this home folder\n");
-        }
+        EXPECT_EQ(printed, "quorbel: already running for this home folder\n" + c.said);
     }
 }
 

@@ -65,6 +65,10 @@ TEST(UTF8Test, IllFormedBytesAreReadAsTheirMaximalSubparts) {
         {"\xED\xA0\x80", {{1, false}, {1, false}, {1, false}}},                 // an encoded surrogate
         {"\xF4\x90\x80\x80", {{1, false}, {1, false}, {1, false}, {1, false}}}, // past U+10FFFF
         {"\xF0\x9F\x98", {{3, false}}},                                         // cut short at the end
+        {"\xF5\x80\x80\x80", {{1, false}, {1, false}, {1, false}, {1, false}}}, // would be past U+10FFFF
+        {"\xF8\x88\x80\x80\x80",
+         {{1, false}, {1, false}, {1, false}, {1, false}, {1, false}}}, // five-byte form
+        {"\xFE\xFF\x61", {{1, false}, {1, false}, {1, true}}},          // never in UTF-8
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(sequencesOf(bytes), expected) << testing::PrintToString(bytes);

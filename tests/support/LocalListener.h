@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -117,15 +118,26 @@ public:
     // sent `reply` once they have sent the 12 bytes of an X connection set-up, the others are never read
     // or written to. How many were let in so far.
     void admitEveryone(std::string reply = {}, int replies = 1 << 30) {
-        refuser_ = std::thread([this, reply, replies] {
-            while (!stop_) {
+        serveEveryone([reply, replies](int connection, int place) {
+            if (!reply.empty() && place < replies && receivedSetUp(connection))
+                (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            return true;
+        });
+    }
+    // From now on every caller is let in and handed to `serve` with its place in line (0 for the first),
+    // one at a time: kept connected until this goes when it returns true, else closed.
+    void serveEveryone(std::function<bool(int connection, int place)> serve) {
+        refuser_ = std::thread([this, serve = std::move(serve)] {
+            for (int place = 0; !stop_;) {
                 pollfd waiting{descriptor_, POLLIN, 0};
                 if (::poll(&waiting, 1, 50) <= 0)
                     continue;
                 for (int connection;
-                     (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                    if (!reply.empty() && admitted() < replies && receivedSetUp(connection))
-                        (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                     (connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++place) {
+                    if (!serve(connection, place)) {
+                        ::close(connection);
+                        continue;
+                    }
                     const std::lock_guard lock(admittedLock_);
                     admitted_.push_back(connection);
                 }
@@ -137,8 +149,8 @@ public:
         return static_cast<int>(admitted_.size());
     }
 
-private:
-    // The caller's X connection set-up, as much of it as a caller without authorisation sends.
+    // The caller's X connection set-up, as much of it as a caller without authorisation sends, read within
+    // 10 s.
     static bool receivedSetUp(int connection) {
         char setUp[12];
         std::size_t got = 0;
@@ -154,6 +166,7 @@ private:
         return true;
     }
 
+private:
     bool fill(sockaddr_un& address, socklen_t& length) const {
         const std::size_t offset = where_ == Namespace::abstract ? 1 : 0;
         if (name_.size() + offset >= sizeof(address.sun_path))

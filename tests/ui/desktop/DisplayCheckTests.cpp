@@ -3,7 +3,22 @@
 // in each of the places a server may, answering or not.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -40,7 +55,7 @@ protected:
 };
 
 TEST_F(DisplayCheck, ADisplayIsThereWhereverItsServerListensAndAnXServerAnswers) {
-    enum class Server { listens, answersXSetUp, turnsEveryoneAway, backlogFull };
+    enum class Server { listens, answersXSetUp, turnsEveryoneAway, closesAfterXSetUp, backlogFull };
     const struct {
         const char* name;
         std::optional<std::string> display;
@@ -57,6 +72,8 @@ TEST_F(DisplayCheck, ADisplayIsThereWhereverItsServerListensAndAnXServerAnswers)
          LocalListener::Namespace::path, Server::answersXSetUp},
         {"an X server that closes every connection", x.name(), std::nullopt, x.socketName(),
          LocalListener::Namespace::abstract, Server::turnsEveryoneAway},
+        {"an X server that reads the set-up and then closes", x.name(), std::nullopt, x.socketName(),
+         LocalListener::Namespace::path, Server::closesAfterXSetUp},
         {"a Wayland server with no room for another caller", std::nullopt, waylandSocket, waylandSocket,
          LocalListener::Namespace::path, Server::backlogFull},
     };
@@ -73,6 +90,11 @@ TEST_F(DisplayCheck, ADisplayIsThereWhereverItsServerListensAndAnXServerAnswers)
             listener.admitEveryone(quorbel::testing::xSetUpRefusal("No protocol specified"));
         if (c.server == Server::turnsEveryoneAway)
             listener.refuseEveryone();
+        if (c.server == Server::closesAfterXSetUp)
+            listener.serveEveryone([](int connection, int) {
+                (void)LocalListener::receivedSetUp(connection);
+                return false;
+            });
         if (c.server == Server::backlogFull) {
             ASSERT_TRUE(listener.fillBacklog());
         }
@@ -114,6 +136,101 @@ TEST_F(DisplayCheck, AnXServerThatTakesConnectionsAndNeverAnswersIsNamed) {
         }
         EXPECT_EQ(checkWithin(listener), "the display " + x.name() + " does not answer");
     }
+}
+
+// A socket of the test's own, closed when this goes.
+struct Socket {
+    explicit Socket(int type) : descriptor(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {}
+    ~Socket() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool bind(const std::string& ip, int port) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        return ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1 &&
+               ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    int descriptor;
+};
+
+// A display on another host is found at the address its name has, and asked as a local one is.
+TEST_F(DisplayCheck, ANetworkDisplayIsAskedAtItsHostsAddress) {
+    const Socket server(SOCK_STREAM);
+    std::optional<int> number;
+    for (int candidate = 100; candidate < 200 && !number; ++candidate)
+        if (server.bind("127.0.0.1", 6000 + candidate))
+            number = candidate;
+    ASSERT_TRUE(number && ::listen(server.descriptor, 4) == 0) << "no free port for an X display";
+    environment.setVariable("DISPLAY", "localhost:" + std::to_string(*number));
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+
+    auto answer = std::async(std::launch::async, [] { return SDLHost::displayUnreachable(); });
+    pollfd caller{server.descriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&caller, 1, 30'000), 1) << "the check did not connect";
+    const int connection = ::accept4(server.descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    const auto refusal = quorbel::testing::xSetUpRefusal("No protocol specified");
+    if (LocalListener::receivedSetUp(connection))
+        (void)!::send(connection, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(answer.get(), std::nullopt);
+    ::close(connection);
+}
+
+// The system's lookup of a host name has no limit of its own: the check gives it the time it gives a server
+// to answer. Here a name server of the test's own, on a loopback address, takes the questions and never
+// answers; it is made the one the check asks in a mount namespace of its own, in a child process.
+TEST_F(DisplayCheck, ANetworkDisplayWhoseHostIsNotFoundInTimeDoesNotAnswer) {
+    const Socket nameServer(SOCK_DGRAM);
+    std::string address;
+    for (int host = 1; host < 250 && address.empty(); ++host)
+        if (nameServer.bind("127.83.0." + std::to_string(host), 53))
+            address = "127.83.0." + std::to_string(host);
+    if (address.empty() && errno == EACCES)
+        GTEST_SKIP() << "no name server can be made here (port 53 needs root)";
+    ASSERT_FALSE(address.empty()) << strerror(errno);
+    const auto resolverSettings = environment.path() / "resolv.conf";
+    std::ofstream(resolverSettings) << "nameserver " << address << "\noptions timeout:30 attempts:2\n";
+    const std::string display = "quorbel-display.invalid:0";
+    environment.setVariable("DISPLAY", display);
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+
+    int answer[2];
+    ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+    constexpr int kNotIsolated = 77;
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(resolverSettings.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(kNotIsolated);
+        const auto said = SDLHost::displayUnreachable().value_or("reachable");
+        (void)!::write(answer[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    pollfd reading{answer[0], POLLIN, 0};
+    char buffer[256];
+    for (ssize_t got = 1; got > 0 && ::poll(&reading, 1, 60'000) == 1;)
+        if ((got = ::read(answer[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<std::size_t>(got));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::close(answer[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNotIsolated)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    EXPECT_EQ(said, "the display " + display + " does not answer");
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the check waited for the name server";
 }
 
 } // namespace
