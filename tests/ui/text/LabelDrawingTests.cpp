@@ -192,6 +192,24 @@ TEST_F(LabelDrawingTest, TwentyThousandIdeographsDrawEveryLineThatShows) {
             EXPECT_GT(inkIn(*image, 2, {x, y, 48, lineHeight}), 20) << "line at " << y << ", x " << x;
 }
 
+// A label whose lines run far past its bounds rasterises the glyphs of the lines that show, not of the whole
+// text: 3,000 different ideographs, about 140 lines, in a label five lines high.
+TEST_F(LabelDrawingTest, OnlyTheLinesInsideALabelAreRasterised) {
+    if (IsSkipped())
+        return;
+    GlyphAtlas& atlas = GlyphAtlas::shared();
+    atlas.clear();
+    const std::uint64_t before = atlas.revision();
+    auto label = addLabel({0, 0, 375, 100}, ideographs(3'000), 17, 0);
+    label->setTextAlignment(TextAlignment::left);
+    auto image = draw();
+    ASSERT_TRUE(image);
+    EXPECT_GT(inkIn(*image, 2, label->frame()), 500);
+    // Each ideograph is about an em wide: at most a window's width of them on each line that meets the label.
+    const double lines = std::ceil(100 / label->font()->lineHeight()) + 2;
+    EXPECT_LE(atlas.revision() - before, static_cast<std::uint64_t>(lines * (375 / 17.0 + 2)));
+}
+
 // A frame whose new glyphs do not fit beside the earlier frames' (the atlas is full) clears the atlas and is
 // drawn again, so it shows the same as from an empty atlas.
 TEST_F(LabelDrawingTest, AFrameWhoseGlyphsDoNotFitBesideEarlierOnesIsDrawnWhole) {
