@@ -64,6 +64,7 @@ public:
     static constexpr double kDecelerationRateNormal = 0.998;
     static constexpr double kDecelerationRateFast = 0.99;
     static constexpr double kContentTouchDelay = 0.15;
+    // Seconds without a turn of the wheel that end its run.
     static constexpr double kWheelRunEnd = 0.2;
 
     explicit ScrollView(Rect frame = {});
