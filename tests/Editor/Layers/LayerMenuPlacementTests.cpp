@@ -5,8 +5,6 @@
 #include <thread>
 
 #include "Editor/EditorViewController.h"
-#include "Editor/Layers/LayerMemoryGuard.h"
-#include "Editor/Layers/LayersAddViewController.h"
 #include "Editor/Layers/LayersExtendedMenuViewController.h"
 #include "Editor/Layers/LayersMenuViewController.h"
 #include "GpuUiTestSupport.h"
@@ -40,21 +38,28 @@ protected:
         model_->selectedLayerID = top_;
     }
     void TearDown() override {
-        if (!IsSkipped() && editor_) {
-            advance(1.0);
-            editor_->pause();
-            // No frame may still be in flight when the window goes: its completion posts to the main queue.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            drain();
-            window_->setRootViewController(nullptr);
-            editor_.reset();
-            root_.reset();
-            drain();
+        if (!IsSkipped()) {
+            closeEditor();
+            Screen::main().configure(screenAtStart_.size, screenScaleAtStart_);
         }
         GpuUiTest::TearDown();
     }
 
+    void closeEditor() {
+        if (!editor_)
+            return;
+        advance(1.0);
+        editor_->pause();
+        // No frame may still be in flight when the window goes: its completion posts to the main queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        drain();
+        window_->setRootViewController(nullptr);
+        editor_.reset();
+        root_.reset();
+        drain();
+    }
     void openEditor(Size size) {
+        closeEditor();
         Screen::main().configure(size, 2);
         openHeadlessWindow(size, 2);
         root_ = std::make_shared<ViewController>();
@@ -138,6 +143,8 @@ protected:
         return parts;
     }
 
+    const Rect screenAtStart_ = Screen::main().bounds();
+    const double screenScaleAtStart_ = Screen::main().scale();
     foundation::UUID top_;
     std::shared_ptr<LayersViewModel> model_;
     std::shared_ptr<ViewController> root_;
