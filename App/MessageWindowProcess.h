@@ -11,13 +11,13 @@ namespace MessageWindowProcess {
 
 enum class Kind { information, error };
 
-// Shows `text` in a window titled "Quorbel" and waits until it is closed. A window that could not be shown
-// (a display resetting or too busy at that moment) is tried again for a few seconds; then the last try's
-// reason is printed on standard error once: "quorbel: the message window could not be shown: <reason>". A
-// window not on screen 10 s after its try began is given up and said the same way. One killed, stopped or
-// crashed from outside, any process of it, is not tried again; a signal that ended it is said. SIGTERM,
-// SIGINT and SIGHUP meanwhile close the window and end this process by that signal, as their default action
-// does. True when a person closed the window.
+// Shows `text` in a window titled "Quorbel" and waits until it is closed. A window that could not be shown (a
+// display resetting or too busy at that moment) is tried again for a few seconds; then the last try's reason
+// is printed on standard error once: "quorbel: the message window could not be shown: <reason>". A window not
+// on screen 10 s after its try began is given up and said the same way; on an X display it counts as on
+// screen only once seen there. One killed, stopped or crashed from outside, any process of it, is not tried
+// again; the signal that ended or stopped it is said. SIGTERM, SIGINT and SIGHUP meanwhile close the window
+// and end this process by that signal, as their default action does. True when a person closed the window.
 [[nodiscard]] bool show(Kind kind, const std::string& text);
 
 } // namespace MessageWindowProcess

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -358,20 +359,24 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
     LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
     ASSERT_TRUE(xServer.listening());
     const auto answer = quorbel::testing::xSetUpRefusal("No protocol specified");
-    xServer.serveEveryone([&answer](int connection, int place) {
-        if (place == 0 && LocalListener::receivedSetUp(connection))
+    // When the start's check was answered: from then on the start is the app's, not the loaded system's.
+    std::atomic<std::chrono::steady_clock::rep> checked{0};
+    xServer.serveEveryone([&answer, &checked](int connection, int place) {
+        if (place == 0 && LocalListener::receivedSetUp(connection)) {
             (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            checked = std::chrono::steady_clock::now().time_since_epoch().count();
+        }
         return place != 1;
     });
     environment_->setVariable("DISPLAY", x.name());
     environment_->setVariable("WAYLAND_DISPLAY", std::nullopt);
     const auto errors = home_ / "errors.txt";
-    const auto started = std::chrono::steady_clock::now();
     child_ = startApp({}, errors);
     ASSERT_GT(child_, 0);
 
     const auto ended = waitForEnd(child_, std::chrono::seconds(60));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto took = std::chrono::steady_clock::now().time_since_epoch() -
+                      std::chrono::steady_clock::duration(checked.load());
     if (!ended) {
         for (const pid_t window : quorbel::foundation::childProcesses(child_))
             ::kill(-window, SIGKILL);
@@ -379,6 +384,8 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
     }
     ASSERT_TRUE(ended) << "the start waited for the window without limit";
     child_ = -1;
+    ASSERT_NE(checked.load(), 0) << "the start did not check the display";
+    // A try of 10 s, after one turned away at once.
     EXPECT_LT(took, std::chrono::seconds(15));
     const auto printed = read(errors);
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus) << printed;
