@@ -4,7 +4,9 @@
 // window with touches; snapshots go to a folder under the test output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <typeinfo>
 
 #include "App/AppDelegate.h"
@@ -68,8 +70,15 @@ protected:
         (void)foundation::UserDefaults::standard()->set("hasShownInstagram", true);
     }
     void TearDown() override {
+        const std::weak_ptr<ui::Window> window = delegate ? delegate->window() : nullptr;
         quit();
         ui::ImageAssets::setResourcesDirectoryForTesting(std::nullopt);
+        // Once the app has quit, nothing may keep its window, or the GPU objects it draws with stay to the
+        // end of the process. Frames still on the GPU let go of it when they complete.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!window.expired() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(window.expired()) << "the window outlives the app that quit";
     }
 
     // One run of the app, as `scripts/run` starts it (headless, phone-sized).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Editor/Tutorials/TutorialsSheetRules.h"
@@ -117,8 +118,16 @@ protected:
         unsetenv("QUORBEL_WEB_MAKER_HOST");
         GpuUiTest::TearDown();
     }
+    // Runs the loop until `done` holds or `seconds` of real time have passed: the page runs in the engine's
+    // own processes on the wall clock, however fast the loop's virtual clock jumps between its timers.
     bool runUntil(const std::function<bool()>& done, double seconds = 90) {
-        return foundation::RunLoop::main().runUntil(done, seconds);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            foundation::RunLoop::main().runUntil(done, 0.05);
+        }
+        return true;
     }
     void wait(double seconds) {
         runUntil([] { return false; }, seconds);
