@@ -120,8 +120,10 @@ void AppDelegate::willTerminate(ui::Application&) {
 bool AppDelegate::shouldTerminate(ui::Application&) {
     if (quitWithoutSaving_ || !container_ || !container_->viewContext()->hasChanges())
         return true;
+    // A screen on its way out (the crop screen sliding away as the editor opens) cannot show the question:
+    // it goes on the one below, after the dismissal.
     auto top = window_ ? window_->rootViewController() : nullptr;
-    while (top && top->presentedViewController())
+    while (top && top->presentedViewController() && !top->presentedViewController()->isBeingDismissed())
         top = top->presentedViewController();
     if (!top)
         return true;
