@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ReferenceRatioReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -147,47 +149,20 @@ QUORBEL_EDITING_BENCH(BM_Paste, field, true, million)->Unit(benchmark::kMillisec
 QUORBEL_EDITING_BENCH(BM_Paste, message, false, million)->Unit(benchmark::kMillisecond)->Iterations(3);
 QUORBEL_EDITING_BENCH(BM_Paste, message, false, paragraphs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The console report, then each benchmark's time over the same control's with 20 characters: the manual
-// (thread CPU) time for typing, CPU time for moves, the process's CPU time per frame for frames.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto cpu = run.counters.find("cpu_ms");
-            const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
-            costs_[run.benchmark_name()] = cpu != run.counters.end() ? cpu->second.value
-                                           : manual                  ? run.GetAdjustedRealTime()
-                                                                     : run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRatio to the same control holding 20 characters (goal: at most 2):\n");
-        for (const auto& [name, cost] : costs_) {
-            // "Family/control_kind[_aggregate][/...]": the same name with the reference kind.
-            const std::size_t control = name.find('/') + 1;
-            const std::size_t kind = name.find('_', control) + 1;
-            const std::size_t kindEnd = std::min(name.find('_', kind), name.find('/', kind));
-            const std::string referenceName = name.substr(0, kind) + "reference" +
-                                              (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
-            const auto reference = costs_.find(referenceName);
-            if (reference != costs_.end() && reference->second > 0 && name != reference->first)
-                std::printf("  %-44s %.2f\n", name.c_str(), cost / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> costs_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    // "Family/control_kind...": each kind against the same control's reference.
+    quorbel::bench::ReferenceRatioReporter reporter(
+        "Ratio to the same control holding 20 characters (goal: at most 2):",
+        [](const std::string& name) {
+            return quorbel::bench::ReferenceRatioReporter::withReferenceKind(
+                name, name.find('_', name.find('/') + 1) + 1);
+        },
+        44);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

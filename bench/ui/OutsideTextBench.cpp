@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ReferenceRatioReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -161,44 +163,19 @@ BENCHMARK_CAPTURE(BM_PickerCellFrame, marks, std::string("marks"))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The console report, then each benchmark's time over its family's reference: CPU time for the text work,
-// the process's CPU time per frame for the frames.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto cpu = run.counters.find("cpu_ms");
-            costs_[run.benchmark_name()] =
-                cpu != run.counters.end() ? cpu->second.value : run.GetAdjustedCPUTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRatio to the 20-character name (goal: at most 2):\n");
-        for (const auto& [name, cost] : costs_) {
-            // "Family/kind[_aggregate][/real_time]": the same name with the reference kind.
-            const std::size_t kind = name.find('/') + 1;
-            const std::size_t kindEnd = std::min(name.find('_', kind), name.find('/', kind));
-            const std::string reference_name = name.substr(0, kind) + "reference" +
-                                               (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
-            const auto reference = costs_.find(reference_name);
-            if (reference != costs_.end() && reference->second > 0 && name != reference->first)
-                std::printf("  %-32s %.2f\n", name.c_str(), cost / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> costs_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    // "Family/kind...": each kind against its family's reference.
+    quorbel::bench::ReferenceRatioReporter reporter(
+        "Ratio to the 20-character name (goal: at most 2):",
+        [](const std::string& name) {
+            return quorbel::bench::ReferenceRatioReporter::withReferenceKind(name, name.find('/') + 1);
+        },
+        32);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,0 +1,61 @@
+#pragma once
+
+// A console report that ends with each benchmark's cost over its reference's, for goals stated as a ratio
+// beside a reference measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorbel::bench {
+
+class ReferenceRatioReporter : public benchmark::ConsoleReporter {
+public:
+    // `referenceOf` names the benchmark a run is measured against ("" for none); `title` heads the ratios.
+    ReferenceRatioReporter(std::string title, std::function<std::string(const std::string&)> referenceOf,
+                           int nameWidth)
+        : title_(std::move(title)), referenceOf_(std::move(referenceOf)), nameWidth_(nameWidth) {}
+
+    // The cost of a run: its "cpu_ms" counter where it sets one (the process's CPU, other threads
+    // included), its own time where it times itself, else the CPU time of its thread.
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto cpu = run.counters.find("cpu_ms");
+            const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
+            costs_[run.benchmark_name()] = cpu != run.counters.end() ? cpu->second.value
+                                           : manual                  ? run.GetAdjustedRealTime()
+                                                                     : run.GetAdjustedCPUTime();
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%s\n", title_.c_str());
+        for (const auto& [name, cost] : costs_) {
+            const auto reference = costs_.find(referenceOf_(name));
+            if (reference != costs_.end() && reference->second > 0 && name != reference->first)
+                std::printf("  %-*s %.2f\n", nameWidth_, name.c_str(), cost / reference->second);
+        }
+    }
+
+    // "Family/<prefix>kind[_aggregate][/...]" with "reference" for the kind that starts at `kind`.
+    static std::string withReferenceKind(const std::string& name, std::size_t kind) {
+        const std::size_t kindEnd = std::min(name.find('_', kind), name.find('/', kind));
+        return name.substr(0, kind) + "reference" +
+               (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
+    }
+
+private:
+    std::string title_;
+    std::function<std::string(const std::string&)> referenceOf_;
+    int nameWidth_;
+    std::map<std::string, double> costs_;
+};
+
+} // namespace quorbel::bench
