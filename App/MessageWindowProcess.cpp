@@ -1,10 +1,7 @@
 #include "App/MessageWindowProcess.h"
-#include "App/MessageWindowSighting.h"
-
-#include <SDL2/SDL.h>
+#include "App/MessageWindowProtocol.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,9 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -23,43 +17,22 @@
 #include <thread>
 #include <unistd.h>
 
-// Last: its macros would clash with names in the headers above.
-#include <X11/Xlib.h>
-
 namespace MessageWindowProcess {
 
 namespace {
 
+using namespace MessageWindowProtocol;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
-// The window's process ends with this status when the window could not be shown, after saying why.
-constexpr int kNotShownStatus = 3;
-// ... and with these when a process of its own (SDL's window, zenity) was stopped by signal n
-// (kOwnProcessStopped + n), or ended by signal n (kOwnProcessSignalled + n): killed from outside, or crashed.
-constexpr int kOwnProcessStopped = 32;
-constexpr int kOwnProcessSignalled = 64;
 // A window that could not be shown is tried again until this long after the first try.
 constexpr auto kRetryFor = std::chrono::seconds(5);
 constexpr auto kRetryPause = std::chrono::milliseconds(200);
 // A window not on screen this long after its process started is given up, with its group.
 constexpr auto kShowWithin = std::chrono::seconds(10);
 constexpr auto kLookEvery = std::chrono::milliseconds(50);
-// What the window's process tells the start as it goes: the display answered, the window is on screen,
-// and, as its last word, that signal n (kEndedBy + n) from outside ends it. Its own ending takes its whole
-// group, itself first: its end alone would name SIGKILL.
-constexpr char kConnected = 'c';
-constexpr char kShown = 's';
-constexpr unsigned char kEndedBy = 0x80;
-// In the window's process: where it tells the start (see useOwnFiles).
-constexpr int kProgressDescriptor = 3;
 
-// In the start: the window's process group while its leader is not reaped.
+// The window's process group while its leader is not reaped.
 volatile sig_atomic_t gWindowGroup = 0;
-// In the window's process: its own group, once it leads one.
-volatile sig_atomic_t gOwnGroup = 0;
-// In the window's process: what it says when its connection to the X display breaks.
-std::string gConnectionLost;
 
 // The start's handler: the window goes, then the start ends by the signal as its default action ends it.
 void endWindowAndStart(int signal) {
@@ -71,40 +44,6 @@ void endWindowAndStart(int signal) {
     ::raise(signal);
 }
 
-// The window's handler, also at its parent's death: the whole group goes, SDL's own helper with it, once
-// the start is told which signal ended it. In SDL's process, which inherits it, the signal does what it does
-// by default; the window's process sees that end and goes with the group.
-void endWindowGroup(int signal) {
-    if (const pid_t group = gOwnGroup; group > 0 && group != ::getpid()) {
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-        return;
-    }
-    const auto endedBy = static_cast<char>(kEndedBy + signal);
-    (void)!::write(kProgressDescriptor, &endedBy, 1);
-    if (const pid_t group = gOwnGroup; group > 0)
-        ::kill(-group, SIGKILL);
-    ::_exit(1);
-}
-
-// The window's handler when a process of its own stops or ends by a signal. The window is then gone (or
-// frozen) by another's hand or a crash, and SDL must not go on to another way of showing it: the window's
-// process ends at once and says which.
-void ownProcessEnded(int, siginfo_t* info, void*) {
-    if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED)
-        ::_exit(kOwnProcessSignalled + info->si_status);
-    if (info->si_code == CLD_STOPPED)
-        ::_exit(kOwnProcessStopped + info->si_status);
-}
-
-sigset_t endingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kEndingSignals)
-        sigaddset(&set, signal);
-    return set;
-}
-
 void handleEndingSignals(void (*handler)(int),
                          std::array<struct sigaction, kEndingSignals.size()>* previous) {
     struct sigaction action {};
@@ -114,17 +53,9 @@ void handleEndingSignals(void (*handler)(int),
         ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
 }
 
-void watchOwnProcesses() {
-    struct sigaction action {};
-    action.sa_sigaction = &ownProcessEnded;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, nullptr);
-}
-
 // What the start had open (its instance lock, the temporary folder's lock, the store, its terminal) must not
-// be kept by the window: its standard error is `output`, `progress` is kProgressDescriptor (not handed to
-// programs it runs), the others are /dev/null.
+// be kept by the window: its standard error is `output`, `progress` is kProgressDescriptor, the others are
+// /dev/null.
 void useOwnFiles(int output, int progress) {
     // Out of the way first: the start may have run with a standard file closed.
     output = ::fcntl(output, F_DUPFD, kProgressDescriptor + 1);
@@ -136,7 +67,6 @@ void useOwnFiles(int output, int progress) {
     }
     ::dup2(output, STDERR_FILENO);
     ::dup2(progress, kProgressDescriptor);
-    ::fcntl(kProgressDescriptor, F_SETFD, FD_CLOEXEC);
     if (::close_range(kProgressDescriptor + 1, ~0U, 0) == 0)
         return;
     const long last = ::sysconf(_SC_OPEN_MAX);
@@ -144,52 +74,15 @@ void useOwnFiles(int output, int progress) {
         ::close(static_cast<int>(descriptor));
 }
 
-void tellStart(char step) {
-    (void)!::write(kProgressDescriptor, &step, 1);
+// Writes `text` to standard error with async-signal-safe calls only.
+void say(const char* text) {
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));
 }
 
-// Says why the window could not be shown and ends the window's process, so that the start tries again.
-[[noreturn]] void notShown(const std::string& reason) {
-    const std::string line = reason + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-    ::_exit(kNotShownStatus);
-}
-
-// Xlib's handler when a connection breaks; it must not return. SDL's process for the window has it too.
-int onConnectionLost(Display*) {
-    notShown(gConnectionLost);
-}
-
-// A window that goes while the sighting looks at it is no failure.
-int ignoreError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// A server that turned this process's connection away may take SDL's and then never answer it, and a window
-// shown there could not be seen from here: SDL is not to ask the X display `display`. Only zenity's window
-// on a Wayland display named too is left; without one the window cannot be shown.
-void avoidX11(const std::string& display) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!wayland || !*wayland)
-        notShown("cannot connect to the display " + display);
-    ::unsetenv("DISPLAY");
-}
-
-// Tells the start once the sighting sees the window, looking until `stop`.
-void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>& stop) {
-    while (!stop) {
-        if (sighting.seen()) {
-            tellStart(kShown);
-            return;
-        }
-        std::this_thread::sleep_for(kLookEvery);
-    }
-}
-
-// The child's part; the ending signals are blocked on entry and `mask` is what the start had.
-[[noreturn]] void runWindow(pid_t start, const sigset_t& mask, int output, int progress, Kind kind,
-                            const std::string& text) {
-    handleEndingSignals(&endWindowGroup, nullptr);
+// The fork's part, until it runs this program afresh as the window's process: only async-signal-safe calls,
+// for another thread of the start may have held a lock (the allocator's) as it forked. The ending signals
+// are blocked on entry and stay so until the window's process handles them.
+[[noreturn]] void becomeWindowProcess(pid_t start, int output, int progress, char* const* arguments) {
     // A group of its own is in the background of the start's terminal, where reading, writing (with
     // tostop) or the terminal's stop key would stop it and leave the start waiting.
     for (const int stopping : {SIGTTOU, SIGTTIN, SIGTSTP})
@@ -199,60 +92,16 @@ void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>&
     ::signal(SIGPIPE, SIG_IGN);
     if (::setpgid(0, 0) != 0)
         ::_exit(1);
-    gOwnGroup = ::getpid();
     // Asked before the start could have ended unseen: a start gone already is found by the check after.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != start)
         ::_exit(1);
-    watchOwnProcesses();
-    // Before the ending signals come in: their handler tells the start through the progress descriptor.
     useOwnFiles(output, progress);
-    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-
-    // An X server resets when its last client leaves, and a window opening then fails. A connection of the
-    // window's own, held while SDL's process opens the window, keeps the server from resetting meanwhile;
-    // through it the window is seen on screen.
-    const char* x11 = std::getenv("DISPLAY");
-    const std::string display = x11 && *x11 ? x11 : "";
-    std::unique_ptr<Display, int (*)(Display*)> held(nullptr, &::XCloseDisplay);
-    if (!display.empty()) {
-        gConnectionLost = "the connection to the display " + display + " was lost";
-        ::XSetIOErrorHandler(&onConnectionLost);
-        ::XSetErrorHandler(&ignoreError);
-        held.reset(::XOpenDisplay(display.c_str()));
-        if (held)
-            ::XSync(held.get(), False);
-        else
-            avoidX11(display);
-    }
-    tellStart(kConnected);
-    // What is there already is taken before SDL is asked, so that its window is new however soon it shows.
-    std::optional<MessageWindowSighting> sighting;
-    if (held)
-        sighting.emplace(held.get(), "Quorbel");
-    std::atomic<bool> stopLooking{false};
-    std::thread looking;
-    if (sighting)
-        looking = std::thread(&reportShown, std::cref(*sighting), std::cref(stopLooking));
-    else
-        tellStart(kShown); // zenity's window, on a display this process cannot look at
-    SDL_ClearError();      // what the start's own SDL last said
-    const Uint32 flags = kind == Kind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    const bool closed = SDL_ShowSimpleMessageBox(flags, "Quorbel", text.c_str(), nullptr) == 0;
-    stopLooking = true;
-    if (looking.joinable())
-        looking.join();
-    if (closed)
-        ::_exit(0);
-    // SDL's X11 window fails in a process of SDL's own, whose reason is lost with it; what SDL says then is
-    // its zenity fallback's. The display says more.
-    if (!display.empty()) {
-        if (!held)
-            notShown("cannot connect to the display " + display);
-        ::XSync(held.get(), False); // a connection broken meanwhile says so through onConnectionLost
-    }
-    const char* error = SDL_GetError();
-    notShown(error && *error ? error : "SDL gave no reason");
+    ::execv("/proc/self/exe", arguments);
+    say("the message window's program could not be run: ");
+    say(::strerrordesc_np(errno));
+    say("\n");
+    ::_exit(kNotShownStatus);
 }
 
 // Reads what the window's process has written, without waiting; false once every writer has gone.
@@ -406,6 +255,10 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     }
     ::fcntl(output[0], F_SETFL, O_NONBLOCK);
     ::fcntl(progress[0], F_SETFL, O_NONBLOCK);
+    // Made before the fork, which must not allocate.
+    std::string program = "quorbel", argument = kArgument;
+    std::string kindName = kind == Kind::error ? kErrorKind : kInformationKind, shown = text;
+    char* const arguments[] = {program.data(), argument.data(), kindName.data(), shown.data(), nullptr};
     // Blocked until the window's group is known here, so that a signal never finds a window it cannot end.
     const sigset_t ending = endingSignals();
     ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
@@ -414,7 +267,7 @@ Attempt showOnce(Kind kind, const std::string& text, const sigset_t& mask) {
     const pid_t window = ::fork();
     const int forkError = errno;
     if (window == 0)
-        runWindow(start, mask, output[1], progress[1], kind, text);
+        becomeWindowProcess(start, output[1], progress[1], arguments);
     ::close(output[1]);
     ::close(progress[1]);
     if (window > 0) {

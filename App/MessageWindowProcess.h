@@ -4,9 +4,11 @@
 
 // A start's message window, shown from a child process of its own so that it ends with the start. SDL
 // shows a message window from a process of its own (a fork on X11, zenity on Wayland), which would inherit
-// the start's descriptors and outlive a start ended by a signal. The child leads a process group that
-// holds every process the window needs and keeps none of the start's files: its standard error goes to the
-// start, which reads why a window could not be shown. However the child ends, its whole group goes with it.
+// the start's descriptors and outlive a start ended by a signal. The child is this program run afresh (see
+// MessageWindowMain.h), not a bare fork of a start whose other threads may hold locks it would need. It
+// leads a process group that holds every process the window needs and keeps none of the start's files: its
+// standard error goes to the start, which reads why a window could not be shown. However the child ends,
+// its whole group goes with it.
 namespace MessageWindowProcess {
 
 enum class Kind { information, error };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "App/AppDelegate.h"
+#include "App/MessageWindowMain.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "platform/foundation/RunLoop.h"
@@ -116,6 +117,7 @@ int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate
 } // namespace
 
 int main(int argc, char** argv) {
+    MessageWindowProcess::runIfAsked(argc, argv);
     Options options = parse(argc, argv);
     if (!options.valid) {
         std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");

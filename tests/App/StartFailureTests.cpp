@@ -2,9 +2,11 @@
 // that a desktop start without its window ends instead of running windowless.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -271,4 +273,52 @@ TEST(StartRefusal, ATerminationSignalEndsTheStartWhileItsMessageWindowIsShown) {
         waitpid(child, &status, 0);
     ASSERT_EQ(ended, child) << "the start went on waiting for the message window's OK after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+// The window's process is a fork of a start whose other threads may hold a lock at that moment (the
+// allocator's, under the sanitizers). It must come up every time, not wait on a lock nobody will let go.
+TEST(StartRefusal, TheMessageWindowComesUpWhileTheStartsOtherThreadsAllocate) {
+    if (!ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setpgid(0, 0);
+            for (int i = 0; i < 4; ++i)
+                std::thread([i] {
+                    std::vector<std::unique_ptr<char[]>> kept(64);
+                    for (std::size_t n = 0;; ++n)
+                        kept[n % kept.size()] =
+                            std::make_unique<char[]>(16 + (n * 37 + std::size_t(i)) % 4096);
+                }).detach();
+            const auto refusal = StartRefusal::noWindow("no Vulkan device", true);
+            std::_Exit(refusal.present() == StartRefusal::kNoWindowStatus ? 20 : 21);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool shown = false;
+        while (!(shown = messageWindows.shown()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The start's handler takes the window's group with it.
+        const auto group = apptest::descendantsOf(child);
+        kill(child, SIGTERM);
+        int status = 0;
+        const auto waitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < waitDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const pid_t process : group)
+            kill(process, SIGKILL);
+        kill(-child, SIGKILL);
+        if (ended == 0)
+            waitpid(child, &status, 0);
+        ASSERT_TRUE(shown) << "the message window never came up";
+        const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (messageWindows.shown() && std::chrono::steady_clock::now() < goneBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(messageWindows.shown()) << "the window outlived its start";
+    }
 }

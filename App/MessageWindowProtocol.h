@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <csignal>
+
+// How a start and the process that shows its message window speak. The start forks, and the child makes a
+// process group of its own, keeps none of the start's files and runs this same program afresh with
+// kArgument, the window's kind and its text: a fork of a start that runs threads must run nothing but
+// async-signal-safe calls until it is a program of its own again. The window's process writes why a window
+// could not be shown on its standard error and what it has done so far on kProgressDescriptor.
+namespace MessageWindowProtocol {
+
+inline constexpr const char* kArgument = "--message-window";
+inline constexpr const char* kErrorKind = "error";
+inline constexpr const char* kInformationKind = "information";
+
+// The window's process ends with this status when the window could not be shown, after saying why.
+inline constexpr int kNotShownStatus = 3;
+// ... and with these when a process of its own (SDL's window, zenity) was stopped by signal n
+// (kOwnProcessStopped + n), or ended by signal n (kOwnProcessSignalled + n): killed from outside, or crashed.
+inline constexpr int kOwnProcessStopped = 32;
+inline constexpr int kOwnProcessSignalled = 64;
+
+// What the window's process tells the start as it goes: the display answered, the window is on screen,
+// and, as its last word, that signal n (kEndedBy + n) from outside ends it. Its own ending takes its whole
+// group, itself first: its end alone would name SIGKILL.
+inline constexpr char kConnected = 'c';
+inline constexpr char kShown = 's';
+inline constexpr unsigned char kEndedBy = 0x80;
+inline constexpr int kProgressDescriptor = 3;
+
+// Signals that end the start, and the window with it.
+inline constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+inline sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+} // namespace MessageWindowProtocol
