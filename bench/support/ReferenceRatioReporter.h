@@ -51,6 +51,24 @@ public:
                (kindEnd == std::string::npos ? "" : name.substr(kindEnd));
     }
 
+    // A benchmark program's main: runs what the command line asks for and reports with the ratios, each kind
+    // (starting where `kindOf` says in a run's name) against the reference of the same name.
+    static int runAll(int argc, char** argv, std::string title,
+                      std::function<std::size_t(const std::string&)> kindOf, int nameWidth) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        ReferenceRatioReporter reporter(
+            std::move(title),
+            [kindOf = std::move(kindOf)](const std::string& name) {
+                return withReferenceKind(name, kindOf(name));
+            },
+            nameWidth);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        return 0;
+    }
+
 private:
     std::string title_;
     std::function<std::string(const std::string&)> referenceOf_;

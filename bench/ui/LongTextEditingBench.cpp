@@ -152,18 +152,8 @@ QUORBEL_EDITING_BENCH(BM_Paste, message, false, paragraphs)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     // "Family/control_kind...": each kind against the same control's reference.
-    quorbel::bench::ReferenceRatioReporter reporter(
-        "Ratio to the same control holding 20 characters (goal: at most 2):",
-        [](const std::string& name) {
-            return quorbel::bench::ReferenceRatioReporter::withReferenceKind(
-                name, name.find('_', name.find('/') + 1) + 1);
-        },
-        44);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quorbel::bench::ReferenceRatioReporter::runAll(
+        argc, argv, "Ratio to the same control holding 20 characters (goal: at most 2):",
+        [](const std::string& name) { return name.find('_', name.find('/') + 1) + 1; }, 44);
 }

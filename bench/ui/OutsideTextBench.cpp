@@ -166,17 +166,8 @@ BENCHMARK_CAPTURE(BM_PickerCellFrame, marks, std::string("marks"))
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     // "Family/kind...": each kind against its family's reference.
-    quorbel::bench::ReferenceRatioReporter reporter(
-        "Ratio to the 20-character name (goal: at most 2):",
-        [](const std::string& name) {
-            return quorbel::bench::ReferenceRatioReporter::withReferenceKind(name, name.find('/') + 1);
-        },
-        32);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quorbel::bench::ReferenceRatioReporter::runAll(
+        argc, argv, "Ratio to the 20-character name (goal: at most 2):",
+        [](const std::string& name) { return name.find('/') + 1; }, 32);
 }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ProcessStatus.h"
+
 // Last: its macros would clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -179,6 +181,17 @@ protected:
                 return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+    // How the start child_ ended, waiting up to a minute. One still waiting then is killed with its message
+    // window's group; TearDown reaps it.
+    std::optional<int> waitForStartEnd() {
+        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+        if (!ended) {
+            for (const pid_t window : quorbel::foundation::childProcesses(child_))
+                ::kill(-window, SIGKILL);
+            ::kill(child_, SIGKILL);
+        }
+        return ended;
     }
     // A start that should end by itself and has not by then is waiting for something: a message window's
     // OK, most likely.

@@ -9,6 +9,7 @@
 #include "Editor/Export/ExportRateViewController.h"
 #include "Editor/Export/ExportViewController.h"
 #include "Editor/Export/RateSadView.h"
+#include "HelpDeskTestSupport.h"
 #include "HomeProjects/About/AboutViewController.h"
 #include "HomeProjects/HomeProjectHeader.h"
 #include "platform/foundation/Bundle.h"
@@ -55,29 +56,11 @@ int inkedPixels(const graphics::Image& image, const ui::Rect& area, double scale
     return count;
 }
 
-class HelpDeskContactTest : public ui::testing::GpuUiTest {
+class HelpDeskContactTest : public apptest::HelpDeskTest {
 protected:
-    void SetUp() override {
-        GpuUiTest::SetUp();
-        if (IsSkipped())
-            return;
-        setenv("QUORBEL_SERVICES_LOG", (home.path() / "services").c_str(), 1);
-        hd::HelpDeskCore::resetForTesting();
-        ui::WindowOptions options; // the app's window, so the bar's titles have their real room
-        options.headless = true;
-        options.size = ui::Size{375, 667};
-        options.scale = 2;
-        window_ = ui::Window::make(options);
-        host = std::make_shared<ui::ViewController>();
-        window_->setRootViewController(host);
-        window_->makeKeyAndVisible();
-        drain();
-    }
-    void TearDown() override {
-        unsetenv("QUORBEL_SERVICES_LOG");
-        hd::HelpDeskCore::resetForTesting();
-        GpuUiTest::TearDown();
-    }
+    // The app's window, so the bar's titles have their real room.
+    HelpDeskContactTest() : HelpDeskTest({375, 667}) {}
+
     std::shared_ptr<ui::NavigationController> open(const std::string& subject) {
         SupportDetailsViewController::presentHelpDesk(host, subject);
         advance(1);
@@ -92,9 +75,6 @@ protected:
         host->dismiss(false);
         advance(1);
     }
-
-    modeltest::TempHome home;
-    std::shared_ptr<ui::ViewController> host;
 };
 
 TEST_F(HelpDeskContactTest, FirstUseAsksOnceEvenForEmptyFieldsThenGoesStraightToTheList) {

@@ -2,46 +2,25 @@
 // window gains, keeping its place under the subject and its margin above the window's bottom.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "App/SupportDetailsViewController.h"
+#include "HelpDeskTestSupport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/helpdesk/HelpDeskCore.h"
 #include "platform/services/helpdesk/NewRequestViewController.h"
 #include "platform/services/helpdesk/RequestListViewController.h"
 #include "platform/ui/WindowResizing.h"
 #include "platform/ui/containers/NavigationController.h"
-#include "tests/Model/ModelTestSupport.h"
-#include "tests/ui/GpuUiTestSupport.h"
 
 using namespace quorbel;
 namespace hd = quorbel::services::helpdesk;
 
 namespace {
 
-class HelpDeskMessageAreaTest : public ui::testing::GpuUiTest {
+class HelpDeskMessageAreaTest : public apptest::HelpDeskTest {
 protected:
-    void SetUp() override {
-        GpuUiTest::SetUp();
-        if (IsSkipped())
-            return;
-        setenv("QUORBEL_SERVICES_LOG", (home.path() / "services").c_str(), 1);
-        hd::HelpDeskCore::resetForTesting();
-        openHeadlessWindow(ui::kMinimumWindowSize, 2);
-        host = std::make_shared<ui::ViewController>();
-        window_->setRootViewController(host);
-        window_->makeKeyAndVisible();
-        drain();
-    }
-    void TearDown() override {
-        unsetenv("QUORBEL_SERVICES_LOG");
-        hd::HelpDeskCore::resetForTesting();
-        GpuUiTest::TearDown();
-    }
-
-    modeltest::TempHome home;
-    std::shared_ptr<ui::ViewController> host;
+    HelpDeskMessageAreaTest() : HelpDeskTest(ui::kMinimumWindowSize) {}
 };
 
 TEST_F(HelpDeskMessageAreaTest, TheMessageAreaGrowsWithTheWindow) {

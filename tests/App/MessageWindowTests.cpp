@@ -43,6 +43,14 @@ namespace {
 namespace fs = std::filesystem;
 using quorbel::testing::LocalListener;
 
+// The lock another instance of the app holds while it runs: a start meanwhile is refused.
+std::unique_ptr<SingleInstanceLock> anotherInstance() {
+    auto taken = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
+    auto* lock = std::get_if<std::unique_ptr<SingleInstanceLock>>(&taken);
+    EXPECT_TRUE(lock) << "the test could not take the instance lock";
+    return lock ? std::move(*lock) : nullptr;
+}
+
 // Stands in for zenity, which SDL asks for a message window when it cannot show its own: each window asked
 // for is one line of its arguments; the first `failures` fail as a zenity that cannot start (with a few
 // lines of complaint), the others are answered at once as if OK were pressed, or stay on screen (a process
@@ -203,12 +211,8 @@ TEST_F(MessageWindowTest, ARefusalThatIsAnErrorShowsAnErrorWindowAndAnotherInsta
         std::string text;
         bool isError;
     } cases[] = {
-        {"another instance",
-         [&] {
-             otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-                 SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
-         },
-         StartRefusal::kAlreadyRunningStatus, "Quorbel is already running", false},
+        {"another instance", [&] { otherInstance = anotherInstance(); }, StartRefusal::kAlreadyRunningStatus,
+         "Quorbel is already running", false},
         {"a home that cannot be written", [&] { std::ofstream(home_ / "support") << "not a folder"; },
          StartRefusal::kCannotWriteStatus, "Quorbel cannot start: cannot write to ", true},
         {"a store that cannot be opened",
@@ -235,8 +239,7 @@ TEST_F(MessageWindowTest, ARefusalThatIsAnErrorShowsAnErrorWindowAndAnotherInsta
 }
 
 TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSaidOnce) {
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     quorbel::testing::ReservedXDisplay x;
     ASSERT_TRUE(x.reserved()) << "no free X display number";
     // An X server that lets nobody in: the display is there, yet no window can be shown on it.
@@ -275,9 +278,7 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
             how.terminal = terminal.path();
             child_ = startApp({}, how);
             ASSERT_GT(child_, 0);
-            const auto ended = waitForEnd(child_, std::chrono::seconds(60));
-            if (!ended)
-                ::kill(child_, SIGKILL);
+            const auto ended = waitForStartEnd();
             ASSERT_TRUE(ended) << "the start went on waiting: " << terminal.printed();
             child_ = -1;
             status = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
@@ -288,9 +289,7 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
             how.childEndsIgnored = c.childEndsIgnored;
             child_ = startApp({}, how);
             ASSERT_GT(child_, 0);
-            const auto ended = waitForEnd(child_, std::chrono::seconds(60));
-            if (!ended)
-                ::kill(child_, SIGKILL);
+            const auto ended = waitForStartEnd();
             ASSERT_TRUE(ended) << "the start went on waiting: " << read(how.errors);
             child_ = -1;
             status = WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
@@ -314,8 +313,7 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
 // A window's process waiting for a display that answered the start's check and then said nothing more: the
 // start gives it up with its group and says why, instead of waiting without limit.
 TEST_F(MessageWindowTest, AWindowNotShownInTimeIsGivenUpWithItsGroupAndTheReasonSaid) {
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     ASSERT_TRUE(compositor().listening());
     quorbel::testing::ReservedXDisplay x;
     ASSERT_TRUE(x.reserved()) << "no free X display number";
@@ -352,8 +350,7 @@ TEST_F(MessageWindowTest, AWindowNotShownInTimeIsGivenUpWithItsGroupAndTheReason
 // more: that connection's failure is no window shown, and SDL's own connection, which would wait without
 // limit, is not made.
 TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsShown) {
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     quorbel::testing::ReservedXDisplay x;
     ASSERT_TRUE(x.reserved()) << "no free X display number";
     LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
@@ -374,14 +371,9 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
     child_ = startApp({}, errors);
     ASSERT_GT(child_, 0);
 
-    const auto ended = waitForEnd(child_, std::chrono::seconds(60));
+    const auto ended = waitForStartEnd();
     const auto took = std::chrono::steady_clock::now().time_since_epoch() -
                       std::chrono::steady_clock::duration(checked.load());
-    if (!ended) {
-        for (const pid_t window : quorbel::foundation::childProcesses(child_))
-            ::kill(-window, SIGKILL);
-        ::kill(child_, SIGKILL);
-    }
     ASSERT_TRUE(ended) << "the start waited for the window without limit";
     child_ = -1;
     ASSERT_NE(checked.load(), 0) << "the start did not check the display";
@@ -397,8 +389,7 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
 // zenity's window, on a display the window's process cannot look at, ended from outside or by a crash:
 // said, and not tried again.
 TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     ASSERT_TRUE(compositor().listening());
     const NoCoreFiles noCoreFiles;
     const struct {
@@ -429,12 +420,7 @@ TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
         }
         ASSERT_TRUE(shown) << "zenity showed no window: " << read(errors);
         ::kill(*shown, c.signal);
-        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
-        if (!ended) {
-            for (const pid_t window : quorbel::foundation::childProcesses(child_))
-                ::kill(-window, SIGKILL);
-            ::kill(child_, SIGKILL);
-        }
+        const auto ended = waitForStartEnd();
         ASSERT_TRUE(ended) << "the start went on waiting for a window";
         child_ = -1;
         const auto printed = read(errors);
@@ -446,8 +432,7 @@ TEST_F(MessageWindowTest, AZenityWindowKilledOrCrashedStaysGone) {
 }
 
 TEST_F(MessageWindowTest, AHeadlessStartDoesNotLookAtTheDisplay) {
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     ASSERT_TRUE(compositor().listening());
     const auto [status, printed, output] = runToEnd({"--headless", "--frames", "1"});
     EXPECT_EQ(status, StartRefusal::kAlreadyRunningStatus) << printed;
@@ -522,8 +507,7 @@ TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow
     if (!quorbel::ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";
     const apptest::MessageWindows messageWindows;
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     const auto errors = home_ / "errors.txt";
     child_ = startApp({}, errors);
     ASSERT_GT(child_, 0);
@@ -552,8 +536,7 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
     if (!quorbel::ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";
     const apptest::MessageWindows messageWindows;
-    auto otherInstance = std::get<std::unique_ptr<SingleInstanceLock>>(
-        SingleInstanceLock::make(SingleInstanceLock::defaultPath()));
+    const auto otherInstance = anotherInstance();
     const NoCoreFiles noCoreFiles;
     const struct {
         const char* name;
@@ -601,12 +584,7 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
         EXPECT_TRUE(groupGone()) << "processes of the window's group are left";
         EXPECT_FALSE(messageWindows.shown()) << "a window is left";
         // Not tried again: a window tried again would wait for its OK.
-        const auto ended = waitForEnd(child_, std::chrono::seconds(60));
-        if (!ended) {
-            for (const pid_t window : quorbel::foundation::childProcesses(child_))
-                ::kill(-window, SIGKILL);
-            ::kill(child_, SIGKILL);
-        }
+        const auto ended = waitForStartEnd();
         ASSERT_TRUE(ended) << "the start went on waiting for the window";
         child_ = -1;
         const auto printed = read(errors);

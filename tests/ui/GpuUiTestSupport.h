@@ -103,6 +103,13 @@ protected:
         }
         UiTest::TearDown();
     }
+    // A white view filling the window, under what the test draws: ink then stands out from paper.
+    std::shared_ptr<View> addWhiteRoot() {
+        auto root = std::make_shared<View>(window_->bounds());
+        root->setBackgroundColor(Color::white());
+        window_->addSubview(root);
+        return root;
+    }
     std::shared_ptr<gpu::Device> device_;
 
 private:

@@ -37,9 +37,7 @@ protected:
 };
 
 TEST_F(UiSnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
-    auto root = std::make_shared<View>(window_->bounds());
-    root->setBackgroundColor(Color::white());
-    window_->addSubview(root);
+    auto root = addWhiteRoot();
 
     auto rounded = std::make_shared<View>(Rect{10, 10, 60, 40});
     rounded->setBackgroundColor(Color::red());
@@ -112,9 +110,7 @@ TEST_F(UiSnapshotTest, SmallTreeRendersColoursCornersBordersTextClipsAndMasks) {
 }
 
 TEST_F(UiSnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
-    auto root = std::make_shared<View>(window_->bounds());
-    root->setBackgroundColor(Color::white());
-    window_->addSubview(root);
+    auto root = addWhiteRoot();
 
     auto card = std::make_shared<View>(Rect{20, 20, 40, 40});
     card->setBackgroundColor(Color::white());
@@ -152,9 +148,7 @@ TEST_F(UiSnapshotTest, ShadowsImagesAndAnimatedValuesAreDrawn) {
 // Quads are batched by kind and moved back only past quads they do not overlap: whatever the kinds, a view
 // drawn later still covers the ones before it, and a bordered view with a clear fill leaves its inside alone.
 TEST_F(UiSnapshotTest, BatchingKeepsTheOrderOfOverlappingViews) {
-    auto root = std::make_shared<View>(window_->bounds());
-    root->setBackgroundColor(Color::white());
-    window_->addSubview(root);
+    auto root = addWhiteRoot();
     auto fill = [&](const std::shared_ptr<View>& parent, Rect frame, Color colour, double radius) {
         auto view = std::make_shared<View>(frame);
         view->setBackgroundColor(colour);
@@ -241,9 +235,7 @@ TEST_F(UiSnapshotTest, OpaqueFillsOverTheWholeWindowHideWhatIsBelowOnly) {
 // Quads are drawn in fewer batches than views, but what overlaps keeps its order: a rounded card over a
 // label hides the label's text, while a card beside it joins the earlier cards' batch.
 TEST_F(UiSnapshotTest, BatchingKeepsOverlappingViewsInTreeOrder) {
-    auto root = std::make_shared<View>(window_->bounds());
-    root->setBackgroundColor(Color::white());
-    window_->addSubview(root);
+    auto root = addWhiteRoot();
     auto under = std::make_shared<View>(Rect{10, 10, 60, 40});
     under->setBackgroundColor(Color::red());
     under->setCornerRadius(4);

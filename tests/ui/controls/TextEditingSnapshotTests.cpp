@@ -58,9 +58,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        auto root = std::make_shared<View>(window_->bounds());
-        root->setBackgroundColor(Color::white());
-        window_->addSubview(root);
+        auto root = addWhiteRoot();
         field_ = std::make_shared<TextField>(frame_);
         field_->setBorderStyle(TextBorderStyle::roundedRect);
         root->addSubview(field_);

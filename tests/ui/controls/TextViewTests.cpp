@@ -25,9 +25,7 @@ protected:
         GpuUiTest::SetUp();
         if (IsSkipped())
             return;
-        auto root = std::make_shared<View>(window_->bounds());
-        root->setBackgroundColor(Color::white());
-        window_->addSubview(root);
+        auto root = addWhiteRoot();
         view_ = TextView::make(frame_);
         view_->setPlaceholder("How can we help?");
         root->addSubview(view_);

@@ -44,26 +44,16 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        WindowOptions options;
-        options.size = kMinimumWindowSize;
-        options.scale = 2;
-        options.title = "wheel test";
-        window_ = Window::make(options);
-        if (window_->isHeadless() || !window_->desktopHost())
-            GTEST_SKIP() << "no desktop window on this display";
-        window_->setRootViewController(root_);
-        window_->makeKeyAndVisible();
+        openWindow(kMinimumWindowSize, "wheel test", root_);
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(waitFor([&] { return window_->framesRendered() > 0; }));
     }
     void TearDown() override {
         SDL_SetModState(KMOD_NONE);
-        window_.reset();
         DesktopTest::TearDown();
     }
 
-    bool waitFor(const std::function<bool()>& done) {
-        return foundation::RunLoop::main().runUntil(done, 60.0);
-    }
     int toPixels(double points) const {
         return static_cast<int>(std::lround(points * window_->desktopHost()->pixelsPerPoint()));
     }
@@ -91,7 +81,6 @@ protected:
     }
 
     std::shared_ptr<WheelController> root_ = std::make_shared<WheelController>();
-    std::shared_ptr<Window> window_;
 };
 
 TEST_F(WheelInputTest, EachWheelMovesTheContentUnderThePointerItsWay) {

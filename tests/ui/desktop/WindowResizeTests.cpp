@@ -75,24 +75,10 @@ protected:
         DesktopTest::SetUp();
         if (IsSkipped())
             return;
-        WindowOptions options;
-        options.size = Size{100, 150};
-        options.scale = 2;
-        options.title = "resize test";
-        window_ = Window::make(options);
-        if (window_->isHeadless() || !window_->desktopHost())
-            GTEST_SKIP() << "no desktop window on this display";
-        window_->setRootViewController(root_);
-        window_->makeKeyAndVisible();
+        openWindow(Size{100, 150}, "resize test", root_);
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(waitUntilDrawn());
-    }
-    void TearDown() override {
-        window_.reset();
-        DesktopTest::TearDown();
-    }
-
-    bool waitFor(const std::function<bool()>& done) {
-        return foundation::RunLoop::main().runUntil(done, 60.0);
     }
     // Until the window has drawn everything that changed.
     bool waitUntilDrawn() {
@@ -118,7 +104,6 @@ protected:
     }
 
     std::shared_ptr<CornerController> root_ = std::make_shared<CornerController>();
-    std::shared_ptr<Window> window_;
 };
 
 TEST_F(WindowResizeTest, ResizesKeepThePointScaleLayOutAgainAndTakeClicksWhereTheyAreDrawn) {
