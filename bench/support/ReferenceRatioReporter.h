@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -22,15 +23,21 @@ public:
         : title_(std::move(title)), referenceOf_(std::move(referenceOf)), nameWidth_(nameWidth) {}
 
     // The cost of a run: its "cpu_ms" counter where it sets one (the process's CPU, other threads
-    // included), its own time where it times itself, else the CPU time of its thread.
+    // included), its own time where it times itself, else the CPU time of its thread. Of repetitions, the
+    // cheapest counts: on a shared machine a repetition is only ever slowed down by others.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             const auto cpu = run.counters.find("cpu_ms");
             const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
-            costs_[run.benchmark_name()] = cpu != run.counters.end() ? cpu->second.value
-                                           : manual                  ? run.GetAdjustedRealTime()
-                                                                     : run.GetAdjustedCPUTime();
+            const double cost = cpu != run.counters.end() ? cpu->second.value
+                                : manual                  ? run.GetAdjustedRealTime()
+                                                          : run.GetAdjustedCPUTime();
+            const auto [kept, first] = costs_.emplace(run.benchmark_name(), cost);
+            if (!first)
+                kept->second = std::min(kept->second, cost);
         }
     }
 

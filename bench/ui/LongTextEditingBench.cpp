@@ -6,7 +6,7 @@
 // - one caret move (Left and Right in turn);
 // - one frame drawn (CPU time of every thread, the software GPU's included);
 // and a paste of a million characters into the empty control (goal: within a second on a quiet machine).
-// The ratios to the 20-character text are printed at the end.
+// The ratios to the 20-character text, the cheapest of five repetitions each, are printed at the end.
 //   ui_long_text_editing_bench
 
 #include <benchmark/benchmark.h>
@@ -135,12 +135,23 @@ void BM_Paste(benchmark::State& state, bool field, const std::string& kind) {
 #define QUORBEL_EDITING_BENCH(function, control, isField, kind)                                              \
     BENCHMARK_CAPTURE(function, control##_##kind, isField, std::string(#kind))
 
+// Five repetitions of each, in controls made anew: the ratios take the cheapest.
 #define QUORBEL_EDITING_FAMILY(function, ...)                                                                \
-    QUORBEL_EDITING_BENCH(function, field, true, reference)->Unit(benchmark::kMicrosecond) __VA_ARGS__;      \
-    QUORBEL_EDITING_BENCH(function, field, true, million)->Unit(benchmark::kMicrosecond) __VA_ARGS__;        \
-    QUORBEL_EDITING_BENCH(function, message, false, reference)->Unit(benchmark::kMicrosecond) __VA_ARGS__;   \
-    QUORBEL_EDITING_BENCH(function, message, false, million)->Unit(benchmark::kMicrosecond) __VA_ARGS__;     \
-    QUORBEL_EDITING_BENCH(function, message, false, paragraphs)->Unit(benchmark::kMicrosecond) __VA_ARGS__
+    QUORBEL_EDITING_BENCH(function, field, true, reference)                                                  \
+        ->Unit(benchmark::kMicrosecond)                                                                      \
+        ->Repetitions(5) __VA_ARGS__;                                                                        \
+    QUORBEL_EDITING_BENCH(function, field, true, million)                                                    \
+        ->Unit(benchmark::kMicrosecond)                                                                      \
+        ->Repetitions(5) __VA_ARGS__;                                                                        \
+    QUORBEL_EDITING_BENCH(function, message, false, reference)                                               \
+        ->Unit(benchmark::kMicrosecond)                                                                      \
+        ->Repetitions(5) __VA_ARGS__;                                                                        \
+    QUORBEL_EDITING_BENCH(function, message, false, million)                                                 \
+        ->Unit(benchmark::kMicrosecond)                                                                      \
+        ->Repetitions(5) __VA_ARGS__;                                                                        \
+    QUORBEL_EDITING_BENCH(function, message, false, paragraphs)                                              \
+        ->Unit(benchmark::kMicrosecond)                                                                      \
+        ->Repetitions(5) __VA_ARGS__
 
 QUORBEL_EDITING_FAMILY(BM_Typing, ->UseManualTime());
 QUORBEL_EDITING_FAMILY(BM_CaretMove);
@@ -155,5 +166,5 @@ int main(int argc, char** argv) {
     // "Family/control_kind...": each kind against the same control's reference.
     return quorbel::bench::ReferenceRatioReporter::runAll(
         argc, argv, "Ratio to the same control holding 20 characters (goal: at most 2):",
-        [](const std::string& name) { return name.find('_', name.find('/') + 1) + 1; }, 44);
+        [](const std::string& name) { return name.find('_', name.find('/') + 1) + 1; }, 52);
 }

@@ -27,17 +27,22 @@ bool isBreakingSpace(const std::string& text, std::size_t begin, std::size_t end
     return end > begin;
 }
 
-void addUnits(std::vector<TextUnit>& units, FontFace* face, const std::vector<ShapedGlyph>& glyphs,
+// Adds units for `glyphs` shaped in one run: a unit ends where the cluster changes.
+void addUnits(ShapedParagraph& p, FontFace* face, const std::vector<ShapedGlyph>& glyphs,
               std::uint8_t level) {
+    const std::size_t runStart = p.units.size();
+    p.glyphs.reserve(p.glyphs.size() + glyphs.size());
     for (const ShapedGlyph& g : glyphs) {
-        if (units.empty() || units.back().begin != g.cluster) {
-            TextUnit& u = units.emplace_back();
+        if (p.units.size() == runStart || p.units.back().begin != g.cluster) {
+            TextUnit& u = p.units.emplace_back();
             u.begin = g.cluster;
             u.level = level;
             u.face = face;
+            u.firstGlyph = p.glyphs.size();
         }
-        units.back().glyphs.push_back(g);
-        units.back().advance += g.advance;
+        p.glyphs.push_back(g);
+        ++p.units.back().glyphCount;
+        p.units.back().advance += g.advance;
     }
 }
 
@@ -55,11 +60,11 @@ void shapeLeftToRight(ShapedParagraph& p, const std::shared_ptr<FontFace>& prima
                       std::vector<std::shared_ptr<FontFace>>& used) {
     std::vector<ShapedGlyph> glyphs = primary->shape(p.text, size);
     if (!anyMissing(glyphs)) {
-        addUnits(p.units, primary.get(), glyphs, 0);
+        addUnits(p, primary.get(), glyphs, 0);
         return;
     }
     for (const FontRun& run : fontRuns(p.text, primary)) {
-        addUnits(p.units, run.face.get(), run.face->shape(p.text, size, run.begin, run.end), 0);
+        addUnits(p, run.face.get(), run.face->shape(p.text, size, run.begin, run.end), 0);
         noteUsed(run.face, primary, used);
     }
 }
@@ -108,8 +113,7 @@ void shapeBidirectional(ShapedParagraph& p, const std::shared_ptr<FontFace>& pri
         const ShapingOptions options{rightToLeft,
                                      hasScript(run.script) ? static_cast<std::uint32_t>(run.script) : 0};
         const std::size_t first = p.units.size();
-        addUnits(p.units, run.face.get(), run.face->shape(p.text, size, run.begin, run.end, options),
-                 run.level);
+        addUnits(p, run.face.get(), run.face->shape(p.text, size, run.begin, run.end, options), run.level);
         // A right-to-left run comes out in visual order; units are kept in logical order.
         if (rightToLeft)
             std::reverse(p.units.begin() + static_cast<std::ptrdiff_t>(first), p.units.end());

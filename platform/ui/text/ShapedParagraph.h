@@ -5,20 +5,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quorbel::ui {
 
 // One or more glyphs HarfBuzz made from one cluster of characters, in drawing order; lines break only
-// between units.
+// between units. Its glyphs are its paragraph's (see ShapedParagraph::glyphsOf).
 struct TextUnit {
     std::size_t begin = 0, end = 0; // bytes of the paragraph
     double advance = 0;
     bool space = false;
     std::uint8_t level = 0; // bidi embedding level: odd runs right to left
     FontFace* face = nullptr;
-    std::vector<ShapedGlyph> glyphs;
+    std::size_t firstGlyph = 0, glyphCount = 0;
 };
 
 // The text between two newlines, shaped into units in logical order. Measuring, breaking, truncating and
@@ -27,8 +28,15 @@ struct ShapedParagraph {
     std::string text;
     std::size_t offset = 0; // where the paragraph starts in the laid-out text
     std::vector<TextUnit> units;
+    // Every unit's glyphs in one store: a unit a character, one allocation each, would cost more than the
+    // shaping.
+    std::vector<ShapedGlyph> glyphs;
     std::uint8_t baseLevel = 0; // 1 when the paragraph's first strong character is right to left
     bool bidi = false;          // levels were resolved: each line's units are drawn in their visual order
+
+    std::span<const ShapedGlyph> glyphsOf(const TextUnit& unit) const {
+        return std::span<const ShapedGlyph>(glyphs).subspan(unit.firstGlyph, unit.glyphCount);
+    }
 };
 
 // Text with no right-to-left character is shaped left to right, with the primary face alone when it has

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <optional>
 
 #include "platform/ui/text/BidiLevels.h"
 #include "platform/ui/text/CharacterBoundaries.h"
@@ -16,31 +16,6 @@ namespace {
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
 }
-
-// The bidi levels of one paragraph, looked up by byte offset.
-class ParagraphLevels {
-public:
-    ParagraphLevels(const std::string& text, std::size_t start, std::size_t end) : start_(start) {
-        if (!containsRightToLeft(std::string_view(text).substr(start, end - start)))
-            return;
-        characters_ = decodeCharacters(text.substr(start, end - start));
-        levels_ = resolveBidiLevels(characters_).levels;
-    }
-    bool rightToLeft(std::size_t offset) const {
-        if (levels_.empty())
-            return false;
-        auto it = std::upper_bound(characters_.begin(), characters_.end(), offset - start_,
-                                   [](std::size_t o, const Character& c) { return o < c.offset; });
-        const auto index =
-            static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - characters_.begin() - 1));
-        return index < levels_.size() && levels_[index] % 2 == 1;
-    }
-
-private:
-    std::size_t start_;
-    std::vector<Character> characters_;
-    std::vector<std::uint8_t> levels_;
-};
 
 } // namespace
 
@@ -65,8 +40,10 @@ TextCaret::TextCaret(const TextLayout& layout, const std::string& text, double s
         }
     }
 
-    std::map<std::size_t, ParagraphLevels> levels; // by paragraph start
+    // Lines come in the text's order: a paragraph's levels serve its lines until the next paragraph.
+    std::size_t levelsOf = std::numeric_limits<std::size_t>::max(), paragraphLevels = kAllLeftToRight;
     std::size_t paragraphStart = 0;
+    lines_.reserve(laid.size());
     for (std::size_t k = 0; k < laid.size(); ++k) {
         const TextLine& source = laid[k];
         Line line;
@@ -90,40 +67,71 @@ TextCaret::TextCaret(const TextLayout& layout, const std::string& text, double s
             contentEnd = std::max(contentEnd, std::min(nextBoundary(boundaries_, lastCluster), line.limit));
         line.contentEnd = contentEnd;
 
-        auto found = levels.find(paragraphStart);
-        if (found == levels.end())
-            found = levels.emplace(paragraphStart, ParagraphLevels(text_, paragraphStart, end)).first;
-        const ParagraphLevels& paragraphLevels = found->second;
-
-        // Cells from runs of glyphs of one cluster. The pen stands at the first glyph of a left-to-right
-        // cluster and at the last of a right-to-left one (its marks come first); marks may be offset.
-        const auto& glyphs = source.glyphs;
-        for (std::size_t i = 0; i < glyphs.size();) {
-            std::size_t j = i;
-            while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster)
-                ++j;
-            Cell cell;
-            cell.begin = glyphs[i].cluster;
-            cell.rightToLeft = paragraphLevels.rightToLeft(cell.begin);
-            cell.left = (cell.rightToLeft ? glyphs[j - 1] : glyphs[i]).position.x;
-            line.cells.push_back(cell);
-            i = j;
+        if (levelsOf != paragraphStart) {
+            levelsOf = paragraphStart;
+            paragraphLevels = kAllLeftToRight;
+            const std::string_view paragraph =
+                std::string_view(text_).substr(paragraphStart, end - paragraphStart);
+            if (containsRightToLeft(paragraph)) {
+                ParagraphLevels levels;
+                levels.start = paragraphStart;
+                levels.characters = decodeCharacters(std::string(paragraph));
+                levels.levels = resolveBidiLevels(levels.characters).levels;
+                paragraphLevels = levels_.size();
+                levels_.push_back(std::move(levels));
+            }
         }
-        std::vector<std::size_t> clusters;
-        for (const Cell& cell : line.cells)
-            clusters.push_back(cell.begin);
-        std::sort(clusters.begin(), clusters.end());
-        for (std::size_t i = 0; i < line.cells.size(); ++i) {
-            Cell& cell = line.cells[i];
-            auto next = std::upper_bound(clusters.begin(), clusters.end(), cell.begin);
-            cell.end = next == clusters.end() ? std::max(contentEnd, cell.begin) : *next;
-            cell.left =
-                i == 0 ? line.rect.minX() : std::clamp(cell.left, line.cells[i - 1].left, line.rect.maxX());
-        }
-        for (std::size_t i = 0; i < line.cells.size(); ++i)
-            line.cells[i].right = i + 1 < line.cells.size() ? line.cells[i + 1].left : line.rect.maxX();
+        line.levels = paragraphLevels;
+        line.firstStop = stops_.size();
+        line.stopCount = source.glyphs.size();
+        for (const PositionedGlyph& g : source.glyphs)
+            stops_.push_back({g.cluster, g.position.x});
         lines_.push_back(std::move(line));
     }
+}
+
+bool TextCaret::ParagraphLevels::rightToLeft(std::size_t offset) const {
+    auto it = std::upper_bound(characters.begin(), characters.end(), offset - start,
+                               [](std::size_t o, const Character& c) { return o < c.offset; });
+    const auto index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - characters.begin() - 1));
+    return index < levels.size() && levels[index] % 2 == 1;
+}
+
+const std::vector<TextCaret::Cell>& TextCaret::cellsOf(const Line& line) const {
+    if (line.cells)
+        return *line.cells;
+    std::vector<Cell>& cells = line.cells.emplace();
+    // Cells from runs of glyphs of one cluster. The pen stands at the first glyph of a left-to-right
+    // cluster and at the last of a right-to-left one (its marks come first); marks may be offset.
+    const Stop* glyphs = stops_.data() + line.firstStop;
+    const std::size_t count = line.stopCount;
+    cells.reserve(count);
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i;
+        while (j < count && glyphs[j].cluster == glyphs[i].cluster)
+            ++j;
+        Cell cell;
+        cell.begin = glyphs[i].cluster;
+        cell.rightToLeft = line.levels != kAllLeftToRight && levels_[line.levels].rightToLeft(cell.begin);
+        cell.left = (cell.rightToLeft ? glyphs[j - 1] : glyphs[i]).x;
+        cells.push_back(cell);
+        i = j;
+    }
+    std::vector<std::size_t> clusters;
+    clusters.reserve(cells.size());
+    for (const Cell& cell : cells)
+        clusters.push_back(cell.begin);
+    if (!std::is_sorted(clusters.begin(), clusters.end()))
+        std::sort(clusters.begin(), clusters.end());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        Cell& cell = cells[i];
+        auto next = std::upper_bound(clusters.begin(), clusters.end(), cell.begin);
+        cell.end = next == clusters.end() ? std::max(line.contentEnd, cell.begin) : *next;
+        cell.left = i == 0 ? line.rect.minX() : std::clamp(cell.left, cells[i - 1].left, line.rect.maxX());
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i].right = i + 1 < cells.size() ? cells[i + 1].left : line.rect.maxX();
+    return cells;
 }
 
 std::size_t TextCaret::trailingSpaces(const Line& line) const {
@@ -196,7 +204,7 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
         return {};
     const std::size_t index = lineOf(offset);
     const Line& line = lines_[index];
-    if (offset > line.contentEnd || (offset == line.contentEnd && line.cells.empty())) {
+    if (offset > line.contentEnd || (offset == line.contentEnd && line.stopCount == 0)) {
         const std::size_t spaces =
             std::min(std::min(offset, line.limit) - line.contentEnd, trailingSpaces(line));
         const double shift = static_cast<double>(spaces) * spaceWidth_;
@@ -205,15 +213,15 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
     if (offset > line.start) {
         // After the character before it, at its trailing edge in its own direction: where the next one typed
         // appears. Inside a cluster of several characters (a ligature), at their share of its advance.
-        for (const Cell& cell : line.cells)
+        for (const Cell& cell : cellsOf(line))
             if (cell.begin < offset && offset < cell.end)
                 return {index, x(line, cell, offset)};
-        for (const Cell& cell : line.cells)
+        for (const Cell& cell : cellsOf(line))
             if (cell.begin < offset && offset == cell.end)
                 return {index, cell.rightToLeft ? cell.left : cell.right};
     }
     // At a line's start, before the character after it, at its leading edge.
-    for (const Cell& cell : line.cells)
+    for (const Cell& cell : cellsOf(line))
         if (cell.begin == offset)
             return {index, cell.rightToLeft ? cell.right : cell.left};
     return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
@@ -241,7 +249,8 @@ TextCaret::Hit TextCaret::hitOnLine(std::size_t index, double px) const {
     index = std::min(index, lines_.size() - 1);
     const Line& line = lines_[index];
     const bool pastEnd = line.rightToLeft ? px < line.rect.minX() : px > line.rect.maxX();
-    if (line.cells.empty() || pastEnd) {
+    const std::vector<Cell>& cells = cellsOf(line);
+    if (cells.empty() || pastEnd) {
         // Past a line that wraps inside a word, the end of that line, which is where the next one starts.
         if (!line.endsParagraph || spaceWidth_ <= 0)
             return {line.contentEnd, wrapsAt(index, line.contentEnd)};
@@ -250,15 +259,15 @@ TextCaret::Hit TextCaret::hitOnLine(std::size_t index, double px) const {
         return {line.contentEnd + std::min(static_cast<std::size_t>(spaces), trailingSpaces(line)), false};
     }
     std::size_t hit = 0;
-    while (hit + 1 < line.cells.size() && line.cells[hit].right <= px)
+    while (hit + 1 < cells.size() && cells[hit].right <= px)
         ++hit;
     // The places of the cell under the point and its neighbours, nearest by where each caret is drawn (at a
     // change of direction one edge can belong to a place drawn elsewhere).
     Hit best{line.start, false};
     double bestDistance = std::numeric_limits<double>::max();
-    const std::size_t from = hit == 0 ? 0 : hit - 1, to = std::min(hit + 1, line.cells.size() - 1);
+    const std::size_t from = hit == 0 ? 0 : hit - 1, to = std::min(hit + 1, cells.size() - 1);
     for (std::size_t c = from; c <= to; ++c) {
-        const Cell& cell = line.cells[c];
+        const Cell& cell = cells[c];
         auto b = std::lower_bound(boundaries_.begin(), boundaries_.end(), cell.begin);
         for (; b != boundaries_.end() && *b <= cell.end; ++b) {
             const bool atLineEnd = wrapsAt(index, *b);
@@ -296,7 +305,7 @@ std::vector<Rect> TextCaret::rangeRects(std::size_t from, std::size_t to) const 
         const Line& line = lines_[index];
         const double top = line.rect.minY(), height = line.rect.size.height;
         std::vector<std::pair<double, double>> spans; // left to right
-        for (const Cell& cell : line.cells) {
+        for (const Cell& cell : cellsOf(line)) {
             const std::size_t a = std::max(from, cell.begin), b = std::min(to, cell.end);
             if (a >= b)
                 continue;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/text/Character.h"
 
 namespace quorbel::ui {
 
@@ -69,6 +72,19 @@ private:
         double left = 0, right = 0;
         bool rightToLeft = false;
     };
+    // Where a glyph starts drawing, in visual order, and the byte offset of the characters it draws.
+    struct Stop {
+        std::size_t cluster = 0;
+        double x = 0;
+    };
+    // The characters and bidi levels of a paragraph that holds right-to-left characters.
+    struct ParagraphLevels {
+        std::size_t start = 0;
+        std::vector<Character> characters; // offsets from `start`
+        std::vector<std::uint8_t> levels;
+        bool rightToLeft(std::size_t offset) const;
+    };
+    static constexpr std::size_t kAllLeftToRight = static_cast<std::size_t>(-1);
     struct Line {
         Rect rect;
         bool rightToLeft = false;
@@ -76,9 +92,14 @@ private:
         std::size_t contentEnd = 0; // where the spaces the layout left out begin
         std::size_t limit = 0;      // where the next line starts, or the paragraph's end
         bool endsParagraph = false;
-        std::vector<Cell> cells; // in visual order
+        std::size_t firstStop = 0, stopCount = 0;       // its glyphs in stops_
+        std::size_t levels = kAllLeftToRight;           // its paragraph's in levels_
+        mutable std::optional<std::vector<Cell>> cells; // in visual order; made when first asked for
     };
 
+    // A line's cells. Only the lines asked about are worked out: an edit makes a new TextCaret, and a caret
+    // moved or drawn asks about a line or two.
+    const std::vector<Cell>& cellsOf(const Line& line) const;
     double x(const Line& line, const Cell& cell, std::size_t offset) const;
     // Whether line `index` wraps inside a word at `offset`, its end and the next line's start.
     bool wrapsAt(std::size_t index, std::size_t offset) const;
@@ -88,6 +109,8 @@ private:
     std::string text_;
     double spaceWidth_ = 0;
     std::vector<std::size_t> boundaries_;
+    std::vector<Stop> stops_;
+    std::vector<ParagraphLevels> levels_;
     std::vector<Line> lines_;
 };
 

@@ -144,16 +144,17 @@ double placeGlyphs(TextLine& line, const ShapedParagraph& p, std::size_t begin, 
     auto unit = [&](std::size_t i) -> const TextUnit& {
         return i >= shown ? ellipsis->units[i - shown] : p.units[begin + i];
     };
+    auto glyphsOf = [&](std::size_t i) { return (i >= shown ? *ellipsis : p).glyphsOf(unit(i)); };
     std::size_t glyphs = 0;
     for (std::size_t i = 0; i < count; ++i)
-        glyphs += unit(i).glyphs.size();
+        glyphs += unit(i).glyphCount;
     line.glyphs.reserve(glyphs);
     double pen = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t i = p.bidi ? static_cast<std::size_t>(order[k]) : k;
         const bool cutMark = i >= shown;
         const TextUnit& u = unit(i);
-        for (const ShapedGlyph& g : u.glyphs) {
+        for (const ShapedGlyph& g : glyphsOf(i)) {
             const std::size_t cluster = display.sourceOffset(cutMark ? cut : p.offset + g.cluster);
             line.glyphs.push_back({g.glyphIndex,
                                    static_cast<std::uint32_t>(cluster),
@@ -260,9 +261,8 @@ TextLayout::TextLayout(const std::string& text, std::shared_ptr<const Font> font
 
     ShapedParagraph ellipsis = shapeParagraph("\u2026", face, size, fallbackFaces_);
     bool missing = ellipsis.units.empty();
-    for (const TextUnit& u : ellipsis.units)
-        for (const ShapedGlyph& g : u.glyphs)
-            missing = missing || g.glyphIndex == 0;
+    for (const ShapedGlyph& g : ellipsis.glyphs)
+        missing = missing || g.glyphIndex == 0;
     if (missing)
         ellipsis = shapeParagraph("...", face, size, fallbackFaces_);
     const double ellipsisWidth = visibleWidth(ellipsis.units, 0, ellipsis.units.size());
