@@ -136,22 +136,17 @@ void BM_Paste(benchmark::State& state, bool field, const std::string& kind) {
     BENCHMARK_CAPTURE(function, control##_##kind, isField, std::string(#kind))
 
 // Five repetitions of each, in controls made anew: the ratios take the cheapest.
-#define QUORBEL_EDITING_FAMILY(function, ...)                                                                \
-    QUORBEL_EDITING_BENCH(function, field, true, reference)                                                  \
-        ->Unit(benchmark::kMicrosecond)                                                                      \
-        ->Repetitions(5) __VA_ARGS__;                                                                        \
-    QUORBEL_EDITING_BENCH(function, field, true, million)                                                    \
-        ->Unit(benchmark::kMicrosecond)                                                                      \
-        ->Repetitions(5) __VA_ARGS__;                                                                        \
-    QUORBEL_EDITING_BENCH(function, message, false, reference)                                               \
-        ->Unit(benchmark::kMicrosecond)                                                                      \
-        ->Repetitions(5) __VA_ARGS__;                                                                        \
-    QUORBEL_EDITING_BENCH(function, message, false, million)                                                 \
-        ->Unit(benchmark::kMicrosecond)                                                                      \
-        ->Repetitions(5) __VA_ARGS__;                                                                        \
-    QUORBEL_EDITING_BENCH(function, message, false, paragraphs)                                              \
+#define QUORBEL_REPEATED_BENCH(function, control, isField, kind, ...)                                        \
+    QUORBEL_EDITING_BENCH(function, control, isField, kind)                                                  \
         ->Unit(benchmark::kMicrosecond)                                                                      \
         ->Repetitions(5) __VA_ARGS__
+
+#define QUORBEL_EDITING_FAMILY(function, ...)                                                                \
+    QUORBEL_REPEATED_BENCH(function, field, true, reference, __VA_ARGS__);                                   \
+    QUORBEL_REPEATED_BENCH(function, field, true, million, __VA_ARGS__);                                     \
+    QUORBEL_REPEATED_BENCH(function, message, false, reference, __VA_ARGS__);                                \
+    QUORBEL_REPEATED_BENCH(function, message, false, million, __VA_ARGS__);                                  \
+    QUORBEL_REPEATED_BENCH(function, message, false, paragraphs, __VA_ARGS__)
 
 QUORBEL_EDITING_FAMILY(BM_Typing, ->UseManualTime());
 QUORBEL_EDITING_FAMILY(BM_CaretMove);
