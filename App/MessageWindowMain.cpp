@@ -67,14 +67,6 @@ void ownProcessEnded(int, siginfo_t* info, void*) {
         ::_exit(kOwnProcessStopped + info->si_status);
 }
 
-void handleEndingSignals() {
-    struct sigaction action {};
-    action.sa_handler = &endWindowGroup;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kEndingSignals)
-        ::sigaction(signal, &action, nullptr);
-}
-
 void watchOwnProcesses() {
     struct sigaction action {};
     action.sa_sigaction = &ownProcessEnded;
@@ -141,7 +133,7 @@ bool startedByAStart() {
     ::fcntl(kProgressDescriptor, F_SETFD, FD_CLOEXEC);
     watchOwnProcesses();
     // Blocked since the start forked, so that none ended this process before it could tell the start.
-    handleEndingSignals();
+    handleEndingSignals(&endWindowGroup);
     const sigset_t ending = endingSignals();
     ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     ::pthread_atfork([] { gLooking.lock(); }, [] { gLooking.unlock(); }, [] { gLooking.unlock(); });

@@ -44,15 +44,6 @@ void endWindowAndStart(int signal) {
     ::raise(signal);
 }
 
-void handleEndingSignals(void (*handler)(int),
-                         std::array<struct sigaction, kEndingSignals.size()>* previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-        ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
-}
-
 // What the start had open (its instance lock, the temporary folder's lock, the store, its terminal) must not
 // be kept by the window: its standard error is `output`, `progress` is kProgressDescriptor, the others are
 // /dev/null.
@@ -98,8 +89,9 @@ void say(const char* text) {
         ::_exit(1);
     useOwnFiles(output, progress);
     ::execv("/proc/self/exe", arguments);
+    const char* reason = ::strerrordesc_np(errno); // before a write could change errno
     say("the message window's program could not be run: ");
-    say(::strerrordesc_np(errno));
+    say(reason ? reason : "unknown error");
     say("\n");
     ::_exit(kNotShownStatus);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 
 // How a start and the process that shows its message window speak. The start forks, and the child makes a
 // process group of its own, keeps none of the start's files and runs this same program afresh with
@@ -31,6 +32,16 @@ inline constexpr int kProgressDescriptor = 3;
 
 // Signals that end the start, and the window with it.
 inline constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// Has `handler` take the ending signals, keeping what took them before in `previous` when given.
+inline void handleEndingSignals(void (*handler)(int),
+                                std::array<struct sigaction, kEndingSignals.size()>* previous = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+        ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
+}
 
 inline sigset_t endingSignals() {
     sigset_t set;
