@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "platform/ui/text/BidiLevels.h"
 #include "platform/ui/text/CharacterBoundaries.h"
@@ -210,18 +209,19 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
         const double shift = static_cast<double>(spaces) * spaceWidth_;
         return {index, line.rightToLeft ? endEdge(line) - shift : endEdge(line) + shift};
     }
+    const std::vector<Cell>& cells = cellsOf(line);
     if (offset > line.start) {
         // After the character before it, at its trailing edge in its own direction: where the next one typed
         // appears. Inside a cluster of several characters (a ligature), at their share of its advance.
-        for (const Cell& cell : cellsOf(line))
+        for (const Cell& cell : cells)
             if (cell.begin < offset && offset < cell.end)
                 return {index, x(line, cell, offset)};
-        for (const Cell& cell : cellsOf(line))
+        for (const Cell& cell : cells)
             if (cell.begin < offset && offset == cell.end)
                 return {index, cell.rightToLeft ? cell.left : cell.right};
     }
     // At a line's start, before the character after it, at its leading edge.
-    for (const Cell& cell : cellsOf(line))
+    for (const Cell& cell : cells)
         if (cell.begin == offset)
             return {index, cell.rightToLeft ? cell.right : cell.left};
     return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
