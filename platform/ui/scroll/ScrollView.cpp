@@ -444,7 +444,6 @@ bool ScrollView::scrollWheel(const WheelEvent& event) {
     auto keep = shared_from_this();
     if (!wheelRunEnd_) {
         stopScrolling();
-        dragStartOffset_ = contentOffset();
         dragging_ = true;
         if (auto d = delegate())
             d->scrollViewWillBeginDragging(*this);
