@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <xcb/xcb.h>
+
+namespace quorbel::ui::x11 {
+
+// A reply or event from XCB, which hands them out to be freed with free().
+struct XcbFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using XcbPointer = std::unique_ptr<T, XcbFree>;
+using XcbEvent = XcbPointer<xcb_generic_event_t>;
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A connection to an X server of its own, through XCB rather than Xlib: an error about a request of ours
+// (say, to a window another program destroyed) comes back on this connection instead of going to the
+// process-wide Xlib error handler, which SDL leaves ending the process.
+class XcbConnection {
+public:
+    // Null when the display (`display`, or $DISPLAY when null) cannot be reached.
+    [[nodiscard]] static std::unique_ptr<XcbConnection> open(const char* display);
+    ~XcbConnection();
+    XcbConnection(const XcbConnection&) = delete;
+    XcbConnection& operator=(const XcbConnection&) = delete;
+
+    xcb_connection_t* get() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+    bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+    // The most bytes one request may carry, with BIG-REQUESTS when the server has it.
+    std::size_t maxRequestBytes() const;
+
+    // A window that is never shown, reporting its property changes to this connection.
+    [[nodiscard]] xcb_window_t makeHiddenWindow() const;
+
+    // The next event, waiting for it until `deadline`; null at the deadline or when the connection broke.
+    XcbEvent nextEvent(SteadyClock::time_point deadline) const;
+    // An event already read, or null without waiting.
+    XcbEvent polledEvent() const { return XcbEvent(xcb_poll_for_event(connection_)); }
+    int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+
+private:
+    XcbConnection(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+};
+
+// The kind of an event without the bit that marks one sent by another client.
+inline std::uint8_t eventKind(const xcb_generic_event_t& event) {
+    return event.response_type & 0x7F;
+}
+
+} // namespace quorbel::ui::x11

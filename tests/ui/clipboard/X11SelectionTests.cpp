@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClipboardTestSupport.h"
+#include "platform/ui/x11/X11Selection.h"
+
+namespace quorbel::ui {
+namespace {
+
+using namespace cliptest;
+
+const auto* const privateDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplayEnvironment);
+
+class X11SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (displayName().empty())
+            GTEST_SKIP() << "no Xvfb for a display of the tests' own";
+        clipboard_ = x11::X11Selection::open(displayName().c_str());
+        ASSERT_TRUE(clipboard_);
+    }
+    // How long a step took, for the log.
+    template <typename F> static double seconds(F&& step) {
+        const auto start = SteadyClock::now();
+        step();
+        return std::chrono::duration<double>(SteadyClock::now() - start).count();
+    }
+
+    std::unique_ptr<x11::X11Selection> clipboard_;
+};
+
+std::string withNul() {
+    return std::string("before\0after שלום", 21);
+}
+
+// What another program offers arrives byte for byte, whole or in chunks, in place of what this process
+// copied before; a NUL is kept for the editor to drop.
+TEST_F(X11SelectionTest, ReadsExactlyWhatAnotherProgramOffers) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"small, with a NUL", withNul()},
+        {"2 MB, in chunks", mixedText(2'000'000)},
+        {"20 MB, in chunks", mixedText(20'000'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(clipboard_->setText("older text of ours"));
+        const auto xclip = offerWithXclip(c.text);
+        ASSERT_TRUE(xclip) << "xclip did not take the clipboard";
+        std::optional<std::string> got;
+        const double took = seconds([&] { got = clipboard_->text(); });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->size(), c.text.size());
+        EXPECT_TRUE(*got == c.text);
+        std::printf("read %zu bytes from xclip in %.3f s\n", c.text.size(), took);
+    }
+}
+
+// Copying reaches other programs exactly: UTF-8 whole or in chunks far past what one request carries, as
+// Latin-1 where asked, and the targets offered are named.
+TEST_F(X11SelectionTest, OtherProgramsReadExactlyWhatWasCopied) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* target;
+        std::string expected;
+    };
+    const std::string big = mixedText(20'000'000);
+    const std::vector<Case> cases{
+        {"20 MB as UTF-8", big, "UTF8_STRING", big},
+        {"Latin-1", "Grüße שלום", "STRING",
+         "Gr\xFC\xDF"
+         "e ????"},
+        {"the targets", "x", "TARGETS", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(clipboard_->setText(c.text));
+        const std::string out = temporaryFile("");
+        const auto xclip = Xclip::printing(c.target, out);
+        double took = 0;
+        took = seconds([&] { ASSERT_TRUE(xclip->succeeded()); });
+        const std::string got = fileBytes(out);
+        if (std::string(c.target) == "TARGETS") {
+            for (const char* name : {"TARGETS\n", "UTF8_STRING\n", "STRING\n", "TIMESTAMP\n", "MULTIPLE\n"})
+                EXPECT_NE(got.find(name), std::string::npos) << name;
+            continue;
+        }
+        EXPECT_EQ(got.size(), c.expected.size());
+        EXPECT_TRUE(got == c.expected);
+        std::printf("xclip read %zu bytes in %.3f s\n", got.size(), took);
+    }
+}
+
+// Between two holders of the selection: each reads the other's text, large or not, and its own after a copy.
+TEST_F(X11SelectionTest, TwoHoldersHandTextBackAndForth) {
+    const auto other = x11::X11Selection::open(displayName().c_str());
+    ASSERT_TRUE(other);
+    const std::string big = mixedText(20'000'000);
+    ASSERT_TRUE(other->setText(big));
+    std::optional<std::string> got;
+    const double took = seconds([&] { got = clipboard_->text(); });
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == big);
+    std::printf("read 20 MB from another holder in %.3f s\n", took);
+    ASSERT_TRUE(clipboard_->setText("ours again"));
+    EXPECT_EQ(other->text(), "ours again");
+    EXPECT_EQ(clipboard_->text(), "ours again");
+}
+
+// A transfer that fails gives nothing, never the text this process copied before.
+TEST_F(X11SelectionTest, AFailedTransferGivesNothing) {
+    using Failure = FailingOwner::Failure;
+    const auto stall = std::chrono::milliseconds(500);
+    const auto quick = x11::X11Selection::open(displayName().c_str(), "CLIPBOARD", stall);
+    ASSERT_TRUE(quick);
+    for (const Failure failure : {Failure::neverAnswers, Failure::startsChunksAndStops,
+                                  Failure::stopsAfterAChunk, Failure::vanishesMidTransfer}) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        ASSERT_TRUE(quick->setText("older text of ours"));
+        const FailingOwner owner(failure);
+        ASSERT_TRUE(owner.owns());
+        std::optional<std::string> got;
+        const double took = seconds([&] { got = quick->text(); });
+        EXPECT_EQ(got, std::nullopt);
+        EXPECT_LT(took, 5.0) << "a stalled owner held the read";
+    }
+}
+
+// Several targets at once (MULTIPLE): each one served is written, one that is not is replaced by None.
+TEST_F(X11SelectionTest, ConvertsSeveralTargetsAtOnce) {
+    ASSERT_TRUE(clipboard_->setText("Grüße"));
+    const auto connection = x11::XcbConnection::open(displayName().c_str());
+    ASSERT_TRUE(connection);
+    const auto atoms = x11::SelectionAtoms::intern(*connection, "CLIPBOARD");
+    ASSERT_TRUE(atoms);
+    xcb_connection_t* c = connection->get();
+    const auto intern = [&](const std::string& name) {
+        const x11::XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t list = intern("PAIRS"), first = intern("FIRST"), second = intern("SECOND"),
+                     third = intern("THIRD"), unknown = intern("image/png");
+    const xcb_window_t window = connection->makeHiddenWindow();
+    const std::vector<xcb_atom_t> pairs{atoms->utf8String, first, unknown, second, XCB_ATOM_STRING, third};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, list, atoms->atomPair, 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    xcb_convert_selection(c, window, atoms->selection, atoms->multiple, list, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_atom_t answered = XCB_ATOM_NONE;
+    const auto deadline = SteadyClock::now() + 30s;
+    while (const x11::XcbEvent event = connection->nextEvent(deadline)) {
+        if (x11::eventKind(*event) == XCB_SELECTION_NOTIFY) {
+            answered = reinterpret_cast<const xcb_selection_notify_event_t&>(*event).property;
+            break;
+        }
+    }
+    ASSERT_EQ(answered, list);
+    const auto property = [&](xcb_atom_t atom) {
+        const x11::XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
+        const auto* data = reply ? static_cast<const char*>(xcb_get_property_value(reply.get())) : nullptr;
+        return data ? std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())))
+                    : std::string();
+    };
+    const std::string written = property(list);
+    ASSERT_EQ(written.size(), pairs.size() * 4);
+    std::vector<xcb_atom_t> after(pairs.size());
+    std::memcpy(after.data(), written.data(), written.size());
+    EXPECT_EQ(after, (std::vector<xcb_atom_t>{atoms->utf8String, first, XCB_ATOM_NONE, second,
+                                              XCB_ATOM_STRING, third}));
+    EXPECT_EQ(property(first), "Grüße");
+    EXPECT_EQ(property(third), "Gr\xFC\xDF"
+                               "e");
+}
+
+} // namespace
+} // namespace quorbel::ui
