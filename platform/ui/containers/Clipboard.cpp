@@ -48,9 +48,9 @@ std::optional<std::string> sdlClipboardText() {
 } // namespace
 
 void Clipboard::setString(const std::string& text) {
-    localClipboard() = text;
     switch (desktop()) {
     case Desktop::none:
+        localClipboard() = text;
         return;
     case Desktop::x11:
         if (x11::X11Selection* selection = x11Clipboard()) {
