@@ -102,9 +102,10 @@ inline xcb_window_t clipboardOwner(const x11::XcbConnection& connection, xcb_ato
 // xclip on the tests' display: ended (if still running) when this goes.
 class Xclip {
 public:
-    // Offers the bytes of `path` on the CLIPBOARD, in the foreground, until another program takes it.
-    static std::unique_ptr<Xclip> offering(const std::string& path) {
-        return std::unique_ptr<Xclip>(new Xclip({"-i", path}, "/dev/null", "/dev/null"));
+    // Offers the bytes of `path` on the CLIPBOARD as `target`, in the foreground, until another program
+    // takes it.
+    static std::unique_ptr<Xclip> offering(const std::string& path, const std::string& target) {
+        return std::unique_ptr<Xclip>(new Xclip({"-i", "-t", target, path}, "/dev/null", "/dev/null"));
     }
     // Writes the CLIPBOARD's value as `target` into `path`, then ends.
     static std::unique_ptr<Xclip> printing(const std::string& target, const std::string& path) {
@@ -147,8 +148,9 @@ private:
     bool exited_ = false;
 };
 
-// Starts xclip offering `text` and waits until it holds the CLIPBOARD.
-inline std::unique_ptr<Xclip> offerWithXclip(const std::string& text) {
+// Starts xclip offering `text` as `target` and waits until it holds the CLIPBOARD.
+inline std::unique_ptr<Xclip> offerWithXclip(const std::string& text,
+                                             const std::string& target = "UTF8_STRING") {
     const auto connection = x11::XcbConnection::open(displayName().c_str());
     if (!connection)
         return nullptr;
@@ -156,7 +158,7 @@ inline std::unique_ptr<Xclip> offerWithXclip(const std::string& text) {
     if (!atoms)
         return nullptr;
     const xcb_window_t before = clipboardOwner(*connection, atoms->selection);
-    auto xclip = Xclip::offering(temporaryFile(text));
+    auto xclip = Xclip::offering(temporaryFile(text), target);
     if (!xclip->started() || !waitUntil([&] {
             const xcb_window_t now = clipboardOwner(*connection, atoms->selection);
             return now != XCB_WINDOW_NONE && now != before;

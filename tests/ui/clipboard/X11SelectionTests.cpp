@@ -38,27 +38,33 @@ std::string withNul() {
 }
 
 // What another program offers arrives byte for byte, whole or in chunks, in place of what this process
-// copied before; a NUL is kept for the editor to drop.
+// copied before; a NUL is kept for the editor to drop. Latin-1 (STRING) arrives as UTF-8.
 TEST_F(X11SelectionTest, ReadsExactlyWhatAnotherProgramOffers) {
     struct Case {
         const char* what;
         std::string text;
+        const char* target = "UTF8_STRING";
+        std::string expected = text;
     };
     const std::vector<Case> cases{
         {"small, with a NUL", withNul()},
         {"2 MB, in chunks", mixedText(2'000'000)},
         {"20 MB, in chunks", mixedText(20'000'000)},
+        {"Latin-1 only",
+         "Gr\xFC\xDF"
+         "e \xE0 \xA9",
+         "STRING", "Grüße à ©"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(clipboard_->setText("older text of ours"));
-        const auto xclip = offerWithXclip(c.text);
+        const auto xclip = offerWithXclip(c.text, c.target);
         ASSERT_TRUE(xclip) << "xclip did not take the clipboard";
         std::optional<std::string> got;
         const double took = seconds([&] { got = clipboard_->text(); });
         ASSERT_TRUE(got);
-        EXPECT_EQ(got->size(), c.text.size());
-        EXPECT_TRUE(*got == c.text);
+        EXPECT_EQ(got->size(), c.expected.size());
+        EXPECT_TRUE(*got == c.expected);
         std::printf("read %zu bytes from xclip in %.3f s\n", c.text.size(), took);
     }
 }
