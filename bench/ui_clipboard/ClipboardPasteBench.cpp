@@ -1,8 +1,9 @@
 // What a paste from another program costs on X beside the same paste from the process-local clipboard, and
 // what handing 20 MB over through the X clipboard costs beside moving the same bytes through the server
-// plainly (written to a property and read back, chunk by chunk, by one client). The other program is a
-// second holder of the CLIPBOARD on connections of its own. Goals: a paste of a million characters
-// (Hebrew, about 1.9 MB, handed over in chunks) shows within a second; the transfers cost what X allows.
+// plainly (written to a property and read back, chunk by chunk, by one client, which cannot overlap a
+// chunk's reading with the next one's writing as two clients do). The other program is a second holder of
+// the CLIPBOARD on connections of its own. Goals: a paste of a million characters (Hebrew, about 1.9 MB,
+// handed over in chunks) shows within a second; a hand-over costs no more than the plain round trips.
 // The ratios, the cheapest of five repetitions each, are printed at the end. Needs an X display:
 //   xvfb-run -a bench/ui_clipboard/ui_clipboard_paste_bench
 
