@@ -13,7 +13,8 @@ constexpr std::string_view kEllipsis = "…";
 // character before it.
 constexpr std::size_t kLookAhead = 4;
 
-// Where a line of `lines` ends in `text`, within its first `bytes`; npos when there is no such line end.
+// Where line number `lines` ends in `text` (at its line break), within the first `bytes`; npos when no line
+// break ends it there.
 std::size_t endOfLines(std::string_view text, std::size_t lines, std::size_t bytes) {
     const std::string_view head = text.substr(0, bytes);
     std::size_t at = 0;
