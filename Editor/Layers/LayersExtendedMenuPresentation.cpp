@@ -44,19 +44,25 @@ void LayersExtendedMenuAnimationController::animateTransition(ViewControllerCont
 }
 
 namespace {
-// Places a side of the pop-up in [low, high]: where the rule puts it when it fits, else moved in, and
-// shortened only when the span itself is too short.
-void fit(double& origin, double& length, double low, double high) {
+// Places a side of the pop-up in the area's span [low, high] kept `margin` from both ends: where the rule
+// puts it when it fits, else moved in, and shortened only when the span itself is too short. A span too
+// short for its two margins leaves the pop-up no room: it stands with no length at the span's middle,
+// inside the area still.
+void fit(double& origin, double& length, double low, double high, double margin) {
+    low += margin;
+    high -= margin;
+    if (!(low <= high))
+        low = high = (low + high) / 2;
     length = std::max(0.0, std::min(length, high - low));
-    origin = std::clamp(origin, low, high - length);
+    // Not std::clamp: rounding can leave high - length a hair under low.
+    origin = std::max(low, std::min(origin, high - length));
 }
 } // namespace
 
 Rect LayersExtendedMenuPresentationController::popupFrame(Point p, Size size, Rect area) {
     Rect frame{p.x - size.width - 3, p.y - 25, size.width, size.height};
-    const Rect inside = area.insetBy(kMargin, kMargin);
-    fit(frame.origin.x, frame.size.width, inside.minX(), inside.maxX());
-    fit(frame.origin.y, frame.size.height, inside.minY(), inside.maxY());
+    fit(frame.origin.x, frame.size.width, area.minX(), area.maxX(), kMargin);
+    fit(frame.origin.y, frame.size.height, area.minY(), area.maxY(), kMargin);
     return frame;
 }
 

@@ -38,7 +38,8 @@ public:
     static constexpr double kMargin = 8;
 
     // The frame rule on its own: source point in container coordinates, the pop-up's size and the area
-    // (container coordinates) it must stay in; narrowed or lowered only when the area is smaller than it.
+    // (container coordinates) it must stay in; narrowed or lowered only when the area is smaller than it,
+    // down to nothing at the area's middle when the area is less than two margins across (or high).
     static quorbel::ui::Rect popupFrame(quorbel::ui::Point sourcePoint, quorbel::ui::Size size,
                                         quorbel::ui::Rect area);
 

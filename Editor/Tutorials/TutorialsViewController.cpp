@@ -5,6 +5,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Timer.h"
 #include "platform/net/URL.h"
 #include "platform/services/WebHosts.h"
 #include "platform/ui/BezierPath.h"
@@ -100,12 +101,16 @@ void TutorialsViewController::viewDidLoad() {
     });
     blur_->addGestureRecognizer(grab);
     installWebView();
+    // The indicator goes 2 s after the view has loaded, whether or not the page has come by then: a page
+    // that takes longer draws itself as it comes. The timer holds the sheet until it fires.
+    (void)foundation::Timer::scheduledTimer(2.0, false,
+                                            [self](foundation::Timer&) { self->hideActivityIndicator(); });
 }
 
 void TutorialsViewController::installWebView() {
     auto self = std::static_pointer_cast<TutorialsViewController>(shared_from_this());
     std::weak_ptr<TutorialsViewController> weak = self;
-    // The activity indicator stays until the page has loaded or the sheet says it cannot be reached.
+    // A page that has come, or the sheet's word that it cannot, ends the indicator before its time.
     pageObserver_ = TutorialsPageObserver::make(
         [weak] {
             if (auto sheet = weak.lock())

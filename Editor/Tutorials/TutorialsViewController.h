@@ -26,8 +26,9 @@ public:
 // The pull-up help sheet over the editor: the help page in a web view over a blurred backdrop, closed by a
 // quick downward drag or a tap. The page may ask for an image with the "addLayer" script message; only the
 // main frame of the help site may, and only for an http(s) address that can be fetched. The activity
-// indicator turns until the page has loaded or the sheet has said that help cannot be reached. One image is
-// fetched at a time: messages that come while one is on its way are ignored (the console says so).
+// indicator turns for 2 s after the view has loaded, whether or not the page has come by then, and goes
+// sooner when the page has loaded or the sheet has said that help cannot be reached. One image is fetched at
+// a time: messages that come while one is on its way are ignored (the console says so).
 class TutorialsViewController : public quorbel::ui::ViewController,
                                 public quorbel::web::ScriptMessageHandler {
 public:

@@ -123,6 +123,50 @@ TEST_F(EndingTest, ClosingTheWindowWhenTheStoreCannotBeWrittenAsksBeforeTheChang
     }
 }
 
+// The window closed while the crop screen slides away as the new project's editor opens: the question goes on
+// the screen that stays, once the crop screen has gone, and is there to be answered.
+TEST_F(EndingTest, ClosingTheWindowWhileAScreenSlidesAwayAsksOnTheScreenThatStays) {
+    start();
+    auto browser = child<HomeProjectsViewController>();
+    ASSERT_TRUE(browser);
+    tap(browser->newView.lock());
+    auto panel = sourcePanel(*browser);
+    ASSERT_TRUE(panel);
+    tap(panel->tiles()[3]);
+    auto crop = presented<CropViewController>();
+    ASSERT_TRUE(crop);
+    // Done touched by hand, so that the window is closed in the same turn, while the crop screen slides.
+    auto done = apptest::findButton(crop->view(), "Done");
+    ASSERT_TRUE(done);
+    const ui::Point at = done->convert(done->bounds().center(), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        auto hit = delegate->window()->hitTest(at);
+        return hit && hit->isDescendant(done.get());
+    })) << "Done cannot be touched";
+    delegate->window()->sendTouches({{1, ui::TouchPhase::began, at}});
+    delegate->window()->sendTouches({{1, ui::TouchPhase::ended, at}});
+    ASSERT_TRUE(crop->isBeingDismissed()) << "Done does not close the crop screen";
+    auto& app = ui::Application::shared();
+    {
+        FullDisk full;
+        delegate->window()->onCloseRequest();
+        EXPECT_FALSE(app.isTerminating()) << "the window stays";
+        auto alert = presented<ui::AlertController>();
+        ASSERT_TRUE(alert) << "no question";
+        EXPECT_EQ(alert->title, "Error");
+        EXPECT_EQ(alert->presentingViewController(), root) << "asked on a screen that is going";
+        EXPECT_TRUE(alert->view()->window()) << "the question is not in the window";
+        EXPECT_FALSE(crop->presentingViewController()) << "the crop screen stays";
+        snapshot("2-closed-while-the-crop-screen-slides-away.png");
+        const auto& actions = alert->actions();
+        auto yes =
+            std::find_if(actions.begin(), actions.end(), [](const auto& a) { return a->title() == "Yes"; });
+        ASSERT_NE(yes, actions.end());
+        tap(alert->buttonForAction(*yes));
+        EXPECT_TRUE(waitFor([&] { return app.isTerminating(); }, 60)) << "Yes does not close the window";
+    }
+}
+
 TEST_F(EndingTest, RunLetsGoOfTheWindowAndItsScreensBeforeItReturns) {
     apptest::resetAppState();
     auto delegate = AppDelegate::make(apptest::headlessOptions(2));

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "App/SupportDetailsViewController.h"
 #include "AppRunSupport.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
+#include "platform/ui/text/Font.h"
 #include "tests/Model/ModelTestSupport.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -217,6 +220,67 @@ TEST_F(HelpDeskContactTest, SentRequestsAreListedNewestFirstFromTheTopAndTheBarT
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_LE(rows[i]->frame().minY() - rows[i - 1]->frame().maxY(), 12) << rows[i]->text();
     EXPECT_LT(rows[2]->convert(rows[2]->bounds(), nullptr).minY(), 200);
+}
+
+// A million characters in one paragraph, sent with the form's Send, are stored whole, and the list, on return
+// and when the help desk opens again, shows the request as a preview cut with "…" in a row three lines high,
+// with the older request drawn right under it.
+TEST_F(HelpDeskContactTest, AMillionCharacterRequestIsStoredWholeAndListedAsAFewLines) {
+    (void)foundation::UserDefaults::standard()->set("support.emailField", "a@example.com");
+    ASSERT_TRUE(
+        hd::HelpDeskOutbox().submit({"Support", {"linux"}, "Layers vanish after undo", std::nullopt}));
+    std::string million;
+    while (million.size() < 1'000'000)
+        million += "The export stops at 80% \u05e9\u05dc\u05d5\u05dd e\u0301 \U0001F469\u200D\U0001F467 ";
+    auto navigation = open("Support");
+    ASSERT_TRUE(navigation);
+    auto list =
+        std::dynamic_pointer_cast<hd::RequestListViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(list);
+    list->onNewRequest();
+    advance(1);
+    auto form = std::dynamic_pointer_cast<hd::NewRequestViewController>(navigation->topViewController());
+    ASSERT_TRUE(form);
+    form->messageField()->setText(million);
+    window_->layoutIfNeeded();
+    const auto send = drawnFrame(*navigation->navigationBar()->rightButton()).center();
+    window_->sendTouches({{1, ui::TouchPhase::began, send}});
+    window_->sendTouches({{1, ui::TouchPhase::ended, send}});
+    advance(1);
+    ASSERT_EQ(navigation->topViewController(), list) << "Send did not return to the list";
+    auto requests = hd::HelpDeskOutbox().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].message == million) << "stored as " << requests[1].message.size() << " bytes";
+
+    const auto expectPreview = [&](const hd::RequestListViewController& shown, const std::string& when) {
+        SCOPED_TRACE(when);
+        window_->layoutIfNeeded();
+        const auto& rows = shown.rows();
+        ASSERT_EQ(rows.size(), 4u);
+        const std::string& text = rows[2]->text();
+        EXPECT_EQ(text.rfind("Support: The export stops at 80% \u05e9\u05dc\u05d5\u05dd e\u0301 ", 0), 0u);
+        EXPECT_LT(text.size(), 4096u) << "the row holds the whole message";
+        EXPECT_EQ(text.substr(text.size() - std::strlen("…")), "…");
+        const double line = rows[2]->font()->lineHeight();
+        EXPECT_LE(rows[2]->frame().height(), 3 * line + 8);
+        EXPECT_GE(rows[2]->frame().height(), 3 * line);
+        EXPECT_EQ(rows[3]->text(), "Support: Layers vanish after undo");
+        EXPECT_LE(rows[3]->frame().minY() - rows[2]->frame().maxY(), 12);
+        window_->setNeedsRedraw();
+        auto image = window_->snapshot();
+        ASSERT_TRUE(image);
+        ui::testing::savePNG(*image, "help-desk-million-" + when + ".png");
+        EXPECT_GT(inkedPixels(*image, drawnFrame(*rows[2]), window_->scale()), 200)
+            << "the preview is not drawn";
+    };
+    expectPreview(*list, "after-send");
+    close();
+    auto again = open("Support");
+    ASSERT_TRUE(again);
+    auto reopened =
+        std::dynamic_pointer_cast<hd::RequestListViewController>(again->viewControllers().front());
+    ASSERT_TRUE(reopened);
+    expectPreview(*reopened, "reopened");
 }
 
 // Close on the list as the first screen, touched where it is drawn, slides the help desk away.

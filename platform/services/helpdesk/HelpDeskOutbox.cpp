@@ -38,6 +38,11 @@ bool HelpDeskOutbox::submit(const SupportRequest& request) {
 
 std::vector<SupportRequest> HelpDeskOutbox::requests() const {
     std::vector<SupportRequest> result;
+    forEachRequest([&](SupportRequest&& request) { result.push_back(std::move(request)); });
+    return result;
+}
+
+void HelpDeskOutbox::forEachRequest(const std::function<void(SupportRequest&&)>& visit) const {
     std::ifstream in(path_);
     std::string text;
     while (std::getline(in, text)) {
@@ -51,13 +56,14 @@ std::vector<SupportRequest> HelpDeskOutbox::requests() const {
                 if (tag.is_string())
                     request.tags.push_back(tag.get<std::string>());
         }
-        request.message = textOrNothing(line.value("message", nlohmann::json())).value_or("");
+        // Moved out of the parsed line: a message may be megabytes long.
+        if (auto message = line.find("message"); message != line.end() && message->is_string())
+            request.message = std::move(message->get_ref<std::string&>());
         if (auto who = line.find("requester"); who != line.end() && who->is_object())
             request.requester = AnonymousIdentity{textOrNothing(who->value("name", nlohmann::json())),
                                                   textOrNothing(who->value("email", nlohmann::json()))};
-        result.push_back(std::move(request));
+        visit(std::move(request));
     }
-    return result;
 }
 
 } // namespace quorbel::services::helpdesk

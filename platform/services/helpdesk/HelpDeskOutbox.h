@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] bool submit(const SupportRequest& request);
     // Every request in the outbox, oldest first; lines that are not requests are skipped.
     std::vector<SupportRequest> requests() const;
+    // Each request in turn, oldest first, without holding more than one at a time.
+    void forEachRequest(const std::function<void(SupportRequest&&)>& visit) const;
     const std::filesystem::path& path() const { return path_; }
 
 private:

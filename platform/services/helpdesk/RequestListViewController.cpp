@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Localization.h"
 #include "platform/services/helpdesk/NewRequestViewController.h"
+#include "platform/services/helpdesk/RequestPreview.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/scroll/ScrollView.h"
@@ -21,13 +22,16 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 constexpr double kRowSpacing = 6;
+// A row shows this much of its text, so that neither the list nor a row's drawing grows with a message.
+constexpr PreviewLimits kRowPreview{3, 2048};
 
-std::shared_ptr<ui::Label> rowLabel(const std::string& text, double size, ui::Color color) {
+// A row of `text` already cut to kRowPreview.
+std::shared_ptr<ui::Label> rowLabel(std::string text, double size, ui::Color color) {
     auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, 300, size + 10});
-    label->setText(text);
+    label->setText(std::move(text));
     label->setFont(ui::Font::systemFont(size));
     label->setTextColor(color);
-    label->setNumberOfLines(0);
+    label->setNumberOfLines(static_cast<int>(kRowPreview.lines));
     return label;
 }
 } // namespace
@@ -95,15 +99,19 @@ void RequestListViewController::viewDidLayoutSubviews() {
 void RequestListViewController::reloadRequests() {
     for (const auto& row : rows_)
         row->removeFromSuperview();
-    rows_ = {rowLabel(configuration_.subject, 17, ui::Color::black()),
-             rowLabel(joined(configuration_.tags), 12, ui::Color::systemGray())};
-    auto requests = HelpDeskOutbox().requests();
-    if (requests.empty())
+    rows_ = {rowLabel(textPreview(configuration_.subject, kRowPreview), 17, ui::Color::black()),
+             rowLabel(textPreview(joined(configuration_.tags), kRowPreview), 12, ui::Color::systemGray())};
+    // Only the previews are kept: a request is read, cut and let go before the next.
+    std::vector<std::string> previews;
+    HelpDeskOutbox().forEachRequest([&](SupportRequest&& request) {
+        previews.push_back(requestPreview(request.subject, request.message, kRowPreview));
+    });
+    if (previews.empty())
         rows_.push_back(rowLabel(foundation::localized("No requests yet", "help desk empty list"), 15,
                                  ui::Color::gray()));
     // The outbox keeps them in the order they were sent; the latest goes first.
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request)
-        rows_.push_back(rowLabel(request->subject + ": " + request->message, 15, ui::Color::white(0.2)));
+    for (auto preview = previews.rbegin(); preview != previews.rend(); ++preview)
+        rows_.push_back(rowLabel(std::move(*preview), 15, ui::Color::white(0.2)));
     for (const auto& row : rows_)
         list_->addSubview(row);
     view()->setNeedsLayout();

@@ -16,8 +16,10 @@ class ScrollView;
 namespace quorbel::services::helpdesk {
 
 // The help desk's request list: the configuration's subject and tags, then the requests written so far (from
-// the outbox), newest first, one under the other from the top; a "New request" button opens the form with
-// the configuration's subject and tags. As the first screen of its navigation it has a "Close" at the bar's
+// the outbox), newest first, one under the other from the top. Each row is a preview of at most three lines
+// made from the start of its request alone (see requestPreview), so the list stays as quick with a message of
+// a million characters as with a short one. A "New request" button opens the form with the configuration's
+// subject and tags. As the first screen of its navigation it has a "Close" at the bar's
 // left, which dismisses the navigation; above another screen the bar's back button is there instead.
 class RequestListViewController : public ui::ViewController {
 public:
@@ -33,7 +35,7 @@ public:
     void onNewRequest();
     // Dismisses the navigation that holds the list, animated.
     void onClose();
-    // The rows top to bottom: subject, tags, then the requests (or the empty-list note).
+    // The rows top to bottom: subject, tags, then the requests' previews (or the empty-list note).
     const std::vector<std::shared_ptr<ui::Label>>& rows() const { return rows_; }
 
 protected:

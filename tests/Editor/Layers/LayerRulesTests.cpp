@@ -115,6 +115,12 @@ TEST(LayerPopupFrameTest, PopupStandsLeftOfTheSourceAndIsMovedInsideTheArea) {
     EXPECT_EQ(frame({300, 660}, {260, 70}, {0, 20, 375, 647}), Rect(37, 589, 260, 70));
     // An area narrower than the pop-up: as wide as the area allows.
     EXPECT_EQ(frame({100, 400}, {260, 70}, {0, 0, 200, 667}), Rect(8, 375, 184, 70));
+    // Areas too small for the margins on both sides: the pop-up shrinks to nothing at the area's middle,
+    // never reaching out of it.
+    EXPECT_EQ(frame({100, 400}, {260, 70}, {50, 0, 10, 667}), Rect(55, 375, 0, 70));
+    EXPECT_EQ(frame({100, 400}, {260, 70}, {50, 0, 4, 667}), Rect(52, 375, 0, 70));
+    EXPECT_EQ(frame({100, 400}, {260, 70}, {0, 300, 375, 0}), Rect(8, 300, 260, 0));
+    EXPECT_EQ(frame({100, 400}, {260, 70}, {50, 300, 12, 6}), Rect(56, 303, 0, 0));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/containers/VisualEffectView.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/web/WebEngine.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -207,31 +208,6 @@ TEST_F(TutorialsSheetTest, AnUnreachableHelpSiteIsToldInTheSheetsOwnWords) {
     ASSERT_TRUE(runUntil([&] { return !host->presentedViewController(); }, 5));
 }
 
-TEST_F(TutorialsSheetTest, TheActivityIndicatorTurnsUntilTheSlowHelpPageHasLoaded) {
-    const std::string start = "<html><body><p>Tutorials</p>";
-    server.serveStalled("/quorbel/app-help", 4096, std::vector<std::uint8_t>(start.begin(), start.end()));
-    auto sheet = TutorialsViewController::make();
-    host->present(sheet, true);
-    ASSERT_TRUE(runUntil([&] { return server.requestCount("/quorbel/app-help") == 1; }, 60));
-    wait(3); // well past any fixed delay a blank sheet could hide behind
-    auto spinner = sheet->activityIndicator.lock();
-    ASSERT_TRUE(spinner && spinner->window()) << "a blank sheet while the page is on its way";
-    EXPECT_TRUE(spinner->isAnimating());
-    EXPECT_FALSE(spinner->isHidden());
-    window_->setNeedsRedraw();
-    auto image = window_->snapshot();
-    ASSERT_TRUE(image);
-    ui::testing::savePNG(*image, "editor-tutorials-loading.png");
-
-    server.releaseStalls();
-    EXPECT_TRUE(runUntil([&] {
-        auto turning = sheet->activityIndicator.lock();
-        return !turning || !turning->window();
-    })) << "the indicator outlives the load";
-    sheet->closeSheet();
-    runUntil([&] { return !host->presentedViewController(); }, 5);
-}
-
 TEST_F(TutorialsSheetTest, AFloodOfAddLayerMessagesFetchesOneImageAtATime) {
     server.serveStalled("/stuck.png", 100'000, {0x89, 'P', 'N', 'G'});
     serveHelpPage("for(var i=0;i<300;++i)post({imageurl:'" + server.url("/stuck.png") + "'});");
@@ -282,6 +258,102 @@ TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
     EXPECT_DOUBLE_EQ(container->transform().ty, 0);
     sheet->closeSheet();
     runUntil([&] { return !host->presentedViewController(); });
+}
+
+// An engine whose page comes only when the test says so.
+class HeldPageEngine final : public web::WebEngine {
+public:
+    explicit HeldPageEngine(web::WebView& view) : view_(view) {}
+    void end(bool loaded) { finishedLoad(view_, loaded, loaded ? "" : "Could not connect"); }
+    void load(const std::string&) override {}
+    void stop() override {}
+    void resize(int, int) override {}
+    void addScriptMessageHandler(const std::string&) override {}
+    void removeScriptMessageHandler(const std::string&) override {}
+    void evaluateJavaScript(const std::string&, std::function<void(std::optional<nlohmann::json>)>) override {
+    }
+    void pointer(PointerPhase, ui::Point) override {}
+    void scroll(ui::Point, ui::Point) override {}
+
+private:
+    web::WebView& view_;
+};
+
+// The sheet, noting on the loop's clock when its view loaded.
+class TimedSheet : public TutorialsViewController {
+public:
+    static std::shared_ptr<TimedSheet> make() { return std::shared_ptr<TimedSheet>(new TimedSheet()); }
+    void viewDidLoad() override {
+        TutorialsViewController::viewDidLoad();
+        loadedAt = foundation::toSeconds(foundation::RunLoop::main().now());
+    }
+    double loadedAt = -1;
+};
+
+// The sheet on the virtual clock, its page held by an engine of the test's.
+class TutorialsIndicatorTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // One pixel a point: the loop draws every frame of the seconds it runs through.
+        openHeadlessWindow({375, 667}, 1);
+        web::WebView::setEngineFactoryForTesting([this](web::WebView& view, int, int, float) {
+            auto made = std::make_unique<HeldPageEngine>(view);
+            engine = made.get();
+            return made;
+        });
+        host = std::make_shared<ui::ViewController>();
+        window_->setRootViewController(host);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        host.reset();
+        UiTest::TearDown();
+        web::WebView::setEngineFactoryForTesting(nullptr);
+    }
+    // Runs the loop until `seconds` after the sheet's view loaded.
+    void runTo(const TimedSheet& sheet, double seconds) {
+        advance(std::max(0.0, sheet.loadedAt + seconds - now()));
+    }
+    static bool turning(const TutorialsViewController& sheet) {
+        auto indicator = sheet.activityIndicator.lock();
+        return indicator && indicator->window() && indicator->isAnimating();
+    }
+
+    HeldPageEngine* engine = nullptr;
+    std::shared_ptr<ui::ViewController> host;
+};
+
+TEST_F(TutorialsIndicatorTest, TheIndicatorGoesTwoSecondsAfterTheViewLoadsOrWhenThePageHasCome) {
+    const struct {
+        const char* what;
+        std::optional<bool> pageLoads; // how the page ends half a second in; nothing: it is still coming
+        double goneAt;                 // seconds after the view loaded
+    } cases[] = {
+        {"the page is still coming", std::nullopt, 2.0},
+        {"the page has loaded", true, 0.5},
+        {"the page cannot be reached", false, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine = nullptr;
+        auto sheet = TimedSheet::make();
+        host->present(sheet, true);
+        drain();
+        ASSERT_GE(sheet->loadedAt, 0) << "the view never loaded";
+        ASSERT_TRUE(engine && sheet->webView && sheet->webView->isLoading())
+            << "the page was never asked for";
+        runTo(*sheet, c.goneAt - 0.05);
+        EXPECT_TRUE(turning(*sheet)) << "gone too soon";
+        if (c.pageLoads)
+            engine->end(*c.pageLoads);
+        runTo(*sheet, c.goneAt + 0.01);
+        EXPECT_FALSE(turning(*sheet)) << "still turning " << c.goneAt << " s after the view loaded";
+        EXPECT_EQ(sheet->webView->isLoading(), !c.pageLoads.has_value());
+        sheet->closeSheet();
+        advance(1);
+        ASSERT_FALSE(host->presentedViewController());
+    }
 }
 
 } // namespace
