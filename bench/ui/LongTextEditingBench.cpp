@@ -172,8 +172,10 @@ void BM_WordMove(benchmark::State& state, bool field, const std::string& kind) {
 }
 
 QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, reference);
+QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, million);
 QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, letters);
 QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, reference);
+QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, million);
 QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, letters);
 
 // ---- End of the word moves.

@@ -30,8 +30,7 @@ constexpr std::size_t kCaretRoomBytes = 16;
 constexpr double kSpareLines = 2;
 // Windows re-placed after re-placing one failed to cover the bounds (a wheel turned far at once).
 constexpr int kMaxPlacements = 16;
-// How far past the laid-out window a word move looks for the word's end (or start): a word longer than that
-// is crossed a window at a time, as the other moves go.
+// How far a word move looks for the word's end (or start): a longer word is crossed that far a press at most.
 constexpr std::size_t kWordReachBytes = 256;
 constexpr std::string_view kLeftToRightMark = "\u200E";
 constexpr std::string_view kRightToLeftMark = "\u200F";
@@ -444,21 +443,40 @@ CaretMove TextEditor::oneLineMove(CaretMove move) {
     }
 }
 
-std::size_t TextEditor::wordEndAfter(std::size_t offset) const {
-    ensureWindow();
+std::size_t TextEditor::wordReachAfter(std::size_t offset) const {
+    return characterStartAtOrBefore(text_, std::min(offset, text_.size()) + kWordReachBytes);
+}
+
+std::size_t TextEditor::wordReachBefore(std::size_t offset) const {
     offset = std::min(offset, text_.size());
-    const std::size_t from = offset >= window_.begin && offset <= window_.end ? window_.end : offset;
-    const std::size_t limit = characterStartAtOrBefore(text_, from + kWordReachBytes);
-    return nextWordEnd(std::string_view(text_).substr(0, limit), offset);
+    return characterStartAtOrBefore(text_, offset > kWordReachBytes ? offset - kWordReachBytes : 0);
+}
+
+std::size_t TextEditor::wordEndAfter(std::size_t offset) const {
+    offset = std::min(offset, text_.size());
+    return nextWordEnd(std::string_view(text_).substr(0, wordReachAfter(offset)), offset);
 }
 
 std::size_t TextEditor::wordStartBefore(std::size_t offset) const {
-    ensureWindow();
     offset = std::min(offset, text_.size());
-    const std::size_t from = offset >= window_.begin && offset <= window_.end ? window_.begin : offset;
-    const std::size_t limit =
-        characterStartAtOrBefore(text_, from > kWordReachBytes ? from - kWordReachBytes : 0);
-    return limit + previousWordStart(std::string_view(text_).substr(limit), offset - limit);
+    const std::size_t from = wordReachBefore(offset);
+    return from + previousWordStart(std::string_view(text_).substr(from), offset - from);
+}
+
+// In a word that goes on past the reach, the caret goes no further than the window's edge (its room for the
+// caret short of it), when that is a move at all: presses in a row lay the text out again every other time
+// at most, and back and forth not at all.
+std::size_t TextEditor::wordMoveTarget(bool forward) const {
+    const std::size_t found = forward ? wordEndAfter(caret_) : wordStartBefore(caret_);
+    const bool cut = forward ? found == wordReachAfter(caret_) && found < text_.size()
+                             : found == wordReachBefore(caret_) && found > 0;
+    if (!cut || !caretInWindow())
+        return found;
+    if (forward && window_.end < text_.size() && window_.end > caret_ + kCaretRoomBytes)
+        return std::min(found, characterStartAtOrBefore(text_, window_.end - kCaretRoomBytes));
+    if (!forward && window_.begin > 0 && window_.begin + kCaretRoomBytes < caret_)
+        return std::max(found, characterStartAtOrBefore(text_, window_.begin + kCaretRoomBytes));
+    return found;
 }
 
 // The view scrolls a page and the caret keeps its place in the bounds, at the x Up and Down keep; where an
@@ -505,7 +523,7 @@ void TextEditor::moveCaretTo(CaretMove move) {
         break;
     case CaretMove::wordLeft:
     case CaretMove::wordRight:
-        caret_ = forward ? wordEndAfter(caret_) : wordStartBefore(caret_);
+        caret_ = wordMoveTarget(forward);
         break;
     case CaretMove::home:
         caret_ = global(g.lineStart(line));

@@ -88,8 +88,8 @@ public:
     // way. However far it is asked to go at once, the text fills the bounds after it.
     bool scrollBy(Point delta);
 
-    // The end of the word after `offset` and the start of the word before it, looked for within the laid-out
-    // window and a little past it: beyond that, a place in the long word at most that far.
+    // The end of the word after `offset` and the start of the word before it, looked for no further than a
+    // few hundred bytes away: beyond that, the place in the long word that far.
     std::size_t wordEndAfter(std::size_t offset) const;
     std::size_t wordStartBefore(std::size_t offset) const;
 
@@ -151,6 +151,9 @@ private:
     double lineHeight() const;
     void moveCaretTo(CaretMove move);
     static CaretMove oneLineMove(CaretMove move);
+    std::size_t wordReachAfter(std::size_t offset) const;
+    std::size_t wordReachBefore(std::size_t offset) const;
+    std::size_t wordMoveTarget(bool forward) const;
     void movePage(bool down);
     // Moves the text `along` its direction of scrolling; how far it went, as drawn.
     double scrollAlong(double along);

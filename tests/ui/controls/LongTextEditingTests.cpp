@@ -132,9 +132,9 @@ TEST_F(LongTextEditingTest, HomeAndEndInALongFieldGoToTheTextsEnds) {
     TextInput::shared().setFirstResponder(nullptr);
 }
 
-// In a million letters with no space, a word move or a word deletion goes at most about a window of text
-// (what the field shows and as much again, a little past it) and shapes no more than a move does; presses
-// go on from there, and in text with spaces a word move still goes word by word.
+// In a million letters with no space, a word move or a word deletion goes a few hundred bytes at most and
+// shapes no more than a move does; presses go on from there, back and forth they keep to the laid-out
+// window, and in text with spaces a word move still goes word by word.
 TEST_F(LongTextEditingTest, WordMovesInOneLongWordGoAWindowAtATime) {
     auto field = std::make_shared<TextField>(Rect{10, 10, 180, 34});
     window_->addSubview(field);
@@ -153,6 +153,19 @@ TEST_F(LongTextEditingTest, WordMovesInOneLongWordGoAWindowAtATime) {
     TextInput::shared().moveCaret(CaretMove::wordRight);
     EXPECT_GT(field->caretOffset(), caret);
     EXPECT_LE(field->caretOffset(), caret + kWindowAndReach);
+    // Back and forth, the caret keeps to the laid-out window: nothing is laid out again.
+    TextInput::shared().moveCaret(CaretMove::wordLeft);
+    const std::size_t back = field->caretOffset(), forth = [&] {
+        TextInput::shared().moveCaret(CaretMove::wordRight);
+        return field->caretOffset();
+    }();
+    EXPECT_GT(forth, back);
+    EXPECT_EQ(shapedDuring([] {
+                  TextInput::shared().moveCaret(CaretMove::wordLeft);
+                  TextInput::shared().moveCaret(CaretMove::wordRight);
+              }),
+              0u);
+    EXPECT_EQ(field->caretOffset(), forth);
     field->deleteWordBackward();
     EXPECT_LT(field->text().size(), text.size());
     EXPECT_GE(field->text().size() + kWindowAndReach, text.size());
