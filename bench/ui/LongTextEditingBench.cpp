@@ -4,6 +4,7 @@
 // window, at the end of the text where a paste leaves the caret:
 // - one letter typed (the thread's CPU time; the letter is rubbed out again outside the timing);
 // - one caret move (Left and Right in turn);
+// - one word move (Ctrl+Left and Ctrl+Right in turn; also in a million letters with no space);
 // - one frame drawn (CPU time of every thread, the software GPU's included);
 // and a paste of a million characters into the empty control (goal: within a second on a quiet machine).
 // The ratios to the 20-character text, the cheapest of five repetitions each, are printed at the end.
@@ -154,6 +155,30 @@ QUORBEL_EDITING_FAMILY(BM_Frame, ->UseRealTime());
 QUORBEL_EDITING_BENCH(BM_Paste, field, true, million)->Unit(benchmark::kMillisecond)->Iterations(3);
 QUORBEL_EDITING_BENCH(BM_Paste, message, false, million)->Unit(benchmark::kMillisecond)->Iterations(3);
 QUORBEL_EDITING_BENCH(BM_Paste, message, false, paragraphs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Word moves: Ctrl+Left and Ctrl+Right in turn, in a million letters with no space (one word that
+// ---- never ends) beside the 20 characters of words, each in the same control.
+
+std::string wordMoveTextOf(const std::string& kind) {
+    return kind == "letters" ? std::string(1'000'000, 'a') : textOf(kind);
+}
+
+void BM_WordMove(benchmark::State& state, bool field, const std::string& kind) {
+    Editing editing(field, wordMoveTextOf(kind));
+    auto& input = ui::TextInput::shared();
+    std::size_t i = 0;
+    for (auto _ : state)
+        input.moveCaret(i++ % 2 == 0 ? ui::CaretMove::wordLeft : ui::CaretMove::wordRight);
+}
+
+QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, reference);
+QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, million);
+QUORBEL_REPEATED_BENCH(BM_WordMove, field, true, letters);
+QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, reference);
+QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, million);
+QUORBEL_REPEATED_BENCH(BM_WordMove, message, false, letters);
+
+// ---- End of the word moves.
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/gpu/SwapchainSurface.h"
 #include "platform/ui/DisplayProbe.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/EditableTextControl.h"
 #include "platform/ui/controls/TextInput.h"
 
 namespace quorbel::ui {
@@ -115,6 +116,15 @@ Reach reachDisplay() {
     if (!wayland.empty() && waylandDisplayAnswers(wayland))
         return {};
     return {"cannot connect to " + namedDisplays(), std::nullopt};
+}
+
+// Editable text is under `at`: Shift with the left button there is a click with Shift held.
+bool editsTextAt(Window& window, Point at) {
+    window.layoutIfNeeded();
+    for (auto view = window.hitTest(at, nullptr); view; view = view->superview())
+        if (dynamic_cast<const EditableTextControl*>(view.get()))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -257,19 +267,12 @@ WheelEvent SDLHost::wheelEvent(const SDL_MouseWheelEvent& wheel, bool shift) con
     const double sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
     double across = wheel.x, along = wheel.y;
 #if SDL_VERSION_ATLEAST(2, 0, 18)
-    if (wheel.preciseX != 0 || wheel.preciseY != 0) {
-        across = wheel.preciseX;
-        along = wheel.preciseY;
-    }
+    // The whole notches SDL has added up so far leave out fractions; the precise values carry them.
+    across = wheel.preciseX;
+    along = wheel.preciseY;
 #endif
-    across *= sign;
-    along *= sign;
     WheelEvent event;
-    // Whole notches come from a wheel. Fractions come from a touchpad, in tenths of the window units the
-    // fingers moved (SDL's Wayland backend): they move the content as far as the fingers went.
-    event.precise = across != std::trunc(across) || along != std::trunc(along);
-    const double points = event.precise ? 10 / pixelsPerPoint_ : kPointsPerNotch;
-    event.delta = {across * points, -along * points};
+    event.delta = {sign * across * kPointsPerNotch, -sign * along * kPointsPerNotch};
     if (shift && event.delta.x == 0)
         event.delta = {event.delta.y, 0};
 #if SDL_VERSION_ATLEAST(2, 26, 0)
@@ -353,8 +356,12 @@ void SDLHost::handle(const SDL_Event& event) {
             break;
         auto button = event.button.button == SDL_BUTTON_RIGHT ? MouseFingers::Button::right
                                                               : MouseFingers::Button::left;
-        bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-        auto touches = mouse_.press(button, shift, toPoints(event.button.x, event.button.y));
+        const Point at = toPoints(event.button.x, event.button.y);
+        const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        const bool shiftClick = shift && button == MouseFingers::Button::left && editsTextAt(window_, at);
+        auto touches = mouse_.press(button, shift && !shiftClick, at);
+        for (TouchInput& touch : touches)
+            touch.withShift = shiftClick;
         if (!touches.empty())
             window_.sendTouches(touches);
         break;

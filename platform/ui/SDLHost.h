@@ -26,12 +26,18 @@ class Window;
 
 // The desktop side of a window: an SDL2 window with a Vulkan swapchain, its events turned into touches and
 // life-cycle calls. Mouse: the left button is one finger; the right button drags two fingers apart or
-// together (pinch); shift with the left button turns two fingers about the press point (rotation). The
+// together (pinch); shift with the left button turns two fingers about the press point (rotation), except
+// over editable text, where it is one finger with Shift held (a click that extends the selection). The
 // wheel and a touchpad's two-finger scroll are wheel events, never touches.
+//
+// SDL gives every wheel event in notches and does not say what sent it: on X11 it reads only the server's
+// wheel buttons, one notch each (a touchpad's scroll reaches it as such clicks too); on Wayland a wheel's
+// clicks arrive as notches and a touchpad's travel in tenths of a surface unit, Weston's ten units a click.
+// So a value is taken as that many notches whatever its fraction: the content moves in proportion to it.
 class SDLHost : public foundation::EventPump {
 public:
-    // How far the content moves for a notch of the wheel: three lines of 40 points.
-    static constexpr double kPointsPerNotch = 120;
+    // How far a list moves for a notch of the wheel.
+    static constexpr double kPointsPerNotch = WheelEvent::kPointsPerNotch;
     // Why no window can be shown: no display is named (DISPLAY, WAYLAND_DISPLAY), none of the named ones
     // listens, or the X display takes connections and has not answered a new one within 5 s (the longest
     // this waits). None when one is there.

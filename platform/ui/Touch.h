@@ -25,6 +25,8 @@ public:
     TouchPhase phase() const { return phase_; }
     double timestamp() const { return timestamp_; }
     int tapCount() const { return tapCount_; }
+    // Pressed with Shift held: a click that extends a selection rather than starting one.
+    bool withShift() const { return withShift_; }
     std::shared_ptr<View> view() const { return view_.lock(); }
     Window* window() const { return window_; }
 
@@ -43,6 +45,7 @@ private:
     double timestamp_;
     TouchPhase phase_ = TouchPhase::began;
     int tapCount_ = 1;
+    bool withShift_ = false;
     std::weak_ptr<View> view_;
     Window* window_ = nullptr;
     std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;

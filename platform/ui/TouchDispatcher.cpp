@@ -49,6 +49,7 @@ void TouchDispatcher::dispatch(const std::vector<TouchInput>& changes, double ti
                 continue;
             auto touch = std::make_shared<Touch>(in.identifier, in.location, timestamp);
             touch->window_ = &window_;
+            touch->withShift_ = in.withShift;
             // Hit-testing sees the layout the next frame draws, not frames a pending layout pass will move.
             window_.layoutIfNeeded();
             auto hit = window_.hitTest(in.location, nullptr);

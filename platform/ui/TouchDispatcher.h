@@ -16,6 +16,8 @@ struct TouchInput {
     long identifier = 0;
     TouchPhase phase = TouchPhase::began;
     Point location;
+    // A mouse press with Shift held (read as the touch begins).
+    bool withShift = false;
 };
 
 // Delivers touches of one window: hit testing at touch-down, the view's and its ancestors' recognisers first,

@@ -561,7 +561,7 @@ TEST_F(BrowserTest, TheWheelScrollsTheGridAndATallerWindowAfterDeletionsShowsIts
 
     // Notch by notch to the end of the grid.
     int notches = 0;
-    while (window_->sendWheel({overGrid, {0, 120}, false}) && notches < 100)
+    while (window_->sendWheel({overGrid, {0, 120}}) && notches < 100)
         ++notches;
     EXPECT_GT(notches, 1);
     settle(1);
@@ -596,7 +596,7 @@ TEST_F(BrowserTest, TheWheelScrollsTheGridAndATallerWindowAfterDeletionsShowsIts
         EXPECT_GE(part->convert(part->bounds(), nullptr).minY(), gridTop);
 
     // Everything fits: neither the wheel nor a finger moves it.
-    EXPECT_FALSE(window_->sendWheel({overGrid, {0, 120}, false}));
+    EXPECT_FALSE(window_->sendWheel({overGrid, {0, 120}}));
     touch(1, ui::TouchPhase::began, overGrid);
     for (int step = 1; step <= 10; ++step) {
         advance(1.0 / 60);

@@ -181,7 +181,7 @@ TEST_F(WebViewInputTest, TheWheelAndADragScrollALongPageAndOnlyATapClicks) {
     ASSERT_TRUE(view);
 
     // Over the list, the list moves and the page stays.
-    EXPECT_TRUE(view->scrollWheel(ui::WheelEvent{{75, 50}, {0, 60}, true}));
+    EXPECT_TRUE(view->scrollWheel(ui::WheelEvent{{75, 50}, {0, 60}}));
     EXPECT_EQ(pollPage(*view, "[list.scrollTop, window.scrollY]",
                        [](const nlohmann::json& offsets) {
                            return offsets == nlohmann::json{60, 0};
@@ -194,7 +194,7 @@ TEST_F(WebViewInputTest, TheWheelAndADragScrollALongPageAndOnlyATapClicks) {
         double expected;
     } turns[] = {{120, 120}, {-40, 80}};
     for (const auto& turn : turns) {
-        EXPECT_TRUE(view->scrollWheel(ui::WheelEvent{{200, 200}, {0, turn.delta}, false}));
+        EXPECT_TRUE(view->scrollWheel(ui::WheelEvent{{200, 200}, {0, turn.delta}}));
         EXPECT_NEAR(scrollY(*view, turn.expected), turn.expected, 1) << "after a wheel of " << turn.delta;
     }
 

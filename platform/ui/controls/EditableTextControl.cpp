@@ -43,13 +43,13 @@ void EditableTextControl::deleteForward() {
 
 void EditableTextControl::deleteWordBackward() {
     const std::size_t caret = editor_->caret();
-    const std::size_t start = previousWordStart(editor_->text(), caret);
+    const std::size_t start = editor_->wordStartBefore(caret);
     deleteRange(TextRange{start, caret - start});
 }
 
 void EditableTextControl::deleteWordForward() {
     const std::size_t caret = editor_->caret();
-    deleteRange(TextRange{caret, nextWordEnd(editor_->text(), caret) - caret});
+    deleteRange(TextRange{caret, editor_->wordEndAfter(caret) - caret});
 }
 
 void EditableTextControl::moveCaret(CaretMove move, bool extendSelection) {
@@ -97,7 +97,12 @@ bool EditableTextControl::beginTracking(const Touch& touch, const Event&) {
     pressPoint_ = touch.location(this);
     pressOffset_ = editor_->offsetAt(touch.location(editor_.get()));
     press_ = Press::place;
-    if (touch.tapCount() >= 2 && editing_) {
+    if (touch.withShift() && editing_) {
+        // Extends the selection from its anchor, and goes on extending it from there as the pointer moves.
+        pressOffset_ = editor_->selectionAnchor();
+        editor_->setSelection(pressOffset_, editor_->offsetAt(touch.location(editor_.get())));
+        press_ = Press::drag;
+    } else if (touch.tapCount() >= 2 && editing_) {
         const WordSpan word = wordAt(editor_->text(), pressOffset_);
         editor_->setSelection(word.begin, word.end);
         press_ = Press::word;
@@ -105,10 +110,17 @@ bool EditableTextControl::beginTracking(const Touch& touch, const Event&) {
     return true;
 }
 
+bool EditableTextControl::beginEditingAt(std::size_t offset) {
+    // The caret goes first where the press was, so that editing begins with it in view where it showed.
+    if (!editing_)
+        editor_->setCaret(offset);
+    return becomeFirstResponder();
+}
+
 bool EditableTextControl::continueTracking(const Touch& touch, const Event&) {
     const Point at = touch.location(this);
     if (press_ == Press::place && std::hypot(at.x - pressPoint_.x, at.y - pressPoint_.y) >= kDragDistance) {
-        if (!becomeFirstResponder())
+        if (!beginEditingAt(pressOffset_))
             return true;
         press_ = Press::drag;
     }
@@ -124,13 +136,10 @@ void EditableTextControl::endTracking(const Touch* touch, const Event*) {
         return;
     if (!isTouchInside())
         return;
-    std::optional<std::size_t> offset;
-    if (touch)
-        offset = editor_->offsetAt(touch->location(editor_.get()));
-    if (!becomeFirstResponder())
+    const std::size_t offset = touch ? editor_->offsetAt(touch->location(editor_.get())) : pressOffset_;
+    if (!beginEditingAt(offset))
         return;
-    if (offset)
-        editor_->setCaret(*offset);
+    editor_->setCaret(offset);
 }
 
 } // namespace quorbel::ui

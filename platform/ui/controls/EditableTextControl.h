@@ -39,7 +39,8 @@ public:
     // One that leaves the window (its screen pushed over, popped or dismissed) gives up the keyboard.
     void didMoveToWindow() override;
     // A click puts the caret at the character boundary nearest to it, in the text as it was shown; a drag
-    // selects from where it went down (starting to edit if needed); a double click selects the word under it.
+    // selects from where it went down (starting to edit if needed); a double click selects the word under it;
+    // a click with Shift held, while editing, extends the selection from its anchor to where it lands.
     bool beginTracking(const Touch& touch, const Event& event) override;
     bool continueTracking(const Touch& touch, const Event& event) override;
     void endTracking(const Touch* touch, const Event* event) override;
@@ -53,6 +54,8 @@ protected:
     virtual void didBeginEditingFromKeyboard() {}
     // Removes `range` if the subclass allows, and the selection (when there is one) instead.
     void deleteRange(std::optional<TextRange> range);
+    // Starts editing from a press at `offset` of the text.
+    bool beginEditingAt(std::size_t offset);
 
     std::shared_ptr<TextEditor> editor_;
     bool editing_ = false;

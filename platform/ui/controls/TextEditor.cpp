@@ -30,6 +30,8 @@ constexpr std::size_t kCaretRoomBytes = 16;
 constexpr double kSpareLines = 2;
 // Windows re-placed after re-placing one failed to cover the bounds (a wheel turned far at once).
 constexpr int kMaxPlacements = 16;
+// How far a word move looks for the word's end (or start): a longer word is crossed that far a press at most.
+constexpr std::size_t kWordReachBytes = 256;
 constexpr std::string_view kLeftToRightMark = "\u200E";
 constexpr std::string_view kRightToLeftMark = "\u200F";
 constexpr double kSelectionAlpha = 0.25;
@@ -401,9 +403,10 @@ void TextEditor::replace(TextRange range, const std::string& replacement) {
 }
 
 void TextEditor::moveCaret(CaretMove move, bool extendSelection) {
-    const bool vertical = move == CaretMove::up || move == CaretMove::down;
-    if (vertical && !wraps_)
-        return;
+    if (!wraps_)
+        move = oneLineMove(move);
+    const bool vertical = move == CaretMove::up || move == CaretMove::down || move == CaretMove::pageUp ||
+                          move == CaretMove::pageDown;
     keepRoomAroundCaret();
     const bool toEdge = !extendSelection && anchor_ != caret_ &&
                         (move == CaretMove::left || move == CaretMove::right || move == CaretMove::wordLeft ||
@@ -413,6 +416,8 @@ void TextEditor::moveCaret(CaretMove move, bool extendSelection) {
     if (toEdge) {
         caret_ = selectionEdge(move);
         caretAtLineEnd_ = false;
+    } else if (move == CaretMove::pageUp || move == CaretMove::pageDown) {
+        movePage(move == CaretMove::pageDown);
     } else {
         moveCaretTo(move);
     }
@@ -420,6 +425,85 @@ void TextEditor::moveCaret(CaretMove move, bool extendSelection) {
         anchor_ = caret_;
     setNeedsDisplay();
     scrollToCaret();
+}
+
+// One line is the text's whole: its ends are the line's, and it is both the first line and the last.
+CaretMove TextEditor::oneLineMove(CaretMove move) {
+    switch (move) {
+    case CaretMove::home:
+    case CaretMove::up:
+    case CaretMove::pageUp:
+        return CaretMove::documentStart;
+    case CaretMove::end:
+    case CaretMove::down:
+    case CaretMove::pageDown:
+        return CaretMove::documentEnd;
+    default:
+        return move;
+    }
+}
+
+std::size_t TextEditor::wordReachAfter(std::size_t offset) const {
+    return characterStartAtOrBefore(text_, std::min(offset, text_.size()) + kWordReachBytes);
+}
+
+std::size_t TextEditor::wordReachBefore(std::size_t offset) const {
+    offset = std::min(offset, text_.size());
+    return characterStartAtOrBefore(text_, offset > kWordReachBytes ? offset - kWordReachBytes : 0);
+}
+
+std::size_t TextEditor::wordEndAfter(std::size_t offset) const {
+    offset = std::min(offset, text_.size());
+    return nextWordEnd(std::string_view(text_).substr(0, wordReachAfter(offset)), offset);
+}
+
+std::size_t TextEditor::wordStartBefore(std::size_t offset) const {
+    offset = std::min(offset, text_.size());
+    const std::size_t from = wordReachBefore(offset);
+    return from + previousWordStart(std::string_view(text_).substr(from), offset - from);
+}
+
+// In a word that goes on past the reach, the caret goes no further than the window's edge (its room for the
+// caret short of it), when that is a move at all: presses in a row lay the text out again every other time
+// at most, and back and forth not at all.
+std::size_t TextEditor::wordMoveTarget(bool forward) const {
+    const std::size_t found = forward ? wordEndAfter(caret_) : wordStartBefore(caret_);
+    const bool cut = forward ? found == wordReachAfter(caret_) && found < text_.size()
+                             : found == wordReachBefore(caret_) && found > 0;
+    if (!cut || !caretInWindow())
+        return found;
+    if (forward && window_.end < text_.size() && window_.end > caret_ + kCaretRoomBytes)
+        return std::min(found, characterStartAtOrBefore(text_, window_.end - kCaretRoomBytes));
+    if (!forward && window_.begin > 0 && window_.begin + kCaretRoomBytes < caret_)
+        return std::max(found, characterStartAtOrBefore(text_, window_.begin + kCaretRoomBytes));
+    return found;
+}
+
+// The view scrolls a page and the caret keeps its place in the bounds, at the x Up and Down keep; where an
+// end of the text keeps the view from going the whole page, the caret goes the rest, to the last (or
+// first) line, and from there to the text's end (or start).
+void TextEditor::movePage(bool down) {
+    reveal(false);
+    const TextCaret::Place p = caretPlace();
+    const double x = goalX_.value_or(p.x);
+    goalX_ = x;
+    const bool wasOnEdgeLine = down ? window_.end == text_.size() && p.line + 1 >= geometry().lineCount()
+                                    : window_.begin == 0 && p.line == 0;
+    const double page = std::max(lineHeight(), bounds().size.height - lineHeight());
+    const double along = down ? page : -page;
+    const double shownY = offset_.y + geometry().lineRect(p.line).midY();
+    const double y = shownY + along - scrollAlong(along) - offset_.y;
+    caretAtLineEnd_ = false;
+    const TextCaret& g = geometry();
+    const double first = g.lineCount() == 0 ? 0 : g.lineRect(0).midY();
+    const double last = g.lineCount() == 0 ? 0 : g.lineRect(g.lineCount() - 1).midY();
+    if (wasOnEdgeLine && (down ? y > last : y < first)) {
+        caret_ = down ? text_.size() : 0;
+        return;
+    }
+    const TextCaret::Hit hit = g.hitAt({x, std::clamp(y, first, last)});
+    caret_ = global(hit.offset);
+    caretAtLineEnd_ = hit.atLineEnd;
 }
 
 // Left and Right (by character or word) map to reading order by the direction of the caret's line.
@@ -439,7 +523,7 @@ void TextEditor::moveCaretTo(CaretMove move) {
         break;
     case CaretMove::wordLeft:
     case CaretMove::wordRight:
-        caret_ = forward ? nextWordEnd(text_, caret_) : previousWordStart(text_, caret_);
+        caret_ = wordMoveTarget(forward);
         break;
     case CaretMove::home:
         caret_ = global(g.lineStart(line));
@@ -453,6 +537,9 @@ void TextEditor::moveCaretTo(CaretMove move) {
         break;
     case CaretMove::documentEnd:
         caret_ = text_.size();
+        break;
+    case CaretMove::pageUp:
+    case CaretMove::pageDown:
         break;
     case CaretMove::up:
     case CaretMove::down: {
@@ -632,32 +719,56 @@ double TextEditor::clampedDown(double ty) const {
 
 bool TextEditor::scrollBy(Point delta) {
     const double along = wraps_ ? delta.y : delta.x;
-    if (along == 0)
-        return false;
+    return along != 0 && scrollAlong(along) != 0;
+}
+
+double TextEditor::scrollAlong(double along) {
     layout();
-    const Point before = offset_;
-    const TextCaret& g = geometry();
     const bool fits = !wraps_ && window_.begin == 0 && window_.end == text_.size() &&
-                      g.maxX() - g.minX() + kCaretRoom <= bounds().size.width;
-    if (fits)
-        return false;
-    if (wraps_)
-        offset_.y = clampedDown(offset_.y - along);
-    else
-        offset_.x = clampedAcross(offset_.x - along);
+                      geometry().maxX() - geometry().minX() + kCaretRoom <= bounds().size.width;
+    if (fits || along == 0)
+        return 0;
+    double& offset = wraps_ ? offset_.y : offset_.x;
+    const auto clamped = [this](double o) { return wraps_ ? clampedDown(o) : clampedAcross(o); };
+    const double before = offset;
+    offset = clamped(offset - along);
+    double moved = before - offset;
     // What comes into view is laid out around the middle of the bounds, which stays where it is.
     for (int i = 0; i < kMaxPlacements && !windowCoversBounds(); ++i) {
         const Size size = bounds().size;
         placeWindow(global(geometry().offsetAt({size.width / 2 - offset_.x, size.height / 2 - offset_.y})));
-        if (wraps_)
-            offset_.y = clampedDown(offset_.y);
-        else
-            offset_.x = clampedAcross(offset_.x);
+        const double placed = offset;
+        offset = clamped(offset);
+        moved += placed - offset;
     }
-    if (offset_.x == before.x && offset_.y == before.y)
-        return false;
-    setNeedsDisplay();
-    return true;
+    // Turned further than that at once: the text goes as far as it was laid out, and no part of the bounds
+    // is left without it.
+    if (!windowCoversBounds()) {
+        const double placed = offset;
+        offset = withinWindow(offset);
+        moved += placed - offset;
+    }
+    if (moved != 0)
+        setNeedsDisplay();
+    return moved;
+}
+
+double TextEditor::withinWindow(double offset) const {
+    const TextCaret& g = geometry();
+    const Size size = bounds().size;
+    if (wraps_) {
+        if (window_.end < text_.size())
+            offset = std::max(offset, size.height - layout().size().height);
+        if (window_.begin > 0)
+            offset = std::min(offset, 0.0);
+        return offset;
+    }
+    const bool rightToLeft = g.lineCount() > 0 && g.lineIsRightToLeft(0);
+    if (!(rightToLeft ? window_.begin == 0 : window_.end == text_.size()))
+        offset = std::max(offset, size.width - g.maxX());
+    if (!(rightToLeft ? window_.end == text_.size() : window_.begin == 0))
+        offset = std::min(offset, -g.minX());
+    return offset;
 }
 
 Rect TextEditor::caretRect() const {

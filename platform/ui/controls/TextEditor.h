@@ -85,8 +85,13 @@ public:
 
     // Moves the text by `delta` points (positive: what lies further down or right comes into view) within
     // its ends; the caret stays where it is in the text, even out of view. False when it cannot move that
-    // way.
+    // way. However far it is asked to go at once, the text fills the bounds after it.
     bool scrollBy(Point delta);
+
+    // The end of the word after `offset` and the start of the word before it, looked for no further than a
+    // few hundred bytes away: beyond that, the place in the long word that far.
+    std::size_t wordEndAfter(std::size_t offset) const;
+    std::size_t wordStartBefore(std::size_t offset) const;
 
     // Where the caret is drawn (outside the bounds when it is scrolled out of view), and where the laid-out
     // window's origin stands, in the bounds.
@@ -145,6 +150,16 @@ private:
     double contentHeight() const;
     double lineHeight() const;
     void moveCaretTo(CaretMove move);
+    static CaretMove oneLineMove(CaretMove move);
+    std::size_t wordReachAfter(std::size_t offset) const;
+    std::size_t wordReachBefore(std::size_t offset) const;
+    std::size_t wordMoveTarget(bool forward) const;
+    void movePage(bool down);
+    // Moves the text `along` its direction of scrolling; how far it went, as drawn.
+    double scrollAlong(double along);
+    // An offset along the direction of scrolling at which the window covers the bounds on its sides that are
+    // not ends of the text.
+    double withinWindow(double offset) const;
     std::size_t selectionEdge(CaretMove move) const;
 
     bool wraps_;

@@ -177,9 +177,17 @@ void TextField::layoutSubviews() {
     editor_->setFrame(inner);
 }
 
-// While it is edited, a sideways wheel scrolls text wider than the field; the caret stays where it is.
+// While it is edited, a sideways wheel scrolls text wider than the field, as far as three lines' height a
+// notch; the caret stays where it is.
 bool TextField::scrollWheel(const WheelEvent& event) {
-    return editing_ && editor_->scrollBy({event.delta.x, 0});
+    return editing_ && editor_->scrollBy({event.inLines(font()->lineHeight()).x, 0});
+}
+
+// A press on the label is read in the text as the label shows it: from its start.
+bool TextField::beginTracking(const Touch& touch, const Event& event) {
+    if (!editing_)
+        editor_->scrollToStart();
+    return EditableTextControl::beginTracking(touch, event);
 }
 
 void TextField::drawContent(Canvas& canvas) const {

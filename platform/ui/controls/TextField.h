@@ -86,6 +86,7 @@ public:
     void layoutSubviews() override;
     void didMoveToSuperview() override;
     bool scrollWheel(const WheelEvent& event) override;
+    bool beginTracking(const Touch& touch, const Event& event) override;
 
 protected:
     void drawContent(Canvas& canvas) const override;

@@ -12,10 +12,25 @@ namespace quorbel::ui {
 // caret's paragraph: Right goes forward in left-to-right text and back in right-to-left text, so in text of
 // one direction the caret moves the way the arrow points (in a word of the other direction inside it, it
 // steps through that word in reading order). The word moves (Ctrl with an arrow) map the same way, forward
-// to the end of a word and back to its start. Home and End go to the ends of the caret's line, the document
-// moves (Ctrl with Home and End) to the ends of the text; Up and Down to the line above and below (nothing
-// in a one-line field).
-enum class CaretMove { left, right, wordLeft, wordRight, home, end, documentStart, documentEnd, up, down };
+// to the end of a word and back to its start. Home and End go to the ends of the caret's line as drawn (in a
+// one-line field, of the text), the document moves (Ctrl with Home and End) to the ends of the text; Up and
+// Down to the line above and below, and Page Up and Page Down a page up and down, the text scrolling with
+// the caret; from the first line up goes to the text's start, from the last down to its end (a one-line
+// field's one line is both).
+enum class CaretMove {
+    left,
+    right,
+    wordLeft,
+    wordRight,
+    home,
+    end,
+    documentStart,
+    documentEnd,
+    up,
+    down,
+    pageUp,
+    pageDown
+};
 
 // What receives typed text: the first responder among text fields and views.
 class TextInputClient {

@@ -41,6 +41,10 @@ std::optional<TextKeyCommand> textKeyCommand(std::int32_t key, std::uint16_t mod
         return move(CaretMove::up, CaretMove::up, control, shift);
     case SDLK_DOWN:
         return move(CaretMove::down, CaretMove::down, control, shift);
+    case SDLK_PAGEUP:
+        return move(CaretMove::pageUp, CaretMove::pageUp, control, shift);
+    case SDLK_PAGEDOWN:
+        return move(CaretMove::pageDown, CaretMove::pageDown, control, shift);
     case SDLK_a:
         return control ? std::optional(command(Kind::selectAll)) : std::nullopt;
     case SDLK_c:

@@ -8,9 +8,10 @@
 namespace quorbel::ui {
 
 // What a key pressed while text is edited asks for, by the bindings desktop text entries share: the arrows,
-// Home and End move (Shift extends the selection, Ctrl goes by word or to the text's ends); Backspace and
-// Delete remove a character or, with Ctrl, a word; Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy, Ctrl+X
-// and Shift+Delete cut, Ctrl+V and Shift+Insert paste; Tab and Shift+Tab go to the next and previous field.
+// Home, End, Page Up and Page Down move (Shift extends the selection, Ctrl goes by word or to the text's
+// ends); Backspace and Delete remove a character or, with Ctrl, a word; Ctrl+A selects all; Ctrl+C and
+// Ctrl+Insert copy, Ctrl+X and Shift+Delete cut, Ctrl+V and Shift+Insert paste; Tab and Shift+Tab go to the
+// next and previous field.
 // Ctrl taken together with Alt is AltGr on many layouts, which types a character: it binds nothing.
 struct TextKeyCommand {
     enum class Kind {

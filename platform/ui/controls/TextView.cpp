@@ -116,9 +116,10 @@ void TextView::layoutSubviews() {
     placeholderLabel_->setFrame({inner.origin.x, inner.origin.y, inner.size.width, lineHeight});
 }
 
-// The wheel scrolls the text and leaves the caret where it is: the next key brings it back into view.
+// The wheel scrolls the text three lines a notch and leaves the caret where it is: the next key brings it
+// back into view.
 bool TextView::scrollWheel(const WheelEvent& event) {
-    return editor_->scrollBy({0, event.delta.y});
+    return editor_->scrollBy({0, event.inLines(font()->lineHeight()).y});
 }
 
 void TextView::drawContent(Canvas& canvas) const {

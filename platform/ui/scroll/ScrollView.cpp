@@ -423,12 +423,13 @@ bool ScrollView::canMoveAlong(bool horizontal, double delta) const {
 }
 
 Point ScrollView::wheelStep(const WheelEvent& event) const {
-    if (!isPagingEnabled || event.precise)
+    if (!isPagingEnabled)
         return event.delta;
-    // A notch of a paging view turns a page.
+    // A notch of a paging view turns a page, a fraction of a notch that fraction of a page; the run ends on
+    // the nearest page.
     const Size page = bounds().size;
-    auto pageOf = [](double delta, double side) { return delta == 0 ? 0.0 : std::copysign(side, delta); };
-    return {pageOf(event.delta.x, page.width), pageOf(event.delta.y, page.height)};
+    const Point notches = event.notches();
+    return {notches.x * page.width, notches.y * page.height};
 }
 
 bool ScrollView::scrollWheel(const WheelEvent& event) {

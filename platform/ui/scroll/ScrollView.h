@@ -54,7 +54,8 @@ enum class ScrollViewContentInsetAdjustmentBehavior : int {
 // The wheel moves the content by the event's delta within its edges, never past them. The turns that follow
 // each other with less than kWheelRunEnd between them make one run, which the delegate hears of as a drag
 // let go at rest: willBeginDragging at the first turn, didScroll at each, then willEndDragging with no
-// velocity and didEndDragging; a paging view then settles on the nearest page (one page a wheel notch).
+// velocity and didEndDragging; a paging view then settles on the nearest page (a page a wheel notch, a
+// fraction of a notch that fraction of a page).
 //
 // When the bounds, the content size or the inset change, an offset at rest that the content no longer
 // reaches comes back to the nearest one it does at the next layout; a finger, a wheel run or a scrolling

@@ -18,7 +18,7 @@ protected:
         layout_->minimumInteritemSpacing = 0;
         show({range(30)});
     }
-    bool wheel(double down, Point at = {100, 150}) { return window_->sendWheel({at, {0, down}, false}); }
+    bool wheel(double down, Point at = {100, 150}) { return window_->sendWheel({at, {0, down}}); }
 };
 
 TEST_F(CollectionWheelTest, NotchesScrollTheItemsToTheLastRowAndNeverSelect) {

@@ -70,14 +70,17 @@ TEST_F(EnteredTextTest, LineBreaksTabsAndControlsAreTakenInAlikeHoweverTheTextCo
     }
 }
 
-// A field given text with a line break shows one line: Up and Down do nothing, and Home goes to its start.
+// A field given text with a line break shows one line: Up goes to its start as Home does, Down to its end.
 TEST_F(EnteredTextTest, AFieldGivenLinesShowsThemOnOneLine) {
     auto field = std::make_shared<TextField>(Rect{10, 10, 180, 34});
     window_->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
     field->setText("first\nsecond");
+    EXPECT_EQ(field->text(), "first second");
     const std::size_t end = field->caretOffset();
     TextInput::shared().moveCaret(CaretMove::up);
+    EXPECT_EQ(field->caretOffset(), 0u);
+    TextInput::shared().moveCaret(CaretMove::down);
     EXPECT_EQ(field->caretOffset(), end);
     TextInput::shared().moveCaret(CaretMove::home);
     EXPECT_EQ(field->caretOffset(), 0u);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,24 @@ TEST_F(TextSelectionKeysTest, KeysMoveAndExtendTheSelection) {
           {SDLK_END, kCtrl, 15, 15},
           {SDLK_HOME, kCtrlShift, 0, 15},
           {SDLK_END, 0, 15, 15}}},
+        // Ctrl with an arrow from a selection stops at its edge on that side, as a plain arrow does: from
+        // "big" selected backwards, Ctrl+Right lands at its end, not at the end of "world".
+        {"word moves from a selection",
+         "hello big world",
+         {{SDLK_HOME, 0, 0, 0},
+          {SDLK_RIGHT, kCtrlShift, 5, 0},
+          {SDLK_RIGHT, kCtrlShift, 9, 0},
+          {SDLK_RIGHT, kCtrl, 9, 9},
+          {SDLK_LEFT, kCtrlShift, 6, 9},
+          {SDLK_LEFT, kCtrl, 6, 6},
+          {SDLK_RIGHT, kShift, 7, 6},
+          {SDLK_RIGHT, kShift, 8, 6},
+          {SDLK_RIGHT, kCtrl, 8, 8},
+          {SDLK_LEFT, kShift, 7, 8},
+          {SDLK_LEFT, kShift, 6, 8},
+          {SDLK_RIGHT, kCtrl, 8, 8},
+          {SDLK_RIGHT, kShift, 9, 8},
+          {SDLK_LEFT, kCtrl, 8, 8}}},
         // shalom [0,8), a space, olam [9,17), two bytes a letter, drawn right to left: Ctrl+Right goes back
         // to a word's start, Ctrl+Left on to its end; the text's end is drawn leftmost.
         {"hebrew",
@@ -299,6 +319,117 @@ TEST_F(TextSelectionKeysTest, UpAndDownKeepTheirColumnAcrossBlankAndShortLines) 
     press(SDLK_UP);
     press(SDLK_UP);
     EXPECT_EQ(view_->caretOffset(), 5u);
+}
+
+// In the message area Home and End go to the ends of the caret's line as drawn, where a paragraph wraps
+// too; Up from the first line goes to the text's start and Down from the last to its end. The lines are
+// those the text's own layout at the view's width gives.
+TEST_F(TextSelectionKeysTest, HomeEndUpAndDownKeepToTheLinesAsDrawn) {
+    const std::string text =
+        "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+        "fifteen sixteen seventeen eighteen nineteen twenty twenty-one twenty-two";
+    view_->setText(text);
+    ASSERT_TRUE(view_->becomeFirstResponder());
+    const double width = view_->bounds().size.width - 2 * 8; // the view's inset each side
+    const TextLayout layout(text, view_->font(), {width, TextAlignment::natural, 0});
+    const auto& lines = layout.lines();
+    ASSERT_GE(lines.size(), 3u) << "the paragraph wraps";
+    // Where line 1 starts and ends in the text: the end of its last glyph's cluster.
+    const std::size_t start = lines[1].glyphs.front().cluster;
+    const std::size_t next = lines[2].glyphs.front().cluster;
+    press(SDLK_HOME, kCtrl);
+    press(SDLK_DOWN);
+    press(SDLK_RIGHT);
+    press(SDLK_HOME);
+    EXPECT_EQ(view_->caretOffset(), start);
+    press(SDLK_END);
+    EXPECT_GE(view_->caretOffset(), next - 1) << "at the line's end, before the space it breaks at";
+    EXPECT_LE(view_->caretOffset(), next);
+    press(SDLK_UP);
+    press(SDLK_UP);
+    EXPECT_EQ(view_->caretOffset(), 0u) << "up from the first line";
+    press(SDLK_RIGHT);
+    press(SDLK_RIGHT);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        press(SDLK_DOWN, kShift);
+    const std::size_t lastStart = lines.back().glyphs.front().cluster;
+    EXPECT_GT(view_->caretOffset(), lastStart) << "on the last line, near its start";
+    EXPECT_LT(view_->caretOffset(), lastStart + 5) << "on the last line, near its start";
+    press(SDLK_DOWN, kShift);
+    EXPECT_EQ(view_->caretOffset(), text.size()) << "down from the last line";
+    EXPECT_EQ(view_->selectedRange().location, 2u);
+    EXPECT_EQ(view_->selectedRange().length, text.size() - 2);
+}
+
+// In a field, whose one line is the text's first and last, Home, Up and Page Up go to its start and End,
+// Down and Page Down to its end, with Shift extending.
+TEST_F(TextSelectionKeysTest, AFieldsOneLineIsTheWholeText) {
+    field_->setText("hello big world");
+    ASSERT_TRUE(field_->becomeFirstResponder());
+    struct Step {
+        SDL_Keycode key;
+        Uint16 mod;
+        std::size_t caret, selected;
+    };
+    const Step steps[] = {{SDLK_UP, 0, 0, 0},           {SDLK_DOWN, 0, 15, 0},      {SDLK_PAGEUP, 0, 0, 0},
+                          {SDLK_PAGEDOWN, 0, 15, 0},    {SDLK_HOME, kShift, 0, 15}, {SDLK_END, 0, 15, 0},
+                          {SDLK_PAGEUP, kShift, 0, 15}, {SDLK_DOWN, kShift, 15, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(SDL_GetKeyName(s.key));
+        EXPECT_TRUE(press(s.key, s.mod));
+        EXPECT_EQ(field_->caretOffset(), s.caret);
+        EXPECT_EQ(field_->selectedRange().length, s.selected);
+    }
+}
+
+// Page Down moves the caret and the text a page (the view's height less a line) together: the caret shows
+// where it was (within half a line), a page's lines further, in the column Up and Down keep; at the text's
+// end the view stops and the caret goes on to the last line, then to the end. Page Up comes back the same
+// way; Shift extends.
+TEST_F(TextSelectionKeysTest, PageUpAndPageDownMoveTheCaretAndTheTextAPage) {
+    std::string text;
+    std::vector<std::size_t> lineStarts;
+    for (int i = 0; i < 60; ++i) {
+        lineStarts.push_back(text.size());
+        text += "line " + std::to_string(100 + i) + "\n";
+    }
+    lineStarts.push_back(text.size());
+    view_->setText(text);
+    ASSERT_TRUE(view_->becomeFirstResponder());
+    press(SDLK_HOME, kCtrl);
+    press(SDLK_DOWN);
+    press(SDLK_RIGHT);
+    press(SDLK_RIGHT); // "line 101": after "li"
+    ASSERT_EQ(view_->caretOffset(), lineStarts[1] + 2);
+    const double lineHeight = view_->font()->lineHeight();
+    const double editorHeight = view_->bounds().size.height - 1; // inside the half-point border
+    const int linesAPage = static_cast<int>(std::floor((editorHeight - lineHeight) / lineHeight + 0.5));
+    const auto lineOf = [&](std::size_t offset) {
+        return static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) -
+                                lineStarts.begin()) -
+               1;
+    };
+    const Rect shown = view_->caretRect();
+    press(SDLK_PAGEDOWN);
+    EXPECT_EQ(lineOf(view_->caretOffset()), 1 + linesAPage);
+    EXPECT_NEAR(view_->caretRect().minY(), shown.minY(), lineHeight / 2) << "the text went with the caret";
+    press(SDLK_PAGEDOWN, kShift);
+    EXPECT_EQ(lineOf(view_->caretOffset()), 1 + 2 * linesAPage);
+    // The column: two letters in ("li|ne").
+    EXPECT_EQ(view_->caretOffset() - lineStarts[lineOf(view_->caretOffset())], 2u);
+    EXPECT_EQ(view_->selectedRange().location, lineStarts[1 + linesAPage] + 2);
+    for (int i = 0; i < 60 && lineOf(view_->caretOffset()) < 60; ++i)
+        press(SDLK_PAGEDOWN);
+    EXPECT_EQ(lineOf(view_->caretOffset()), 60) << "the last line, the empty one after the last break";
+    EXPECT_EQ(view_->caretOffset(), text.size());
+    EXPECT_GE(view_->caretRect().minY(), 0);
+    EXPECT_LE(view_->caretRect().maxY(), view_->bounds().maxY());
+    press(SDLK_PAGEUP);
+    EXPECT_EQ(lineOf(view_->caretOffset()), 60 - linesAPage);
+    for (int i = 0; i < 60 && view_->caretOffset() > 0; ++i)
+        press(SDLK_PAGEUP, kShift);
+    EXPECT_EQ(view_->caretOffset(), 0u);
+    EXPECT_EQ(view_->selectedRange().length, lineStarts[60 - linesAPage] + 2);
 }
 
 } // namespace

@@ -48,6 +48,10 @@ protected:
         touch(1, TouchPhase::moved, to);
         touch(1, TouchPhase::ended, to);
     }
+    void shiftClick(Point at) {
+        window_->sendTouches({{1, TouchPhase::began, at, true}});
+        window_->sendTouches({{1, TouchPhase::ended, at}});
+    }
     static constexpr double kFieldLeft = 10, kInset = 7, kFieldY = 27;
     std::shared_ptr<TextField> field_;
     std::shared_ptr<TextView> view_;
@@ -105,6 +109,64 @@ TEST_F(TextSelectionMouseTest, ADoubleClickSelectsAWord) {
     EXPECT_EQ(field_->selectedRange().length, 0u);
     click({onBig.x + 40, kFieldY});
     EXPECT_EQ(field_->selectedRange().length, 0u);
+}
+
+// A field not being edited shows its text from the start, however wide: a drag or a click there selects or
+// puts the caret in the text under the pointer, as it is shown.
+TEST_F(TextSelectionMouseTest, APressOnAFieldNotEditedFindsTheTextAsItIsShown) {
+    std::string text;
+    while (text.size() < 135)
+        text += "hello big world ";
+    text.resize(135);
+    field_->setText(text);
+    window_->layoutIfNeeded();
+    ASSERT_GT(penAt(text.size()), kFieldLeft + 380) << "the text is wider than the field";
+    drag({penAt(2) + 1, kFieldY}, {penAt(6) + 1, kFieldY});
+    ASSERT_TRUE(field_->isEditing());
+    EXPECT_EQ(field_->selectedRange().location, 2u);
+    EXPECT_EQ(field_->selectedRange().length, 4u);
+    // The caret is drawn over its place, in the field's coordinates.
+    EXPECT_NEAR(kFieldLeft + field_->caretRect().midX(), penAt(6), 2) << "the text moved as editing began";
+
+    ASSERT_TRUE(field_->resignFirstResponder());
+    advance(1);
+    click({penAt(3) + 1, kFieldY});
+    ASSERT_TRUE(field_->isEditing());
+    EXPECT_EQ(field_->caretOffset(), 3u);
+    EXPECT_EQ(field_->selectedRange().length, 0u);
+    EXPECT_NEAR(kFieldLeft + field_->caretRect().midX(), penAt(3), 2);
+}
+
+// A click with Shift held extends the selection from its anchor to where it lands, either side of it, in a
+// field and in the message area; a drag that starts with Shift goes on extending it.
+TEST_F(TextSelectionMouseTest, AShiftClickExtendsTheSelectionFromItsAnchor) {
+    click({penAt(3) + 1, kFieldY}); // hel|lo
+    ASSERT_TRUE(field_->isEditing());
+    advance(1);
+    shiftClick({penAt(9) + 1, kFieldY});
+    EXPECT_EQ(field_->caretOffset(), 9u);
+    EXPECT_EQ(field_->selectedRange().location, 3u);
+    EXPECT_EQ(field_->selectedRange().length, 6u);
+    advance(1);
+    shiftClick({penAt(1) + 1, kFieldY});
+    EXPECT_EQ(field_->caretOffset(), 1u);
+    EXPECT_EQ(field_->selectedRange().location, 1u);
+    EXPECT_EQ(field_->selectedRange().length, 2u) << "from the same anchor";
+    advance(1);
+    window_->sendTouches({{1, TouchPhase::began, {penAt(5) + 1, kFieldY}, true}});
+    touch(1, TouchPhase::moved, {penAt(12) + 1, kFieldY});
+    touch(1, TouchPhase::ended, {penAt(12) + 1, kFieldY});
+    EXPECT_EQ(field_->selectedRange().location, 3u);
+    EXPECT_EQ(field_->selectedRange().length, 9u);
+
+    const double line = view_->font()->lineHeight();
+    const double textTop = 60 + 8;
+    click({19, textTop + line / 2}); // at the start of "first line"
+    ASSERT_TRUE(view_->isEditing());
+    advance(1);
+    shiftClick({380, textTop + line * 1.5}); // past the end of "second line"
+    EXPECT_EQ(view_->selectedRange().location, 0u);
+    EXPECT_EQ(view_->selectedRange().length, view_->text().size());
 }
 
 } // namespace

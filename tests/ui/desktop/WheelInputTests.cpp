@@ -1,6 +1,7 @@
 // The wheel of a desktop window, sent as the events SDL delivers: which way and how far the content under
-// the pointer moves for a notch, a flipped wheel, a sideways wheel, Shift, and a touchpad's fine steps;
-// what comes from a touch screen or lands beside the scroll view moves nothing.
+// the pointer moves for a notch, a flipped wheel, a sideways wheel, Shift, and fractions of a notch (a
+// touchpad's steps) in proportion, whole or not; what comes from a touch screen or lands beside the scroll
+// view moves nothing.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -93,7 +94,6 @@ TEST_F(WheelInputTest, EachWheelMovesTheContentUnderThePointerItsWay) {
         bool shift;
         Point moved;
     };
-    const double pixel = 1 / window_->desktopHost()->pixelsPerPoint();
     const Case cases[] = {
         {"a notch towards the person shows what is below", 0, -1, SDL_MOUSEWHEEL_NORMAL, false, {0, kNotch}},
         {"a notch away shows what is above", 0, 1, SDL_MOUSEWHEEL_NORMAL, false, {0, -kNotch}},
@@ -103,16 +103,19 @@ TEST_F(WheelInputTest, EachWheelMovesTheContentUnderThePointerItsWay) {
         {"a wheel tilted left", -1, 0, SDL_MOUSEWHEEL_NORMAL, false, {-kNotch, 0}},
         {"Shift turns a notch down into one right", 0, -1, SDL_MOUSEWHEEL_NORMAL, true, {kNotch, 0}},
         {"Shift turns a notch up into one left", 0, 1, SDL_MOUSEWHEEL_NORMAL, true, {-kNotch, 0}},
-        // Tenths of the window units the fingers went.
-        {"a touchpad's fine step", 0, -0.5f, SDL_MOUSEWHEEL_NORMAL, false, {0, 5 * pixel}},
-        {"a flipped touchpad's fine step", 0.25f, 0, SDL_MOUSEWHEEL_FLIPPED, false, {-2.5 * pixel, 0}},
+        // SDL gives a touchpad's travel in the same unit, a notch: a step moves its share of one, so one of
+        // exactly one (the first row) moves no more than the steps beside it.
+        {"half a notch", 0, -0.5f, SDL_MOUSEWHEEL_NORMAL, false, {0, kNotch / 2}},
+        {"a flipped quarter notch", 0.25f, 0, SDL_MOUSEWHEEL_FLIPPED, false, {-kNotch / 4, 0}},
+        {"just short of a notch", 0, -0.9f, SDL_MOUSEWHEEL_NORMAL, false, {0, 0.9 * kNotch}},
+        {"just past a notch", 0, -1.1f, SDL_MOUSEWHEEL_NORMAL, false, {0, 1.1 * kNotch}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SDL_SetModState(c.shift ? KMOD_LSHIFT : KMOD_NONE);
         const Point moved = movement([&] { turn(c.x, c.y, over, c.direction); });
-        EXPECT_NEAR(moved.x, c.moved.x, 1e-3);
-        EXPECT_NEAR(moved.y, c.moved.y, 1e-3);
+        EXPECT_NEAR(moved.x, c.moved.x, 1e-3 * kNotch);
+        EXPECT_NEAR(moved.y, c.moved.y, 1e-3 * kNotch);
     }
 }
 

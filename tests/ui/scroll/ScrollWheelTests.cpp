@@ -56,9 +56,7 @@ protected:
         window_->addSubview(scroll);
         return scroll;
     }
-    bool wheel(Point delta, bool precise = false, Point at = {100, 150}) {
-        return window_->sendWheel({at, delta, precise});
-    }
+    bool wheel(Point delta, Point at = {100, 150}) { return window_->sendWheel({at, delta}); }
     // Longer than the pause that ends a wheel run.
     void pause() { advance(ScrollView::kWheelRunEnd + 0.05); }
     void settle() {
@@ -76,7 +74,6 @@ TEST_F(ScrollWheelTest, NotchesAndTouchpadStepsMoveTheContentWithinItsEdgesAndOn
         EdgeInsets inset;
         Point start;
         Point delta; // one event
-        bool precise;
         int events;
         Point expected;
         bool lastTaken; // whether the last event was taken
@@ -84,19 +81,19 @@ TEST_F(ScrollWheelTest, NotchesAndTouchpadStepsMoveTheContentWithinItsEdgesAndOn
     const Point down{0, kNotch}, up{0, -kNotch}, right{kNotch, 0}, left{-kNotch, 0};
     const Size tall{200, 1000}, wide{1000, 300};
     const Case cases[] = {
-        {"three notches down", tall, {}, {0, 0}, down, false, 3, {0, 360}, true},
-        {"notches down stop at the end", tall, {}, {0, 0}, down, false, 7, {0, 700}, false},
-        {"notches up from the end", tall, {}, {0, 700}, up, false, 2, {0, 460}, true},
-        {"up at the top is left to others", tall, {}, {0, 0}, up, false, 1, {0, 0}, false},
-        {"a touchpad's steps as they come", tall, {}, {0, 100}, {0, 7.5}, true, 4, {0, 130}, true},
-        {"sideways over vertical content", tall, {}, {0, 0}, right, false, 1, {0, 0}, false},
-        {"right notches", wide, {}, {0, 0}, right, false, 2, {240, 0}, true},
-        {"right notches stop at the end", wide, {}, {0, 0}, right, false, 8, {800, 0}, false},
-        {"left notches from the end", wide, {}, {800, 0}, left, false, 1, {680, 0}, true},
-        {"down over sideways content", wide, {}, {0, 0}, down, false, 1, {0, 0}, false},
-        {"insets widen the range: up", tall, {20, 0, 30, 0}, {0, 0}, up, false, 1, {0, -20}, true},
-        {"insets widen the range: down", tall, {20, 0, 30, 0}, {0, 0}, down, false, 8, {0, 730}, false},
-        {"content that fits", {200, 300}, {}, {0, 0}, down, false, 1, {0, 0}, false},
+        {"three notches down", tall, {}, {0, 0}, down, 3, {0, 360}, true},
+        {"notches down stop at the end", tall, {}, {0, 0}, down, 7, {0, 700}, false},
+        {"notches up from the end", tall, {}, {0, 700}, up, 2, {0, 460}, true},
+        {"up at the top is left to others", tall, {}, {0, 0}, up, 1, {0, 0}, false},
+        {"a touchpad's steps as they come", tall, {}, {0, 100}, {0, 7.5}, 4, {0, 130}, true},
+        {"sideways over vertical content", tall, {}, {0, 0}, right, 1, {0, 0}, false},
+        {"right notches", wide, {}, {0, 0}, right, 2, {240, 0}, true},
+        {"right notches stop at the end", wide, {}, {0, 0}, right, 8, {800, 0}, false},
+        {"left notches from the end", wide, {}, {800, 0}, left, 1, {680, 0}, true},
+        {"down over sideways content", wide, {}, {0, 0}, down, 1, {0, 0}, false},
+        {"insets widen the range: up", tall, {20, 0, 30, 0}, {0, 0}, up, 1, {0, -20}, true},
+        {"insets widen the range: down", tall, {20, 0, 30, 0}, {0, 0}, down, 8, {0, 730}, false},
+        {"content that fits", {200, 300}, {}, {0, 0}, down, 1, {0, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +101,7 @@ TEST_F(ScrollWheelTest, NotchesAndTouchpadStepsMoveTheContentWithinItsEdgesAndOn
         scroll->setContentOffset(c.start);
         bool taken = false;
         for (int i = 0; i < c.events; ++i)
-            taken = wheel(c.delta, c.precise);
+            taken = wheel(c.delta);
         EXPECT_EQ(scroll->contentOffset(), c.expected);
         EXPECT_EQ(taken, c.lastTaken);
         pause();
@@ -136,11 +133,10 @@ TEST_F(ScrollWheelTest, ARunOfTurnsIsOneDragLetGoAtRest) {
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 240}));
 }
 
-TEST_F(ScrollWheelTest, APagingViewTurnsAPageANotchAndSettlesTouchpadRunsOnTheNearestPage) {
+TEST_F(ScrollWheelTest, APagingViewTurnsAPageANotchAndSettlesFineStepsOnTheNearestPage) {
     struct Case {
         const char* name;
         Point delta;
-        bool precise;
         int events;
         double page; // where it rests
         std::vector<std::string> log;
@@ -149,11 +145,13 @@ TEST_F(ScrollWheelTest, APagingViewTurnsAPageANotchAndSettlesTouchpadRunsOnTheNe
     const std::vector<std::string> settling{"willBeginDragging", "willEndDragging",
                                             "didEndDragging(decelerate)", "didEndDecelerating"};
     const Case cases[] = {
-        {"one notch", {kNotch, 0}, false, 1, 200, atRest},
-        {"two notches", {kNotch, 0}, false, 2, 400, atRest},
-        {"a notch down leaves sideways pages", {0, kNotch}, false, 1, 0, {}},
-        {"a touchpad past half a page", {30, 0}, true, 4, 200, settling},
-        {"a touchpad short of half a page", {30, 0}, true, 2, 0, settling},
+        {"one notch", {kNotch, 0}, 1, 200, atRest},
+        {"two notches", {kNotch, 0}, 2, 400, atRest},
+        {"a notch down leaves sideways pages", {0, kNotch}, 1, 0, {}},
+        // A quarter of a notch a step turns a quarter of a page.
+        {"a notch in four fine steps", {kNotch / 4, 0}, 4, 200, atRest},
+        {"fine steps past half a page", {kNotch / 4, 0}, 3, 200, settling},
+        {"fine steps short of half a page", {kNotch / 4, 0}, 1, 0, settling},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +159,7 @@ TEST_F(ScrollWheelTest, APagingViewTurnsAPageANotchAndSettlesTouchpadRunsOnTheNe
         auto scroll = addScrollView({800, 300});
         scroll->isPagingEnabled = true;
         for (int i = 0; i < c.events; ++i)
-            wheel(c.delta, c.precise);
+            wheel(c.delta);
         pause();
         settle();
         EXPECT_EQ(scroll->contentOffset(), (Point{c.page, 0}));
@@ -186,21 +184,21 @@ TEST_F(ScrollWheelTest, TheDeepestViewThatCanMoveThatWayTakesIt) {
     const Point overButton{50, 90}; // 20 + 10 + 20 across, 50 + 10 + 10 + 20 down: the witness
     ASSERT_EQ(window_->hitTest(overButton, nullptr), witness);
 
-    EXPECT_TRUE(wheel({kNotch, 0}, false, overButton));
+    EXPECT_TRUE(wheel({kNotch, 0}, overButton));
     EXPECT_EQ(strip->contentOffset(), (Point{120, 0}));
     EXPECT_EQ(page->contentOffset(), (Point{0, 0}));
     ASSERT_EQ(witness->locations.size(), 1u);
     EXPECT_EQ(witness->locations[0], (Point{20, 20}));
 
     // The strip moved: the point is now over the page beside the button; the wheel down is the page's.
-    EXPECT_TRUE(wheel({0, kNotch}, false, overButton));
+    EXPECT_TRUE(wheel({0, kNotch}, overButton));
     EXPECT_EQ(page->contentOffset(), (Point{0, 120}));
     EXPECT_EQ(strip->contentOffset(), (Point{120, 0}));
 
     // At the strip's end a sideways wheel goes up to the page, which cannot move sideways either.
     strip->setContentOffset({400, 0});
     const Point overStrip = strip->convert(Point{500, 50}, nullptr);
-    EXPECT_FALSE(wheel({kNotch, 0}, false, overStrip));
+    EXPECT_FALSE(wheel({kNotch, 0}, overStrip));
     EXPECT_EQ(strip->contentOffset(), (Point{400, 0}));
     EXPECT_EQ(page->contentOffset(), (Point{0, 120}));
     drain();
@@ -219,16 +217,16 @@ TEST_F(ScrollWheelTest, AWheelOverWhatDoesNotScrollDoesNothing) {
     auto cover = std::make_shared<View>(Rect{0, 150, 200, 150});
     window_->addSubview(cover);
 
-    EXPECT_FALSE(wheel({0, kNotch}, false, {100, 50}));
-    EXPECT_FALSE(wheel({0, kNotch}, false, {100, 200}));
-    EXPECT_TRUE(wheel({0, kNotch}, false, {100, 120})) << "between the two, the scroll view shows";
+    EXPECT_FALSE(wheel({0, kNotch}, {100, 50}));
+    EXPECT_FALSE(wheel({0, kNotch}, {100, 200}));
+    EXPECT_TRUE(wheel({0, kNotch}, {100, 120})) << "between the two, the scroll view shows";
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
 
     scroll->setScrollEnabled(false);
-    EXPECT_FALSE(wheel({0, kNotch}, false, {100, 120}));
+    EXPECT_FALSE(wheel({0, kNotch}, {100, 120}));
     scroll->setScrollEnabled(true);
     window_->beginIgnoringInteractionEvents();
-    EXPECT_FALSE(wheel({0, kNotch}, false, {100, 120}));
+    EXPECT_FALSE(wheel({0, kNotch}, {100, 120}));
     window_->endIgnoringInteractionEvents();
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
     advance(1);
