@@ -211,5 +211,35 @@ TEST_F(TextEditorCaretTest, ALetterWithTenThousandMarksIsNeverCut) {
     }
 }
 
+// In long pointed Hebrew and vowelled Arabic, the caret moved and the selection extended by keys stop only at
+// letters' edges, never between a letter and its marks, also where the laid-out window is placed anew.
+TEST_F(TextEditorCaretTest, KeysInMarkedRightToLeftTextStopAtLettersEdges) {
+    const std::string words[] = {
+        "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05db\u05bc\u05b8\u05ea\u05b7\u05d1 ",
+        "\u0643\u064e\u062a\u064e\u0628\u064e \u0645\u0650\u0646\u064f "};
+    for (const std::string& word : words) {
+        const std::string text = testing::repeated(word, 1'000);
+        const std::vector<std::size_t> boundaries = characterBoundaries(text);
+        auto isBoundary = [&](std::size_t offset) {
+            return std::binary_search(boundaries.begin(), boundaries.end(), offset);
+        };
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            editor->setText(text);
+            editor->setCaret(text.size());
+            for (int i = 0; i < 300; ++i) {
+                editor->moveCaret(i < 200 ? CaretMove::right : CaretMove::left, i >= 250);
+                ASSERT_TRUE(isBoundary(editor->caret())) << editor->caret() << (wraps ? ", wrapped" : "");
+                ASSERT_TRUE(isBoundary(editor->selectionAnchor())) << editor->selectionAnchor();
+                const auto [first, second] = editor->laidOutRange();
+                ASSERT_TRUE(isBoundary(first) && isBoundary(second)) << first << " to " << second;
+            }
+            editor->removeFromSuperview();
+        }
+    }
+}
+
 } // namespace
 } // namespace quorbel::ui
