@@ -115,19 +115,24 @@ TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
 }
 
 // A window laid out from inside a paragraph keeps the paragraph's direction, which its first strong character
-// gives: a Hebrew paragraph that goes on in Latin words is still laid out right to left at its far end.
+// gives: a Hebrew or Arabic paragraph that goes on in Latin words is still laid out right to left at its far
+// end.
 TEST_F(TextEditorCaretTest, AWindowInsideAParagraphKeepsItsDirection) {
-    for (const bool wraps : {false, true}) {
-        auto editor = TextEditor::make(wraps);
-        editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
-        window_->addSubview(editor);
-        std::string text = "\u05e9\u05dc\u05d5\u05dd "; // shin lamed vav final-mem
-        for (int i = 0; i < 5'000; ++i)
-            text += "abc ";
-        editor->setText(text + "end");
-        editor->setCaret(editor->text().size());
-        ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
-        EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << wraps;
+    // shin lamed vav final-mem; meem reh hah beh alef
+    for (const std::string word : {"\u05e9\u05dc\u05d5\u05dd ", "\u0645\u0631\u062d\u0628\u0627 "}) {
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            std::string text = word;
+            for (int i = 0; i < 5'000; ++i)
+                text += "abc ";
+            editor->setText(text + "end");
+            editor->setCaret(editor->text().size());
+            ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
+            EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << word << wraps;
+            editor->removeFromSuperview();
+        }
     }
 }
 
