@@ -1,13 +1,13 @@
 #include "platform/ui/text/BidiContext.h"
 
 #include "platform/ui/text/Character.h"
+#include "platform/ui/text/TextReach.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace quorbel::ui {
@@ -43,7 +43,7 @@ bool opensIsolate(char32_t c) {
     return c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate;
 }
 
-// An explicit formatting character (or a paragraph separator) and where its three bytes start.
+// An explicit formatting character and where its three bytes start.
 struct Control {
     char32_t c = 0;
     std::size_t at = 0;
@@ -109,18 +109,11 @@ Strong firstStrong(std::string_view text, std::size_t from, std::size_t to,
     return Strong::none;
 }
 
-std::size_t characterStartBefore(std::string_view text, std::size_t offset) {
-    std::size_t i = offset - 1;
-    for (int k = 0; k < 3 && i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; ++k)
-        --i;
-    return i;
-}
-
 // The last strong character of [from, to), stepping back over isolates closed there.
 Strong lastStrong(std::string_view text, std::size_t from, std::size_t to) {
     int closed = 0;
     for (std::size_t i = to; i > from;) {
-        i = characterStartBefore(text, i);
+        i = characterStartAtOrBefore(text, i - 1);
         std::size_t length = 1;
         const char32_t c = decodeCharacter(text, i, length);
         if (c == kPopIsolate)
@@ -282,19 +275,18 @@ std::string bidiContextBefore(std::string_view text, std::size_t paragraphStart,
     // the next level: the text after the cut goes on in that run, or the outer run after an isolate closes,
     // and an embedding closed in it ends a run that was not empty.
     std::string context(markOf(paragraph));
-    bool firstStrongUnknown = paragraph == Strong::none;
+    // A mark inside a first strong isolate would give it its direction; outside isolates, where the cut text
+    // still gives the paragraph its direction, it would give the paragraph its own.
+    bool firstStrongUnknown = paragraph == Strong::none, insideFirstStrong = false;
     for (std::size_t k = 0; k <= state.stack.size(); ++k) {
         const bool top = k == state.stack.size();
         if (k > 0) {
             const Opened& opened = state.stack[k - 1];
             appendUtf8(context, opened.c);
-            // A mark inside a first strong isolate would give it its direction; outside isolates, where the
-            // cut text still gives the paragraph its direction, it would give the paragraph its own.
-            if (opened.c == kFirstStrongIsolate)
-                break;
+            insideFirstStrong = insideFirstStrong || opened.c == kFirstStrongIsolate;
             firstStrongUnknown = firstStrongUnknown && !opened.isolate;
         }
-        if (firstStrongUnknown)
+        if (firstStrongUnknown || insideFirstStrong)
             continue;
         const std::size_t runStart = top ? state.runStart : state.stack[k].outerRunStart;
         const int startLevel = top ? state.startLevel : state.stack[k].outerStartLevel;
@@ -306,7 +298,7 @@ std::string bidiContextBefore(std::string_view text, std::size_t paragraphStart,
             last = lastStrong(text, runStart, end);
         if (last == Strong::none)
             last = startLevel % 2 == 1 ? Strong::rightToLeft : Strong::leftToRight;
-        // Right after the paragraph's mark, the same mark again would say nothing more.
+        // Right after the paragraph's own mark, the same mark would say nothing more.
         if (k > 0 || last != paragraph)
             context += markOf(last);
     }

@@ -39,9 +39,9 @@ std::vector<std::size_t> clusterStarts(const TextLayout& layout) {
 
 // A paragraph cut where any of its glyph clusters starts, and laid out from the cut after its bidi context,
 // is drawn in the order the same characters have in the paragraph laid out whole: for every embedding,
-// override and isolate opening it (left open, closed, or inside an embedding of the other direction), in
-// Hebrew, Arabic and Latin words with digits, a percent sign (which follows European digits, not Arabic
-// ones) and punctuation, and for paragraphs with no control.
+// override and isolate opening it (left open, with an embedding inside, closed, or inside an embedding of
+// the other direction), in Hebrew, Arabic and Latin words with digits, a percent sign (which follows
+// European digits, not Arabic ones) and punctuation, and for paragraphs with no control.
 TEST(BidiContext, TextCutInsideAParagraphIsDrawnInTheParagraphsOrder) {
     auto font = Font::systemFont(17);
     struct Script {
@@ -71,9 +71,11 @@ TEST(BidiContext, TextCutInsideAParagraphIsDrawnInTheParagraphsOrder) {
         const std::string body =
             s.words[0] + " " + s.words[1] + " 123, " + s.other + " " + s.other + " " + s.words[2] + " 45%.";
         for (const Control& c : controls) {
-            // Left open, closed inside, and nested in an embedding of the other direction.
+            // Left open (with an embedding inside), closed inside, and nested in an embedding of the other
+            // direction.
             const std::string paragraphs[] = {
                 c.opening + body + " " + body,
+                c.opening + "\u202b" + body + "\u202c " + body + c.closing + " " + body,
                 c.opening + body + c.closing + " " + s.other + " " + body,
                 s.other + " \u202b" + s.words[1] + " " + c.opening + body + c.closing + " " + s.other +
                     "\u202c " + body,
