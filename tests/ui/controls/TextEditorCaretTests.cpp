@@ -216,12 +216,13 @@ TEST_F(TextEditorCaretTest, ALetterWithTenThousandMarksIsNeverCut) {
     }
 }
 
-// In long pointed Hebrew and vowelled Arabic, the caret moved and the selection extended by keys stop only at
-// letters' edges, never between a letter and its marks, also where the laid-out window is placed anew.
-TEST_F(TextEditorCaretTest, KeysInMarkedRightToLeftTextStopAtLettersEdges) {
+// In long pointed Hebrew, vowelled Arabic and Latin text with marks on its spaces, the caret moved and the
+// selection extended by keys stop only at letters' edges, never between a letter (or a space) and its marks,
+// also where the laid-out window is placed anew (a wrapped one at a word's start).
+TEST_F(TextEditorCaretTest, KeysInMarkedTextStopAtLettersEdges) {
     const std::string words[] = {
         "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05db\u05bc\u05b8\u05ea\u05b7\u05d1 ",
-        "\u0643\u064e\u062a\u064e\u0628\u064e \u0645\u0650\u0646\u064f "};
+        "\u0643\u064e\u062a\u064e\u0628\u064e \u0645\u0650\u0646\u064f ", "abc \u0301\u0308def "};
     for (const std::string& word : words) {
         const std::string text = testing::repeated(word, 1'000);
         const std::vector<std::size_t> boundaries = characterBoundaries(text);
