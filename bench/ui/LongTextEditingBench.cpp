@@ -3,7 +3,7 @@
 // The goal: each within twice the 20-character text. Measured through the real controls in a headless
 // window, at the end of the text where a paste leaves the caret:
 // - one letter typed (the thread's CPU time; the letter is rubbed out again outside the timing);
-// - one caret move (Left and Right in turn);
+// - one caret move (Left and Right in turn), and beside a letter with ten thousand marks in the field;
 // - one word move (Ctrl+Left and Ctrl+Right in turn; also in a million letters with no space);
 // - one frame drawn (CPU time of every thread, the software GPU's included);
 // and a paste of a million characters into the empty control (goal: within a second on a quiet machine).
@@ -40,7 +40,11 @@ std::string textOf(const std::string& kind) {
     if (kind == "reference")
         return words;
     std::string text;
-    if (kind == "million") {
+    if (kind == "marks") { // a letter with ten thousand combining marks after the words
+        text = words + "e";
+        for (int i = 0; i < 10'000; ++i)
+            text += "\u0301";
+    } else if (kind == "million") {
         while (text.size() < 1'000'000)
             text += words;
     } else { // ten thousand paragraphs of a hundred characters
@@ -151,6 +155,7 @@ void BM_Paste(benchmark::State& state, bool field, const std::string& kind) {
 
 QUORBEL_EDITING_FAMILY(BM_Typing, ->UseManualTime());
 QUORBEL_EDITING_FAMILY(BM_CaretMove);
+QUORBEL_REPEATED_BENCH(BM_CaretMove, field, true, marks);
 QUORBEL_EDITING_FAMILY(BM_Frame, ->UseRealTime());
 QUORBEL_EDITING_BENCH(BM_Paste, field, true, million)->Unit(benchmark::kMillisecond)->Iterations(3);
 QUORBEL_EDITING_BENCH(BM_Paste, message, false, million)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/UTF8.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/text/BidiContext.h"
 #include "platform/ui/text/BidiLevels.h"
 #include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/DisplayText.h"
@@ -32,8 +33,6 @@ constexpr double kSpareLines = 2;
 constexpr int kMaxPlacements = 16;
 // How far a word move looks for the word's end (or start): a longer word is crossed that far a press at most.
 constexpr std::size_t kWordReachBytes = 256;
-constexpr std::string_view kLeftToRightMark = "\u200E";
-constexpr std::string_view kRightToLeftMark = "\u200F";
 constexpr double kSelectionAlpha = 0.25;
 
 // The advance of a space, which a layout leaves out at the end of a line.
@@ -184,13 +183,11 @@ void TextEditor::placeWindow(std::size_t anchor) const {
             begin = space + 1;
         }
     }
+    begin = characterBoundaryAtOrBefore(text_, begin);
     std::string mark;
     if (mayHoldRightToLeft_ && begin > 0 && text_[begin - 1] != '\n') {
         const std::size_t newline = text_.rfind('\n', begin - 1);
-        const std::size_t paragraph = newline == std::string::npos ? 0 : newline + 1;
-        if (const auto rightToLeft =
-                firstStrongIsRightToLeft(std::string_view(text_).substr(paragraph, begin - paragraph)))
-            mark = *rightToLeft ? kRightToLeftMark : kLeftToRightMark;
+        mark = bidiContextBefore(text_, newline == std::string::npos ? 0 : newline + 1, begin);
     }
     window_ = {true, begin, end, std::move(mark)};
     windowBytes_ = end - begin;

@@ -36,7 +36,8 @@ std::string editableText(std::string_view utf8, bool oneLine);
 // Only a window of the text is laid out: what the bounds show and about as much again on every side,
 // around the caret (or what a wheel scrolled to). Typing, deleting and moving the caret cost work bounded
 // by that window, not by the text's length; the window moves with the caret, keeping on screen what was
-// there. A window that starts inside a paragraph keeps that paragraph's direction.
+// there. A window starts and ends at the edges of characters a person sees (a letter with all its marks),
+// and one that starts inside a paragraph keeps that paragraph's direction and open embeddings.
 class TextEditor : public View {
 public:
     static std::shared_ptr<TextEditor> make(bool wraps);
@@ -97,8 +98,8 @@ public:
     // window's origin stands, in the bounds.
     Rect caretRect() const;
     Point contentOffset() const { return offset_; }
-    // Bytes [first, second) of the text laid out now, and their layout as drawn (after a direction mark
-    // when the window starts inside a paragraph of text with right-to-left characters).
+    // Bytes [first, second) of the text laid out now, and their layout as drawn (after the bidi context when
+    // the window starts inside a paragraph of text with right-to-left characters).
     std::pair<std::size_t, std::size_t> laidOutRange() const;
     const TextLayout& laidOutText() const { return layout(); }
     void setFrame(const Rect& frame) override;
@@ -108,8 +109,8 @@ protected:
     void drawContent(Canvas& canvas) const override;
 
 private:
-    // The bytes [begin, end) of the text laid out, after `mark`: a direction mark that gives a paragraph cut
-    // at the window's start the direction its first strong character gives it.
+    // The bytes [begin, end) of the text laid out, after `mark`: the zero-width controls and marks that give
+    // a paragraph cut at the window's start the bidi context it has there (see bidiContextBefore).
     struct Window {
         bool valid = false;
         std::size_t begin = 0, end = 0;

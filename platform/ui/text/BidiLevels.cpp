@@ -1,7 +1,6 @@
 #include "platform/ui/text/BidiLevels.h"
 
 #include <unicode/ubidi.h>
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <cstring>
@@ -61,24 +60,6 @@ bool containsRightToLeft(std::string_view utf8) {
         i += length;
     }
     return false;
-}
-
-std::optional<bool> firstStrongIsRightToLeft(std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t length = 1;
-        const char32_t c = decodeCharacter(utf8, i, length);
-        switch (u_charDirection(static_cast<UChar32>(c))) {
-        case U_LEFT_TO_RIGHT:
-            return false;
-        case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC:
-            return true;
-        default:
-            break;
-        }
-        i += length;
-    }
-    return std::nullopt;
 }
 
 BidiLevels resolveBidiLevels(const std::vector<Character>& characters) {

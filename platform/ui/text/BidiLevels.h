@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +20,6 @@ struct BidiLevels {
 // other right-to-left scripts, their presentation forms) or a right-to-left mark, embedding, override or
 // isolate. A byte scan with no table look-up: text without one is laid out left to right as it is stored.
 bool containsRightToLeft(std::string_view utf8);
-
-// The direction of the first strong character of UTF-8 text (true: right to left), as a paragraph takes its
-// own from it; nullopt when it has none.
-std::optional<bool> firstStrongIsRightToLeft(std::string_view utf8);
 
 // Levels of the characters of one paragraph, its base direction from its first strong character (left to
 // right when it has none). All left to right if ICU cannot resolve them.

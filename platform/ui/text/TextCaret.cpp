@@ -120,8 +120,14 @@ const std::vector<TextCaret::Cell>& TextCaret::cellsOf(const Line& line) const {
     clusters.reserve(cells.size());
     for (const Cell& cell : cells)
         clusters.push_back(cell.begin);
-    if (!std::is_sorted(clusters.begin(), clusters.end()))
+    if (!std::is_sorted(clusters.begin(), clusters.end())) {
         std::sort(clusters.begin(), clusters.end());
+        line.byBegin.resize(cells.size());
+        for (std::uint32_t i = 0; i < cells.size(); ++i)
+            line.byBegin[i] = i;
+        std::stable_sort(line.byBegin.begin(), line.byBegin.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return cells[a].begin < cells[b].begin; });
+    }
     for (std::size_t i = 0; i < cells.size(); ++i) {
         Cell& cell = cells[i];
         auto next = std::upper_bound(clusters.begin(), clusters.end(), cell.begin);
@@ -198,6 +204,32 @@ double TextCaret::x(const Line&, const Cell& cell, std::size_t offset) const {
     return cell.rightToLeft ? cell.right - fraction * width : cell.left + fraction * width;
 }
 
+const TextCaret::Cell* TextCaret::cellBefore(const Line& line, std::size_t offset) const {
+    const std::vector<Cell>& cells = cellsOf(line);
+    auto beginOf = [&](std::size_t k) { return cells[line.byBegin.empty() ? k : line.byBegin[k]].begin; };
+    // The first in the text's order that starts at or after `offset`.
+    std::size_t low = 0, high = cells.size();
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (beginOf(mid) < offset)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low == 0)
+        return nullptr;
+    // Of cells drawing one cluster in several places, the first drawn.
+    std::size_t k = low - 1;
+    while (k > 0 && beginOf(k - 1) == beginOf(k))
+        --k;
+    return &cells[line.byBegin.empty() ? k : line.byBegin[k]];
+}
+
+const TextCaret::Cell* TextCaret::cellAt(const Line& line, std::size_t offset) const {
+    const Cell* before = cellBefore(line, offset + 1);
+    return before && before->begin == offset ? before : nullptr;
+}
+
 TextCaret::Place TextCaret::place(std::size_t offset) const {
     if (lines_.empty())
         return {};
@@ -209,21 +241,17 @@ TextCaret::Place TextCaret::place(std::size_t offset) const {
         const double shift = static_cast<double>(spaces) * spaceWidth_;
         return {index, line.rightToLeft ? endEdge(line) - shift : endEdge(line) + shift};
     }
-    const std::vector<Cell>& cells = cellsOf(line);
     if (offset > line.start) {
         // After the character before it, at its trailing edge in its own direction: where the next one typed
         // appears. Inside a cluster of several characters (a ligature), at their share of its advance.
-        for (const Cell& cell : cells)
-            if (cell.begin < offset && offset < cell.end)
-                return {index, x(line, cell, offset)};
-        for (const Cell& cell : cells)
-            if (cell.begin < offset && offset == cell.end)
-                return {index, cell.rightToLeft ? cell.left : cell.right};
+        if (const Cell* cell = cellBefore(line, offset); cell && offset < cell->end)
+            return {index, x(line, *cell, offset)};
+        else if (cell && offset == cell->end)
+            return {index, cell->rightToLeft ? cell->left : cell->right};
     }
     // At a line's start, before the character after it, at its leading edge.
-    for (const Cell& cell : cells)
-        if (cell.begin == offset)
-            return {index, cell.rightToLeft ? cell.right : cell.left};
+    if (const Cell* cell = cellAt(line, offset))
+        return {index, cell->rightToLeft ? cell->right : cell->left};
     return {index, line.rightToLeft ? line.rect.maxX() : line.rect.minX()};
 }
 

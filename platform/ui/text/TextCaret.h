@@ -95,12 +95,17 @@ private:
         std::size_t firstStop = 0, stopCount = 0;       // its glyphs in stops_
         std::size_t levels = kAllLeftToRight;           // its paragraph's in levels_
         mutable std::optional<std::vector<Cell>> cells; // in visual order; made when first asked for
+        mutable std::vector<std::uint32_t> byBegin;     // cells in the text's order, unless they already are
     };
 
     // A line's cells. Only the lines asked about are worked out: an edit makes a new TextCaret, and a caret
     // moved or drawn asks about a line or two.
     const std::vector<Cell>& cellsOf(const Line& line) const;
     double x(const Line& line, const Cell& cell, std::size_t offset) const;
+    // The cell of a line whose characters come last before `offset` in the text, and the one starting at
+    // it: a search in the text's order, not a walk over the line.
+    const Cell* cellBefore(const Line& line, std::size_t offset) const;
+    const Cell* cellAt(const Line& line, std::size_t offset) const;
     // Whether line `index` wraps inside a word at `offset`, its end and the next line's start.
     bool wrapsAt(std::size_t index, std::size_t offset) const;
     double endEdge(const Line& line) const;

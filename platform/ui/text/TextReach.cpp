@@ -1,6 +1,7 @@
 #include "platform/ui/text/TextReach.h"
 
 #include "platform/ui/text/Character.h"
+#include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/FontFace.h"
 
 #include <algorithm>
@@ -39,37 +40,42 @@ std::size_t characterStartAtOrBefore(std::string_view utf8, std::size_t offset) 
 
 std::size_t reachBackward(std::string_view utf8, std::size_t offset, const FontFace& face, double size,
                           const TextReach& reach) {
-    offset = characterStartAtOrBefore(utf8, offset);
+    offset = characterBoundaryAtOrBefore(utf8, offset);
     double filled = 0;
     std::size_t counted = 0, past = 0;
     while (offset > 0 && counted < reach.maxCharacters && past <= reachMargin) {
         const std::size_t start = characterStartAtOrBefore(utf8, offset - 1);
         std::size_t length = 1;
         const char32_t c = decodeCharacter(utf8, start, length);
+        offset = start;
+        // A mark is walked over with its letter, however many there are: the reach never ends inside one.
+        if (extendsGraphemeCluster(c))
+            continue;
         if (filled > reach.extent)
             ++past;
         add(filled, c, face, size, reach);
         ++counted;
-        offset = start;
     }
-    return offset;
+    return characterBoundaryAtOrBefore(utf8, offset);
 }
 
 std::size_t reachForward(std::string_view utf8, std::size_t offset, const FontFace& face, double size,
                          const TextReach& reach) {
-    offset = characterStartAtOrBefore(utf8, offset);
+    offset = characterBoundaryAtOrBefore(utf8, offset);
     double filled = 0;
     std::size_t counted = 0, past = 0;
     while (offset < utf8.size() && counted < reach.maxCharacters && past <= reachMargin) {
         std::size_t length = 1;
         const char32_t c = decodeCharacter(utf8, offset, length);
+        offset += length;
+        if (extendsGraphemeCluster(c))
+            continue;
         if (filled > reach.extent)
             ++past;
         add(filled, c, face, size, reach);
         ++counted;
-        offset += length;
     }
-    return offset;
+    return characterBoundaryAtOrAfter(utf8, offset);
 }
 
 } // namespace quorbel::ui

@@ -8,6 +8,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/controls/TextInput.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextLayout.h"
 
 namespace quorbel::ui {
@@ -101,6 +102,34 @@ TEST_F(LongTextDrawingTest, LettersTypedAfterTwentyThousandIdeographsAreDrawn) {
         TextInput::shared().insertText(std::string(1, c));
     expectLettersLeftOfCaret(typed, view->convert(view->caretRect(), nullptr), view->frame().insetBy(8, 0),
                              view->font(), "view_after_ideographs");
+}
+
+// A letter with ten thousand marks at the end of a field is drawn whole beside the caret after it: the
+// letter's own body has ink just left of the caret, where an "e" of the field's font stands between its
+// baseline and its x-height, not only the marks stacked above it.
+TEST_F(LongTextDrawingTest, ALetterWithTenThousandMarksIsDrawnWhole) {
+    std::string letter = "e";
+    for (int i = 0; i < 10'000; ++i)
+        letter += "\u0301";
+    auto field = std::make_shared<TextField>(Rect{10, 10, 180, 34});
+    root_->addSubview(field);
+    window_->layoutIfNeeded();
+    field->setText("abc " + letter);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto snapshot = window_->snapshot();
+    ASSERT_TRUE(snapshot);
+    testing::savePNG(*snapshot, "field_letter_with_marks.png");
+    const Rect caret = field->convert(field->caretRect(), nullptr);
+    const TextLayout e("e", field->font(), {});
+    const double width = e.lines().at(0).rect.size.width, scale = window_->scale();
+    const double baseline = caret.minY() + field->font()->ascender();
+    int inked = 0;
+    for (int x = static_cast<int>((caret.minX() - width + 1) * scale);
+         x < static_cast<int>(caret.minX() * scale); ++x)
+        for (int y = static_cast<int>((baseline - 0.4 * field->font()->pointSize()) * scale);
+             y < static_cast<int>(baseline * scale); ++y)
+            inked += isInk(snapshot->pixel(x, y));
+    EXPECT_GT(inked, 10) << "the letter's body is not drawn left of the caret";
 }
 
 } // namespace

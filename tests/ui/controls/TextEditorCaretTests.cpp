@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "../UiTestSupport.h"
+#include "../text/TextTestSupport.h"
 #include "platform/ui/controls/TextEditor.h"
+#include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextLayout.h"
 
@@ -113,19 +115,135 @@ TEST_F(TextEditorCaretTest, LinesAfterAnEditAreThoseOfTheTextLaidOutAfresh) {
 }
 
 // A window laid out from inside a paragraph keeps the paragraph's direction, which its first strong character
-// gives: a Hebrew paragraph that goes on in Latin words is still laid out right to left at its far end.
+// gives: a Hebrew or Arabic paragraph that goes on in Latin words is still laid out right to left at its far
+// end.
 TEST_F(TextEditorCaretTest, AWindowInsideAParagraphKeepsItsDirection) {
-    for (const bool wraps : {false, true}) {
-        auto editor = TextEditor::make(wraps);
-        editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
-        window_->addSubview(editor);
-        std::string text = "\u05e9\u05dc\u05d5\u05dd "; // shin lamed vav final-mem
-        for (int i = 0; i < 5'000; ++i)
-            text += "abc ";
-        editor->setText(text + "end");
-        editor->setCaret(editor->text().size());
-        ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
-        EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << wraps;
+    // shin lamed vav final-mem; meem reh hah beh alef
+    for (const std::string word : {"\u05e9\u05dc\u05d5\u05dd ", "\u0645\u0631\u062d\u0628\u0627 "}) {
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            std::string text = word;
+            for (int i = 0; i < 5'000; ++i)
+                text += "abc ";
+            editor->setText(text + "end");
+            editor->setCaret(editor->text().size());
+            ASSERT_GT(editor->laidOutRange().first, 1'000u) << wraps;
+            EXPECT_TRUE(editor->laidOutText().lines().back().rightToLeft) << word << wraps;
+            editor->removeFromSuperview();
+        }
+    }
+}
+
+// A paragraph opened by an override is drawn in the override's order wherever the laid-out window starts in
+// it: right to left after U+202E (every letter left of the letter before it in the text), left to right
+// after U+202D, whatever the letters' own direction, one line or wrapped.
+TEST_F(TextEditorCaretTest, AWindowInsideAnOverriddenParagraphKeepsItsOrder) {
+    struct Row {
+        const char* name;
+        std::string override;
+        std::string word;
+    };
+    const std::string rightToLeft = "\u202e", leftToRight = "\u202d";
+    const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd", arabic = "\u0645\u0631\u062d\u0628\u0627";
+    const Row rows[] = {
+        {"right to left, Latin", rightToLeft, "abc"},   {"right to left, Hebrew", rightToLeft, hebrew},
+        {"right to left, Arabic", rightToLeft, arabic}, {"left to right, Latin", leftToRight, "abc"},
+        {"left to right, Hebrew", leftToRight, hebrew}, {"left to right, Arabic", leftToRight, arabic}};
+    for (const Row& row : rows) {
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            editor->setText(row.override + testing::repeated(row.word + " ", 3'000) + row.word);
+            editor->setCaret(editor->text().size());
+            ASSERT_GT(editor->laidOutRange().first, 1'000u) << row.name;
+            // Laid-out offsets past the few bytes of context a window starts with.
+            std::size_t letters = 0;
+            for (const TextLine& line : editor->laidOutText().lines()) {
+                std::vector<std::uint32_t> drawn;
+                for (const PositionedGlyph& g : line.glyphs)
+                    if (g.cluster >= 16)
+                        drawn.push_back(g.cluster);
+                letters += drawn.size();
+                for (std::size_t i = 1; i < drawn.size(); ++i)
+                    ASSERT_EQ(drawn[i] < drawn[i - 1], row.override == rightToLeft)
+                        << row.name << (wraps ? ", wrapped" : ", one line") << ": " << drawn[i - 1]
+                        << " then " << drawn[i];
+            }
+            EXPECT_GT(letters, 10u) << row.name;
+            editor->removeFromSuperview();
+        }
+    }
+}
+
+// A letter with ten thousand marks is laid out whole or not at all, and the caret stands before or after it:
+// neither the laid-out window's ends nor the caret ever fall inside it, at the text's start, middle or end,
+// after Home, End, Left, Right, or a caret put among its marks.
+TEST_F(TextEditorCaretTest, ALetterWithTenThousandMarksIsNeverCut) {
+    const std::string letter = "e" + testing::repeated("\u0301", 10'000);
+    const std::string words = testing::repeated("word ", 100);
+    for (const std::string& text : {letter, "abc " + letter + " xyz", words + letter + words}) {
+        const std::vector<std::size_t> boundaries = characterBoundaries(text);
+        const std::size_t start = text.find(letter);
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            editor->setText(text);
+            auto expectWhole = [&](const std::string& step) {
+                const auto [first, second] = editor->laidOutRange();
+                for (const std::size_t offset : {editor->caret(), first, second})
+                    EXPECT_TRUE(std::binary_search(boundaries.begin(), boundaries.end(), offset))
+                        << step << (wraps ? ", wrapped" : ", one line") << ": " << offset << " of "
+                        << text.size();
+            };
+            expectWhole("after the text was set");
+            for (const CaretMove move :
+                 {CaretMove::home, CaretMove::end, CaretMove::left, CaretMove::left, CaretMove::right,
+                  CaretMove::right, CaretMove::home, CaretMove::right, CaretMove::right, CaretMove::left}) {
+                editor->moveCaret(move);
+                expectWhole("after a move " + std::to_string(static_cast<int>(move)));
+            }
+            for (const std::size_t among : {start + 1, start + 9'001, start + 19'999}) {
+                editor->setCaret(among);
+                expectWhole("put among the marks at " + std::to_string(among));
+                EXPECT_EQ(editor->caret(), start);
+            }
+            editor->removeFromSuperview();
+        }
+    }
+}
+
+// In long pointed Hebrew, vowelled Arabic and Latin text with marks on its spaces, the caret moved and the
+// selection extended by keys stop only at letters' edges, never between a letter (or a space) and its marks,
+// also where the laid-out window is placed anew (a wrapped one at a word's start).
+TEST_F(TextEditorCaretTest, KeysInMarkedTextStopAtLettersEdges) {
+    const std::string words[] = {
+        "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05db\u05bc\u05b8\u05ea\u05b7\u05d1 ",
+        "\u0643\u064e\u062a\u064e\u0628\u064e \u0645\u0650\u0646\u064f ", "abc \u0301\u0308def "};
+    for (const std::string& word : words) {
+        const std::string text = testing::repeated(word, 1'000);
+        const std::vector<std::size_t> boundaries = characterBoundaries(text);
+        auto isBoundary = [&](std::size_t offset) {
+            return std::binary_search(boundaries.begin(), boundaries.end(), offset);
+        };
+        for (const bool wraps : {false, true}) {
+            auto editor = TextEditor::make(wraps);
+            editor->setFrame({10, 10, 180, wraps ? 110.0 : 34.0});
+            window_->addSubview(editor);
+            editor->setText(text);
+            editor->setCaret(text.size());
+            for (int i = 0; i < 300; ++i) {
+                editor->moveCaret(i < 200 ? CaretMove::right : CaretMove::left, i >= 250);
+                ASSERT_TRUE(isBoundary(editor->caret())) << editor->caret() << (wraps ? ", wrapped" : "");
+                ASSERT_TRUE(isBoundary(editor->selectionAnchor())) << editor->selectionAnchor();
+                const auto [first, second] = editor->laidOutRange();
+                ASSERT_TRUE(isBoundary(first) && isBoundary(second)) << first << " to " << second;
+            }
+            editor->removeFromSuperview();
+        }
     }
 }
 

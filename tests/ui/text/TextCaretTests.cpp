@@ -1,9 +1,11 @@
+#include "platform/ui/text/CharacterBoundaries.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/TextCaret.h"
 #include "platform/ui/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,58 @@ TEST(TextCaretTest, TheCaretStandsInsideALigature) {
         // A click on either half of the ligature finds the place between its letters or an edge.
         EXPECT_EQ(caret.offsetAt(0, glyphEdge(layout, row.ligature, Edge::middle) + 0.5), row.between)
             << row.name;
+    }
+}
+
+// Vowel points and short-vowel marks are drawn over and under their letters, adding no width: the caret and
+// the selection in pointed Hebrew and vowelled Arabic stand where they stand in the same letters without the
+// marks, at the letters' edges, never between a letter and its mark; a click anywhere on the line lands on a
+// letter's edge.
+TEST(TextCaretTest, MarksOnRightToLeftLettersLeaveTheCaretAtTheLettersEdges) {
+    struct Row {
+        const char* name;
+        std::string marked, bare;
+    };
+    const std::vector<Row> rows = {
+        // shin with shin dot and qamats, lamed, vav with holam, final mem; kaf with dagesh and qamats, tav
+        // with
+        // patah, bet.
+        {"pointed Hebrew", "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05db\u05bc\u05b8\u05ea\u05b7\u05d1",
+         "\u05e9\u05dc\u05d5\u05dd \u05db\u05ea\u05d1"},
+        // kaf, teh, beh with fatha; meem with kasra, noon with damma.
+        {"vowelled Arabic", "\u0643\u064e\u062a\u064e\u0628\u064e \u0645\u0650\u0646\u064f",
+         "\u0643\u062a\u0628 \u0645\u0646"},
+        {"pointed Hebrew in Latin", "abc \u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd def",
+         "abc \u05e9\u05dc\u05d5\u05dd def"},
+        {"vowelled Arabic in Latin", "abc \u0643\u064e\u062a\u064f\u0628\u0650 def",
+         "abc \u0643\u062a\u0628 def"},
+    };
+    const auto font = Font::systemFont(17);
+    for (const Row& row : rows) {
+        const TextLayout marked(row.marked, font, {}), bare(row.bare, font, {});
+        const TextCaret caret(marked, row.marked, 5), bareCaret(bare, row.bare, 5);
+        const std::vector<std::size_t> places = characterBoundaries(row.marked),
+                                       barePlaces = characterBoundaries(row.bare);
+        ASSERT_EQ(places.size(), barePlaces.size()) << row.name;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_NEAR(caret.place(places[i]).x, bareCaret.place(barePlaces[i]).x, 0.5)
+                << row.name << ", place " << i;
+            for (std::size_t j = i + 1; j < places.size(); ++j) {
+                const std::vector<Rect> rects = caret.rangeRects(places[i], places[j]),
+                                        bareRects = bareCaret.rangeRects(barePlaces[i], barePlaces[j]);
+                ASSERT_EQ(rects.size(), bareRects.size()) << row.name << ", places " << i << " to " << j;
+                for (std::size_t r = 0; r < rects.size(); ++r) {
+                    EXPECT_NEAR(rects[r].minX(), bareRects[r].minX(), 0.5)
+                        << row.name << ", " << i << " to " << j;
+                    EXPECT_NEAR(rects[r].maxX(), bareRects[r].maxX(), 0.5)
+                        << row.name << ", " << i << " to " << j;
+                }
+            }
+        }
+        for (double x = -2; x < marked.lines().at(0).rect.maxX() + 2; x += 0.25) {
+            const std::size_t hit = caret.offsetAt(0, x);
+            EXPECT_TRUE(std::binary_search(places.begin(), places.end(), hit)) << row.name << " at x " << x;
+        }
     }
 }
 
