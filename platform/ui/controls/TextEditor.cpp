@@ -440,13 +440,15 @@ CaretMove TextEditor::oneLineMove(CaretMove move) {
     }
 }
 
+// The reach ends at a character's edge: a word move never stops among a letter's marks, however many.
 std::size_t TextEditor::wordReachAfter(std::size_t offset) const {
-    return characterStartAtOrBefore(text_, std::min(offset, text_.size()) + kWordReachBytes);
+    return characterBoundaryAtOrAfter(
+        text_, std::min(std::min(offset, text_.size()) + kWordReachBytes, text_.size()));
 }
 
 std::size_t TextEditor::wordReachBefore(std::size_t offset) const {
     offset = std::min(offset, text_.size());
-    return characterStartAtOrBefore(text_, offset > kWordReachBytes ? offset - kWordReachBytes : 0);
+    return characterBoundaryAtOrBefore(text_, offset > kWordReachBytes ? offset - kWordReachBytes : 0);
 }
 
 std::size_t TextEditor::wordEndAfter(std::size_t offset) const {
@@ -469,10 +471,14 @@ std::size_t TextEditor::wordMoveTarget(bool forward) const {
                              : found == wordReachBefore(caret_) && found > 0;
     if (!cut || !caretInWindow())
         return found;
-    if (forward && window_.end < text_.size() && window_.end > caret_ + kCaretRoomBytes)
-        return std::min(found, characterStartAtOrBefore(text_, window_.end - kCaretRoomBytes));
-    if (!forward && window_.begin > 0 && window_.begin + kCaretRoomBytes < caret_)
-        return std::max(found, characterStartAtOrBefore(text_, window_.begin + kCaretRoomBytes));
+    if (forward && window_.end < text_.size() && window_.end > caret_ + kCaretRoomBytes) {
+        const std::size_t edge = characterBoundaryAtOrBefore(text_, window_.end - kCaretRoomBytes);
+        return edge > caret_ ? std::min(found, edge) : found;
+    }
+    if (!forward && window_.begin > 0 && window_.begin + kCaretRoomBytes < caret_) {
+        const std::size_t edge = characterBoundaryAtOrAfter(text_, window_.begin + kCaretRoomBytes);
+        return edge < caret_ ? std::max(found, edge) : found;
+    }
     return found;
 }
 

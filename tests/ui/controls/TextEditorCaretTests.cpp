@@ -202,7 +202,9 @@ TEST_F(TextEditorCaretTest, ALetterWithTenThousandMarksIsNeverCut) {
             expectWhole("after the text was set");
             for (const CaretMove move :
                  {CaretMove::home, CaretMove::end, CaretMove::left, CaretMove::left, CaretMove::right,
-                  CaretMove::right, CaretMove::home, CaretMove::right, CaretMove::right, CaretMove::left}) {
+                  CaretMove::right, CaretMove::home, CaretMove::right, CaretMove::right, CaretMove::left,
+                  CaretMove::wordRight, CaretMove::wordRight, CaretMove::wordRight, CaretMove::wordLeft,
+                  CaretMove::wordLeft, CaretMove::down, CaretMove::pageUp, CaretMove::pageDown, CaretMove::up}) {
                 editor->moveCaret(move);
                 expectWhole("after a move " + std::to_string(static_cast<int>(move)));
             }
