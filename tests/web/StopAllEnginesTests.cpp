@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
+#include "tests/support/InertWebEngine.h"
 
 using namespace quorbel;
 using namespace quorbel::web;
@@ -15,22 +16,13 @@ namespace {
 
 // An engine that loads nothing; its end runs the run loop, as the real engine's end may run code of other
 // pages, and counts itself.
-class LoopRunningEngine final : public WebEngine {
+class LoopRunningEngine final : public quorbel::testing::InertWebEngine {
 public:
     explicit LoopRunningEngine(int& alive) : alive_(alive) { ++alive_; }
     ~LoopRunningEngine() override {
         foundation::RunLoop::main().runUntilIdle();
         --alive_;
     }
-    void load(const std::string&) override {}
-    void stop() override {}
-    void resize(int, int) override {}
-    void addScriptMessageHandler(const std::string&) override {}
-    void removeScriptMessageHandler(const std::string&) override {}
-    void evaluateJavaScript(const std::string&, std::function<void(std::optional<nlohmann::json>)>) override {
-    }
-    void pointer(PointerPhase, ui::Point) override {}
-    void scroll(ui::Point, ui::Point) override {}
 
 private:
     int& alive_;

@@ -14,6 +14,7 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/InertWebEngine.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/ui/GpuUiTestSupport.h"
 
@@ -261,19 +262,10 @@ TEST_F(TutorialsSheetTest, TheSheetNeverRisesAboveItsRestingPlace) {
 }
 
 // An engine whose page comes only when the test says so.
-class HeldPageEngine final : public web::WebEngine {
+class HeldPageEngine final : public quorbel::testing::InertWebEngine {
 public:
     explicit HeldPageEngine(web::WebView& view) : view_(view) {}
     void end(bool loaded) { finishedLoad(view_, loaded, loaded ? "" : "Could not connect"); }
-    void load(const std::string&) override {}
-    void stop() override {}
-    void resize(int, int) override {}
-    void addScriptMessageHandler(const std::string&) override {}
-    void removeScriptMessageHandler(const std::string&) override {}
-    void evaluateJavaScript(const std::string&, std::function<void(std::optional<nlohmann::json>)>) override {
-    }
-    void pointer(PointerPhase, ui::Point) override {}
-    void scroll(ui::Point, ui::Point) override {}
 
 private:
     web::WebView& view_;
