@@ -308,6 +308,8 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatAnswersOnlyItsCheckEndsWithTheRe
     environment.setVariable("QUORBEL_HOME", home_.string());
     environment.setVariable("DISPLAY", x.name());
     environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+    // SDL asks for a Wayland display next, which says so when it finds no folder for one.
+    environment.setVariable("XDG_RUNTIME_DIR", environment.path().string());
     const std::string cannotOpen = "quorbel: the window cannot be opened: ";
     const struct {
         const char* name;
