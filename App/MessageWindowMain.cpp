@@ -125,7 +125,8 @@ Sdl loadSdl() {
         library ? reinterpret_cast<decltype(&SDL_GetError)>(::dlsym(library, "SDL_GetError")) : nullptr;
     if (!show || !error) {
         const char* why = ::dlerror();
-        const std::string line = std::string("SDL could not be loaded: ") + (why ? why : "unknown error") + "\n";
+        const std::string line =
+            std::string("SDL could not be loaded: ") + (why ? why : "unknown error") + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());
         ::_exit(kNotRunStatus);
     }

@@ -93,8 +93,8 @@ struct Exec {
     std::string name = kProgramName;
     std::string kind;
     std::string text;
-    std::string cannotRun;    // "<program> could not be run: "
-    std::string textTooLong;  // said when the text is too long to be an argument
+    std::string cannotRun;   // "<program> could not be run: "
+    std::string textTooLong; // said when the text is too long to be an argument
     char* arguments[4] = {};
 
     Exec(std::string path, Kind windowKind, const std::string& shown)
@@ -161,8 +161,8 @@ struct Watched {
     bool asking = false;
     bool connected = false;
     bool shown = false;
-    int endedBy = 0;     // the signal from outside that it said ends it, if any
-    std::string late;    // why it was given up, when it was
+    int endedBy = 0;  // the signal from outside that it said ends it, if any
+    std::string late; // why it was given up, when it was
 };
 
 // Takes what the window's process has told so far, without waiting; false once it tells nothing more.
@@ -306,7 +306,8 @@ Attempt outcomeOf(const Watched& watched, const std::string& said) {
             return {Attempt::Outcome::ended, endedBy(status - kOwnProcessSignalled)};
         if (status > kOwnProcessStopped)
             return {Attempt::Outcome::ended, stoppedBy(status - kOwnProcessStopped)};
-        return {Attempt::Outcome::ended, {}};
+        return {Attempt::Outcome::notRun,
+                "its program ended with status " + std::to_string(status) + ": " + lastLine(said)};
     case CLD_KILLED:
     case CLD_DUMPED:
         return {Attempt::Outcome::ended, endedBy(status)};

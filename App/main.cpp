@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<SingleInstanceLock> instance;
     auto taken = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
     if (const auto* refused = std::get_if<SingleInstanceLock::Refusal>(&taken))
-        return endStart(refusal(options.headless,
-                                [&](bool display) { return StartRefusal::make(*refused, options.headless, display); }),
-                        instance);
+        return endStart(
+            refusal(options.headless,
+                    [&](bool display) { return StartRefusal::make(*refused, options.headless, display); }),
+            instance);
     instance = std::move(std::get<std::unique_ptr<SingleInstanceLock>>(taken));
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
     appOptions.onStoreError = [headless = options.headless, &instance](const store::StoreError& error) {
         const auto failure = StoreFailure::describe(error);
         const int status = endStart(
-            refusal(headless, [&](bool display) { return StartRefusal::storeFailed(failure, headless, display); }),
+            refusal(headless,
+                    [&](bool display) { return StartRefusal::storeFailed(failure, headless, display); }),
             instance);
         std::fflush(nullptr);
         std::exit(status);

@@ -181,7 +181,8 @@ protected:
         if (how.childEndsIgnored)
             ::signal(SIGCHLD, SIG_IGN); // kept across exec
         if (how.resolverSettings &&
-            (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              ::mount(how.resolverSettings->c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0))
             ::_exit(kNotIsolatedStatus);
         ::execve(argv[0], argv.data(), environ);

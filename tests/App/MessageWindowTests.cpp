@@ -320,7 +320,8 @@ struct ShownInChild {
     bool ended = false;
     std::string printed;
 };
-ShownInChild showInChild(const fs::path& errors, const std::function<void()>& prepare, const std::string& text) {
+ShownInChild showInChild(const fs::path& errors, const std::function<void()>& prepare,
+                         const std::string& text) {
     const pid_t child = ::fork();
     if (child == 0) {
         const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -358,8 +359,9 @@ TEST_F(MessageWindowTest, AWindowWhoseProgramCannotBeRunSaysWhyAtOnce) {
     // As the system's loader ends a program whose library it cannot find; each run leaves a line.
     const auto unloadable = environment_->path() / "unloadable-window";
     const auto runs = environment_->path() / "runs.txt";
-    const std::string loaderSays = "quorbel-message-window: error while loading shared libraries: "
-                                   "libSDL2-2.0.so.0: cannot open shared object file: No such file or directory";
+    const std::string loaderSays =
+        "quorbel-message-window: error while loading shared libraries: "
+        "libSDL2-2.0.so.0: cannot open shared object file: No such file or directory";
     std::ofstream(unloadable) << "#!/bin/sh\necho run >> '" << runs.string() << "'\necho '" << loaderSays
                               << "' >&2\nexit 127\n";
     fs::permissions(unloadable, fs::perms(0755));
@@ -555,7 +557,8 @@ TEST_F(MessageWindowTest, ARefusedStartOnADisplayThatDoesNotAnswerSaysSo) {
         const auto printed = read(how.errors);
         if (WIFEXITED(*ended) && WEXITSTATUS(*ended) == kNotIsolatedStatus)
             GTEST_SKIP() << "no mount namespace of the start's own here";
-        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus) << printed;
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
+            << printed;
         EXPECT_EQ(printed, "quorbel: already running for this home folder\n"
                            "quorbel: the message window could not be shown: the display " +
                                c.display + " does not answer\n");

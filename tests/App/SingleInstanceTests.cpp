@@ -316,11 +316,13 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatAnswersOnlyItsCheckEndsWithTheRe
         bool turnedAway; // else let in and never answered
         std::string said;
     } cases[] = {
-        {"the window's connection never answered", false, cannotOpen + "the display " + x.name() +
-                                                               " does not answer\n"},
+        {"the window's connection never answered", false,
+         cannotOpen + "the display " + x.name() + " does not answer\n"},
         {"the window's connection turned away", true,
-         cannotOpen + "cannot use the display " + x.name() + ": SDL started only its offscreen video driver\n" +
-             "quorbel: the message window could not be shown: cannot connect to the display " + x.name() + "\n"},
+         cannotOpen + "cannot use the display " + x.name() +
+             ": SDL started only its offscreen video driver\n" +
+             "quorbel: the message window could not be shown: cannot connect to the display " + x.name() +
+             "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,7 +348,8 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatAnswersOnlyItsCheckEndsWithTheRe
         }
         ASSERT_TRUE(ended) << "the start waited for the display: " << read(errors);
         child_ = -1;
-        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus) << read(errors);
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus)
+            << read(errors);
         EXPECT_EQ(read(errors), c.said);
     }
 }

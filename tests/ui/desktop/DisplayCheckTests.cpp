@@ -276,10 +276,11 @@ TEST_F(DisplayCheckWithAMuteNameServer, LookupsLeftToTheNameServerDoNotPileUp) {
     const auto said = withNameServer(resolverSettings, [] {
         std::string outcomes;
         for (int i = 0; i < kChecks; ++i)
-            outcomes += DisplayProbe::x11("quorbel-display.invalid:0", std::chrono::milliseconds(200)).outcome() ==
-                                DisplayProbe::Outcome::silent
-                            ? "s"
-                            : "?";
+            outcomes +=
+                DisplayProbe::x11("quorbel-display.invalid:0", std::chrono::milliseconds(200)).outcome() ==
+                        DisplayProbe::Outcome::silent
+                    ? "s"
+                    : "?";
         return outcomes + " " + std::to_string(threadCount());
     });
     if (!said)
