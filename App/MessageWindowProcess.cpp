@@ -182,38 +182,35 @@ bool takeSteps(int progress, Watched& watched) {
     }
 }
 
-// When each step of a try was seen, and how long the next may take.
+// When the last step of a try was seen, and how long the next may take.
 class StepClock {
 public:
     // Why the try is late at `now`, if it is.
     std::optional<std::string> late(const Watched& watched, Clock::time_point now) {
         if (watched.shown)
             return std::nullopt;
-        if (watched.connected != connected_) {
-            connected_ = true;
-            since_ = now;
-        } else if (watched.asking != asking_) {
-            asking_ = true;
+        const Step step = watched.connected ? Step::connected : watched.asking ? Step::asking : Step::started;
+        if (step != step_) {
+            step_ = step;
             since_ = now;
         }
-        if (connected_)
-            return overdue(now, kShowWithin, "it did not appear within " + seconds(kShowWithin));
-        if (const char* x11 = std::getenv("DISPLAY"); asking_ && x11 && *x11)
-            return overdue(now, kAnswerWithin, "the display " + std::string(x11) + " does not answer");
-        if (asking_)
-            return overdue(now, kShowWithin, "it did not appear within " + seconds(kShowWithin));
-        return overdue(now, kAskWithin, "its program did not start within " + seconds(kAskWithin));
+        const char* x11 = std::getenv("DISPLAY");
+        const bool asksX11 = step_ == Step::asking && x11 && *x11;
+        const auto within = step_ == Step::started ? kAskWithin : asksX11 ? kAnswerWithin : kShowWithin;
+        if (now - since_ < within)
+            return std::nullopt;
+        if (step_ == Step::started)
+            return "its program did not start within " + std::to_string(kAskWithin.count()) + " s";
+        if (asksX11)
+            return "the display " + std::string(x11) + " does not answer";
+        return "it did not appear within " + std::to_string(kShowWithin.count()) + " s";
     }
 
 private:
-    std::optional<std::string> overdue(Clock::time_point now, Clock::duration within, std::string why) const {
-        return now - since_ >= within ? std::optional<std::string>(std::move(why)) : std::nullopt;
-    }
-    static std::string seconds(std::chrono::seconds span) { return std::to_string(span.count()) + " s"; }
+    enum class Step { started, asking, connected };
 
+    Step step_ = Step::started;
     Clock::time_point since_ = Clock::now();
-    bool asking_ = false;
-    bool connected_ = false;
 };
 
 // Waits until the window's process ends or is stopped (nothing else would end a stopped one), or until a

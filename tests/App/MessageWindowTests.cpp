@@ -467,9 +467,14 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
     child_ = startApp({}, errors);
     ASSERT_GT(child_, 0);
 
-    const auto ended = waitForStartEnd();
+    // Said as the try that found the display silent is given up; the start's own ending comes after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read(errors).find("does not answer") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto took = std::chrono::steady_clock::now().time_since_epoch() -
                       std::chrono::steady_clock::duration(checked.load());
+    const auto ended = waitForStartEnd();
     ASSERT_TRUE(ended) << "the start waited for the window without limit";
     child_ = -1;
     ASSERT_NE(checked.load(), 0) << "the start did not check the display";
