@@ -351,7 +351,7 @@ ShownInChild showInChild(const fs::path& errors, const std::function<void()>& pr
 }
 
 // A window whose program cannot be run, or cannot set itself up, would fail the same way at every try: the
-// start says why at once, and does not blame the display.
+// start says why at once, and does not blame the display. Every other end is named too.
 TEST_F(MessageWindowTest, AWindowWhoseProgramCannotBeRunSaysWhyAtOnce) {
     ASSERT_TRUE(compositor().listening());
     const std::string notShown = "quorbel: the message window could not be shown: ";
@@ -365,6 +365,10 @@ TEST_F(MessageWindowTest, AWindowWhoseProgramCannotBeRunSaysWhyAtOnce) {
     std::ofstream(unloadable) << "#!/bin/sh\necho run >> '" << runs.string() << "'\necho '" << loaderSays
                               << "' >&2\nexit 127\n";
     fs::permissions(unloadable, fs::perms(0755));
+    // A program that ends in a way the start has no word for: its status and last line are said.
+    const auto strange = environment_->path() / "strange-window";
+    std::ofstream(strange) << "#!/bin/sh\necho \"not a window: $1\" >&2\nexit 2\n";
+    fs::permissions(strange, fs::perms(0755));
     // Every descriptor taken but the four the start's two pipes take: the window's process has none left.
     const auto outOfDescriptors = [] {
         const rlimit few{64, 64};
@@ -390,6 +394,9 @@ TEST_F(MessageWindowTest, AWindowWhoseProgramCannotBeRunSaysWhyAtOnce) {
              " could not be run: No such file or directory\n"},
         {"a program the loader cannot start", [&] { MessageWindowProcess::useProgram(unloadable); },
          "Quorbel is already running", notShown + loaderSays + "\n", "run\n"},
+        {"a program that ends with a status of its own", [&] { MessageWindowProcess::useProgram(strange); },
+         "Quorbel is already running",
+         notShown + "its program ended with status 2: not a window: information\n"},
         {"a text too long to pass", [] {}, longText,
          notShown + "the message window's program " + QUORBEL_MESSAGE_WINDOW_PROGRAM +
              " could not be run: its text is too long (204800 bytes)\n"},
