@@ -2,7 +2,8 @@
 #include "App/MessageWindowProtocol.h"
 #include "App/MessageWindowSighting.h"
 
-#include <SDL2/SDL.h>
+#include <SDL2/SDL_error.h>
+#include <SDL2/SDL_messagebox.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -106,6 +108,31 @@ void avoidX11(const std::string& display) {
     ::unsetenv("DISPLAY");
 }
 
+// SDL's message box, loaded only once the display has answered: SDL brings in some fifty libraries (sound,
+// Wayland, D-Bus), whose loading would otherwise stand between the start and the display's first answer.
+struct Sdl {
+    decltype(&SDL_ShowSimpleMessageBox) showSimpleMessageBox;
+    decltype(&SDL_GetError) getError;
+};
+
+// Says why and ends the window's process, so that the start says it at once, when SDL cannot be loaded.
+Sdl loadSdl() {
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    const auto show = library ? reinterpret_cast<decltype(&SDL_ShowSimpleMessageBox)>(
+                                    ::dlsym(library, "SDL_ShowSimpleMessageBox"))
+                              : nullptr;
+    const auto error =
+        library ? reinterpret_cast<decltype(&SDL_GetError)>(::dlsym(library, "SDL_GetError")) : nullptr;
+    if (!show || !error) {
+        const char* why = ::dlerror();
+        const std::string line =
+            std::string("SDL could not be loaded: ") + (why ? why : "unknown error") + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        ::_exit(kNotRunStatus);
+    }
+    return {show, error};
+}
+
 // Tells the start once the sighting sees the window, looking until `stop`.
 void reportShown(const MessageWindowSighting& sighting, const std::atomic<bool>& stop) {
     while (!stop) {
@@ -144,6 +171,7 @@ bool startedByAStart() {
     const char* x11 = std::getenv("DISPLAY");
     const std::string display = x11 && *x11 ? x11 : "";
     std::unique_ptr<Display, int (*)(Display*)> held(nullptr, &::XCloseDisplay);
+    tellStart(kAsking);
     if (!display.empty()) {
         gConnectionLost = "the connection to the display " + display + " was lost";
         ::XSetIOErrorHandler(&onConnectionLost);
@@ -155,6 +183,7 @@ bool startedByAStart() {
             avoidX11(display);
     }
     tellStart(kConnected);
+    const Sdl sdl = loadSdl();
     // What is there already is taken before SDL is asked, so that its window is new however soon it shows.
     std::optional<MessageWindowSighting> sighting;
     if (held)
@@ -165,7 +194,7 @@ bool startedByAStart() {
         looking = std::thread(&reportShown, std::cref(*sighting), std::cref(stopLooking));
     else
         tellStart(kShown); // zenity's window, on a display this process cannot look at
-    const bool closed = SDL_ShowSimpleMessageBox(flags, "Quorbel", text, nullptr) == 0;
+    const bool closed = sdl.showSimpleMessageBox(flags, "Quorbel", text, nullptr) == 0;
     stopLooking = true;
     if (looking.joinable())
         looking.join();
@@ -178,22 +207,20 @@ bool startedByAStart() {
             notShown("cannot connect to the display " + display);
         ::XSync(held.get(), False); // a connection broken meanwhile says so through onConnectionLost
     }
-    const char* error = SDL_GetError();
+    const char* error = sdl.getError();
     notShown(error && *error ? error : "SDL gave no reason");
 }
 
 } // namespace
 
-void runIfAsked(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], kArgument) != 0)
-        return;
-    const bool error = argc == 4 && std::strcmp(argv[2], kErrorKind) == 0;
-    const bool information = argc == 4 && std::strcmp(argv[2], kInformationKind) == 0;
+int runWindowProgram(int argc, char** argv) {
+    const bool error = argc == 3 && std::strcmp(argv[1], kErrorKind) == 0;
+    const bool information = argc == 3 && std::strcmp(argv[1], kInformationKind) == 0;
     if (!(error || information) || !startedByAStart()) {
-        std::fprintf(stderr, "quorbel: %s is for Quorbel's own use\n", kArgument);
-        std::exit(2);
+        std::fprintf(stderr, "%s: for Quorbel's own use\n", kProgramName);
+        return 2;
     }
-    runWindow(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, argv[3]);
+    runWindow(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, argv[2]);
 }
 
 } // namespace MessageWindowProcess

@@ -1,11 +1,11 @@
 #pragma once
 
-// The process that shows a start's message window is this program run again (see MessageWindowProtocol.h).
+// The message window's own program (see MessageWindowProtocol.h): run by a start as
+// `quorbel-message-window <kind> <text>`, it shows the window and ends, however it goes.
 namespace MessageWindowProcess {
 
-// When `argv` asks for a message window, shows it and ends this process, however it goes; otherwise
-// returns at once. A program that shows message windows calls it first in main(), before anything else
-// runs: the window's process must not do what a start does.
-void runIfAsked(int argc, char** argv);
+// The program's main. Run by hand (not by a start's fork, which leaves it leading its own group with the
+// progress pipe on its descriptor 3), it refuses with status 2.
+int runWindowProgram(int argc, char** argv);
 
 } // namespace MessageWindowProcess

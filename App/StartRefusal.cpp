@@ -46,6 +46,8 @@ StartRefusal StartRefusal::noWindow(const std::string& why, bool displayAvailabl
 
 int StartRefusal::present() const {
     std::fprintf(stderr, "%s\n", consoleLine.c_str());
+    if (windowNotShown)
+        std::fprintf(stderr, "quorbel: the message window could not be shown: %s\n", windowNotShown->c_str());
     if (windowText)
         (void)MessageWindowProcess::show(isError ? MessageWindowProcess::Kind::error
                                                  : MessageWindowProcess::Kind::information,

@@ -20,6 +20,9 @@ struct StartRefusal {
     std::string consoleLine;
     // The message window's text; none when headless or without a display.
     std::optional<std::string> windowText;
+    // Why no message window is shown on a display that is named and there (one that takes connections and
+    // never answers): said after the console line, as a window that could not be shown is said.
+    std::optional<std::string> windowNotShown;
     bool isError = false;
     int exitStatus = 0;
 

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "App/AppDelegate.h"
-#include "App/MessageWindowMain.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "platform/foundation/RunLoop.h"
@@ -73,6 +73,20 @@ bool writeSnapshot(ui::Window& window, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// What a start that cannot go on says, made by `make` with whether a message window can be shown: on the
+// desktop, with a display there. A headless start never looks at the display. A display that takes
+// connections and never answers is said too, as a desktop start says it; none named, or none listening, is
+// as usual for a start from a terminal as it is for a headless one.
+StartRefusal refusal(bool headless, const std::function<StartRefusal(bool displayAvailable)>& make) {
+    if (headless)
+        return make(false);
+    const auto display = ui::SDLHost::checkDisplay();
+    auto refused = make(!display.unreachable);
+    if (display.silent)
+        refused.windowNotShown = display.unreachable;
+    return refused;
+}
+
 // Ends a start that cannot go on, after saying why. Nothing is left to protect, so the home folder and the
 // temporary folder are let go before the message window, which waits for a person: a start meanwhile is
 // not told that this one runs.
@@ -117,33 +131,39 @@ int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate
 } // namespace
 
 int main(int argc, char** argv) {
-    MessageWindowProcess::runIfAsked(argc, argv);
     Options options = parse(argc, argv);
     if (!options.valid) {
         std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");
         return 2;
     }
-    // A headless start never looks at the display: it has no use for one.
-    const auto messageWindowDisplay = [headless = options.headless] {
-        return !headless && ui::SDLHost::displayAvailable();
-    };
     // Checked before anything is read or written: a second instance leaves the first one's files alone.
     std::unique_ptr<SingleInstanceLock> instance;
     auto taken = SingleInstanceLock::make(SingleInstanceLock::defaultPath());
-    if (const auto* refusal = std::get_if<SingleInstanceLock::Refusal>(&taken))
-        return endStart(StartRefusal::make(*refusal, options.headless, messageWindowDisplay()), instance);
+    if (const auto* refused = std::get_if<SingleInstanceLock::Refusal>(&taken))
+        return endStart(
+            refusal(options.headless,
+                    [&](bool display) { return StartRefusal::make(*refused, options.headless, display); }),
+            instance);
     instance = std::move(std::get<std::unique_ptr<SingleInstanceLock>>(taken));
     auto& app = ui::Application::shared();
     AppDelegate::Options appOptions;
     appOptions.window.headless = options.headless;
     // Loaded at launch, before the window opens: nothing of the app is on screen yet.
-    appOptions.onStoreError = [headless = options.headless, messageWindowDisplay,
-                               &instance](const store::StoreError& error) {
-        const auto refusal =
-            StartRefusal::storeFailed(StoreFailure::describe(error), headless, messageWindowDisplay());
-        const int status = endStart(refusal, instance);
+    appOptions.onStoreError = [headless = options.headless, &instance](const store::StoreError& error) {
+        const auto failure = StoreFailure::describe(error);
+        const int status = endStart(
+            refusal(headless,
+                    [&](bool display) { return StartRefusal::storeFailed(failure, headless, display); }),
+            instance);
         std::fflush(nullptr);
         std::exit(status);
+    };
+    // The display answered the check and then stopped answering SDL as the window opened: nothing of the
+    // app runs yet, and the display cannot show a message window either.
+    ui::SDLHost::onOpenStalled = [](const std::string& why) {
+        const int status = StartRefusal::noWindow(why, false).present();
+        std::fflush(nullptr);
+        std::_Exit(status);
     };
     auto delegate = AppDelegate::make(std::move(appOptions));
     if (options.frames == 0) {

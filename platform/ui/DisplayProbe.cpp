@@ -102,6 +102,23 @@ struct Address {
     socklen_t length = 0;
 };
 
+// Lookups abandoned at their deadline keep a thread each until the system's lookup returns, which with a name
+// server that never answers is never: no more than kMostLookups run at once, and a probe that finds them all
+// running waits for one to end until its deadline. Shared with the lookups' threads, which may outlive
+// main().
+constexpr int kMostLookups = 4;
+
+struct LookupSlots {
+    std::mutex lock;
+    std::condition_variable freed;
+    int running = 0;
+};
+
+std::shared_ptr<LookupSlots> lookupSlots() {
+    static const auto slots = std::make_shared<LookupSlots>();
+    return slots;
+}
+
 // A lookup of a name, shared by whoever waits for it and the thread that makes it.
 struct Lookup {
     std::mutex lock;
@@ -110,7 +127,8 @@ struct Lookup {
     std::vector<Address> found;
 };
 
-void lookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host, const std::string& port) {
+void lookUp(const std::shared_ptr<Lookup>& lookup, const std::shared_ptr<LookupSlots>& slots,
+            const std::string& host, const std::string& port) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
@@ -125,21 +143,35 @@ void lookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host, cons
         }
         ::freeaddrinfo(list);
     }
-    const std::lock_guard locked(lookup->lock);
-    lookup->found = std::move(found);
-    lookup->done = true;
-    lookup->finished.notify_all();
+    {
+        const std::lock_guard locked(lookup->lock);
+        lookup->found = std::move(found);
+        lookup->done = true;
+        lookup->finished.notify_all();
+    }
+    const std::lock_guard held(slots->lock);
+    --slots->running;
+    slots->freed.notify_all();
 }
 
 // The addresses of `host` for `port`; none when it cannot be found, or when the lookup, which has no limit
 // of its own (a name server that never answers), has not ended by the deadline: it is then left to end by
-// itself on its thread.
+// itself on its thread. None either when no lookup could begin by then.
 std::optional<std::vector<Address>> addressesOf(const std::string& host, const std::string& port,
                                                 Clock::time_point deadline) {
+    const auto slots = lookupSlots();
+    {
+        std::unique_lock held(slots->lock);
+        if (!slots->freed.wait_until(held, deadline, [&slots] { return slots->running < kMostLookups; }))
+            return std::nullopt;
+        ++slots->running;
+    }
     auto lookup = std::make_shared<Lookup>();
     try {
-        std::thread(&lookUp, lookup, host, port).detach();
+        std::thread(&lookUp, lookup, slots, host, port).detach();
     } catch (const std::system_error&) {
+        const std::lock_guard held(slots->lock);
+        --slots->running;
         return std::vector<Address>{}; // no thread to look it up on: as a name not found
     }
     std::unique_lock locked(lookup->lock);

@@ -25,7 +25,9 @@ public:
     };
 
     // Sends the set-up to the X display `display` (as DISPLAY names it: ":0", "unix:0.1", "host:10.0"). The
-    // deadline also bounds the lookup of a network display's host name.
+    // deadline also bounds the lookup of a network display's host name. A lookup still running at its
+    // deadline is left to end by itself; while a few such lookups run, a new one waits for one of them to
+    // end, until its deadline.
     [[nodiscard]] static DisplayProbe x11(const std::string& display, std::chrono::milliseconds deadline);
 
     Outcome outcome() const { return outcome_; }

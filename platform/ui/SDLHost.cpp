@@ -18,6 +18,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SwapchainSurface.h"
 #include "platform/ui/DisplayProbe.h"
+#include "platform/ui/StalledThreadGuard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/EditableTextControl.h"
 #include "platform/ui/controls/TextInput.h"
@@ -98,6 +99,7 @@ bool waylandDisplayAnswers(const std::string& name) {
 struct Reach {
     std::optional<std::string> unreachable;
     std::optional<DisplayProbe> probe;
+    bool silent = false; // the X display takes connections and did not answer
 };
 
 // SDL asks an X display first, with no limit on its wait: one that does not answer within the deadline is
@@ -109,7 +111,7 @@ Reach reachDisplay() {
     if (!x.empty()) {
         auto probe = DisplayProbe::x11(x, kAnswerDeadline);
         if (probe.outcome() == DisplayProbe::Outcome::silent)
-            return {"the display " + x + " does not answer", std::nullopt};
+            return {"the display " + x + " does not answer", std::nullopt, true};
         if (probe.outcome() == DisplayProbe::Outcome::answered)
             return {std::nullopt, std::move(probe)};
     }
@@ -127,7 +129,20 @@ bool editsTextAt(Window& window, Point at) {
     return false;
 }
 
+// SDL's own connection to the X display it asks: said not to answer once the thread asking it has waited
+// as long as the check waits, without running at all.
+std::string stalledDisplay() {
+    const auto x = environmentValue("DISPLAY");
+    return (x.empty() ? "the Wayland display " + environmentValue("WAYLAND_DISPLAY") : "the display " + x) +
+           " does not answer";
+}
+
 } // namespace
+
+SDLHost::DisplayCheck SDLHost::checkDisplay() {
+    auto reach = reachDisplay();
+    return {std::move(reach.unreachable), reach.silent};
+}
 
 std::optional<std::string> SDLHost::displayUnreachable() {
     return reachDisplay().unreachable;
@@ -150,13 +165,23 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     // A termination signal before the window is up ends the start (the application takes the signals
     // once it runs); SDL would turn it into a close request for a window not yet shown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A server that answered the check may take SDL's connection and never answer it: SDL's wait has no
+    // limit, so the start ends from another thread once this one has waited as long as the check would.
+    std::optional<StalledThreadGuard> stall(std::in_place, kAnswerDeadline, [reason = stalledDisplay()] {
+        if (onOpenStalled)
+            onOpenStalled(reason);
+        std::fprintf(stderr, "quorbel: the window cannot be opened: %s\n", reason.c_str());
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("the display cannot be used: ") + SDL_GetError());
     std::unique_ptr<SDLHost> host(new SDLHost(window));
+    // The display answered the check, yet SDL's own connection was turned away (a server full or resetting
+    // at that moment): another try may find it, and a message window may be shown there.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy")
-        return fail("cannot use " + namedDisplays() + ": SDL started only its " + driver + " video driver",
-                    true);
+        return fail("cannot use " + namedDisplays() + ": SDL started only its " + driver + " video driver");
     // Never smaller than the screens are laid out for.
     if (Size opening = clampedToMinimumWindowSize(points); opening != points) {
         points = opening;
@@ -177,6 +202,7 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
                                         SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow_)
         return fail(std::string("the display refused a window: ") + SDL_GetError());
+    stall.reset();
     SDL_SetWindowMinimumSize(host->sdlWindow_,
                              static_cast<int>(std::lround(kMinimumWindowSize.width * factor)),
                              static_cast<int>(std::lround(kMinimumWindowSize.height * factor)));

@@ -42,6 +42,13 @@ public:
     // listens, or the X display takes connections and has not answered a new one within 5 s (the longest
     // this waits). None when one is there.
     static std::optional<std::string> displayUnreachable();
+    // The same check, telling an X display that takes connections and does not answer (`silent`) from one
+    // that is not there.
+    struct DisplayCheck {
+        std::optional<std::string> unreachable;
+        bool silent = false;
+    };
+    static DisplayCheck checkDisplay();
     // True when an X11 or Wayland display is reachable.
     static bool displayAvailable() { return !displayUnreachable(); }
 
@@ -50,6 +57,11 @@ public:
         // No display could be reached: neither another try nor a message window can be shown on it.
         bool displayUnreachable = false;
     };
+    // Runs, on a thread of its own, when the display that answered the check stops answering SDL's own
+    // connection while the window opens (the thread opening it has slept as long as the check waits, never
+    // running); `why` names the display. It must not return. Without one the reason is printed as "quorbel:
+    // the window cannot be opened: <why>" and the process ends with status 1.
+    static inline std::function<void(const std::string& why)> onOpenStalled;
     // Nil when SDL cannot open a window or Vulkan cannot present to it; `failure` then says why.
     static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale,
                                          OpenFailure& failure);

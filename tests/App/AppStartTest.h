@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,13 @@ struct StartedAs {
     std::optional<uid_t> user;
     // Started with SIGCHLD ignored, as some launchers leave it.
     bool childEndsIgnored = false;
+    // A program that runs the app's file (the system's dynamic loader), or a path to run the app by (a link
+    // to it), instead of the app's file itself.
+    std::optional<std::filesystem::path> launcher = std::nullopt;
+    std::optional<std::filesystem::path> appPath = std::nullopt;
+    // Name-service settings the start sees in place of /etc/resolv.conf, in a mount namespace of its own;
+    // a start that cannot have one ends with kNotIsolatedStatus.
+    std::optional<std::filesystem::path> resolverSettings = std::nullopt;
 };
 
 // The app started on a private home folder, as a user would start it.
@@ -109,6 +118,7 @@ class AppStartFixture : public ::testing::Test {
 protected:
     // The status of a start whose program could not be run (as another user who may not reach it).
     static constexpr int kNotRunStatus = 127;
+    static constexpr int kNotIsolatedStatus = 77;
 
     void SetUp() override {
         home_ = std::filesystem::temp_directory_path() / ("quorbel-instance-" + std::to_string(::getpid()));
@@ -128,10 +138,16 @@ protected:
     // Starts the app with `arguments`, its error output going to `errors`.
     pid_t startApp(const std::vector<std::string>& arguments, const std::filesystem::path& errors,
                    const std::filesystem::path& output = "/dev/null") {
-        return startApp(arguments, StartedAs{errors, output, std::nullopt, std::nullopt, false});
+        StartedAs how;
+        how.errors = errors;
+        how.output = output;
+        return startApp(arguments, how);
     }
     pid_t startApp(const std::vector<std::string>& arguments, const StartedAs& how) {
-        std::vector<std::string> words = {QUORBEL_APP_BINARY};
+        std::vector<std::string> words;
+        if (how.launcher)
+            words.push_back(how.launcher->string());
+        words.push_back(how.appPath.value_or(QUORBEL_APP_BINARY).string());
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& word : words)
@@ -164,6 +180,11 @@ protected:
         }
         if (how.childEndsIgnored)
             ::signal(SIGCHLD, SIG_IGN); // kept across exec
+        if (how.resolverSettings &&
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount(how.resolverSettings->c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0))
+            ::_exit(kNotIsolatedStatus);
         ::execve(argv[0], argv.data(), environ);
         ::_exit(kNotRunStatus);
     }
@@ -207,8 +228,10 @@ protected:
     Ended runToEnd(const std::vector<std::string>& arguments, std::optional<uid_t> user = std::nullopt) {
         const auto prefix =
             std::filesystem::temp_directory_path() / ("quorbel-instance-" + std::to_string(::getpid()));
-        const StartedAs how{prefix.string() + "-errors", prefix.string() + "-output", std::nullopt, user,
-                            false};
+        StartedAs how;
+        how.errors = prefix.string() + "-errors";
+        how.output = prefix.string() + "-output";
+        how.user = user;
         const pid_t app = startApp(arguments, how);
         EXPECT_GT(app, 0) << "the app could not be started";
         std::optional<int> status;

@@ -3,10 +3,13 @@
 // process ends, and never looked for by a headless start.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/MessageWindowProcess.h"
 #include "App/MessageWindowSighting.h"
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
@@ -310,6 +314,105 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
     }
 }
 
+// Shows an information window with `text` from a child process of the test's own, after `prepare` ran there:
+// what it printed on standard error, and whether it ended by itself within a minute with no window closed.
+struct ShownInChild {
+    bool ended = false;
+    std::string printed;
+};
+ShownInChild showInChild(const fs::path& errors, const std::function<void()>& prepare,
+                         const std::string& text) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file < 0 || ::dup2(file, STDERR_FILENO) < 0)
+            std::_Exit(2);
+        ::close(file);
+        ::setpgid(0, 0); // the window's processes go with the test's kill
+        prepare();
+        std::_Exit(MessageWindowProcess::show(MessageWindowProcess::Kind::information, text) ? 1 : 0);
+    }
+    ShownInChild shown;
+    if (child < 0)
+        return shown;
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended != child) {
+        ::kill(-child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    shown.ended = ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream in(errors);
+    shown.printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return shown;
+}
+
+// A window whose program cannot be run, or cannot set itself up, would fail the same way at every try: the
+// start says why at once, and does not blame the display. Every other end is named too.
+TEST_F(MessageWindowTest, AWindowWhoseProgramCannotBeRunSaysWhyAtOnce) {
+    ASSERT_TRUE(compositor().listening());
+    const std::string notShown = "quorbel: the message window could not be shown: ";
+    const fs::path missing = "/nonexistent/quorbel-message-window";
+    // As the system's loader ends a program whose library it cannot find; each run leaves a line.
+    const auto unloadable = environment_->path() / "unloadable-window";
+    const auto runs = environment_->path() / "runs.txt";
+    const std::string loaderSays =
+        "quorbel-message-window: error while loading shared libraries: "
+        "libSDL2-2.0.so.0: cannot open shared object file: No such file or directory";
+    std::ofstream(unloadable) << "#!/bin/sh\necho run >> '" << runs.string() << "'\necho '" << loaderSays
+                              << "' >&2\nexit 127\n";
+    fs::permissions(unloadable, fs::perms(0755));
+    // A program that ends in a way the start has no word for: its status and last line are said.
+    const auto strange = environment_->path() / "strange-window";
+    std::ofstream(strange) << "#!/bin/sh\necho \"not a window: $1\" >&2\nexit 2\n";
+    fs::permissions(strange, fs::perms(0755));
+    // Every descriptor taken but the four the start's two pipes take: the window's process has none left.
+    const auto outOfDescriptors = [] {
+        const rlimit few{64, 64};
+        (void)::setrlimit(RLIMIT_NOFILE, &few);
+        std::vector<int> taken;
+        for (int descriptor; (descriptor = ::dup(STDERR_FILENO)) >= 0;)
+            taken.push_back(descriptor);
+        for (int i = 0; i < 4 && !taken.empty(); ++i) {
+            ::close(taken.back());
+            taken.pop_back();
+        }
+    };
+    const std::string longText(200 * 1024, 'x'); // over the 128 KiB an argument may have
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string text;
+        std::string said;
+        std::string ran = ""; // the lines runs of the unloadable program left: run once, not tried again
+    } cases[] = {
+        {"no program there", [&] { MessageWindowProcess::useProgram(missing); }, "Quorbel is already running",
+         notShown + "the message window's program " + missing.string() +
+             " could not be run: No such file or directory\n"},
+        {"a program the loader cannot start", [&] { MessageWindowProcess::useProgram(unloadable); },
+         "Quorbel is already running", notShown + loaderSays + "\n", "run\n"},
+        {"a program that ends with a status of its own", [&] { MessageWindowProcess::useProgram(strange); },
+         "Quorbel is already running",
+         notShown + "its program ended with status 2: not a window: information\n"},
+        {"a text too long to pass", [] {}, longText,
+         notShown + "the message window's program " + QUORBEL_MESSAGE_WINDOW_PROGRAM +
+             " could not be run: its text is too long (204800 bytes)\n"},
+        {"out of descriptors", outOfDescriptors, "Quorbel is already running",
+         notShown + "the message window's process could not set up its files: Too many open files\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(runs);
+        const auto shown = showInChild(home_ / "errors.txt", c.prepare, c.text);
+        EXPECT_TRUE(shown.ended) << shown.printed;
+        EXPECT_EQ(shown.printed, c.said);
+        EXPECT_EQ(read(runs), c.ran);
+    }
+}
+
 // A window's process waiting for a display that answered the start's check and then said nothing more: the
 // start gives it up with its group and says why, instead of waiting without limit.
 TEST_F(MessageWindowTest, AWindowNotShownInTimeIsGivenUpWithItsGroupAndTheReasonSaid) {
@@ -371,19 +474,107 @@ TEST_F(MessageWindowTest, AWindowWhoseOwnConnectionIsTurnedAwayIsNotCountedAsSho
     child_ = startApp({}, errors);
     ASSERT_GT(child_, 0);
 
-    const auto ended = waitForStartEnd();
+    // Said as the try that found the display silent is given up; the start's own ending comes after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read(errors).find("does not answer") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto took = std::chrono::steady_clock::now().time_since_epoch() -
                       std::chrono::steady_clock::duration(checked.load());
+    const auto ended = waitForStartEnd();
     ASSERT_TRUE(ended) << "the start waited for the window without limit";
     child_ = -1;
     ASSERT_NE(checked.load(), 0) << "the start did not check the display";
-    // A try of 10 s, after one turned away at once.
-    EXPECT_LT(took, std::chrono::seconds(15));
+    // A try turned away at once, a pause of 0.2 s, and a try given up 10 s after it asked the display: the
+    // window's program starts in a few milliseconds of its own, which a loaded machine stretches little.
+    EXPECT_LT(took, std::chrono::seconds(12));
     const auto printed = read(errors);
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus) << printed;
     EXPECT_EQ(printed, "quorbel: already running for this home folder\n"
                        "quorbel: the message window could not be shown: the display " +
                            x.name() + " does not answer\n");
+}
+
+// A name server of the test's own on a loopback address, which takes questions and never answers; none when
+// no such address can be bound here (port 53 needs root).
+class MuteNameServer {
+public:
+    MuteNameServer() {
+        descriptor_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        for (int host = 1; host < 250 && address_.empty() && descriptor_ >= 0; ++host) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(53);
+            const std::string ip = "127.83.1." + std::to_string(host);
+            if (::inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1 &&
+                ::bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                address_ = ip;
+        }
+    }
+    ~MuteNameServer() {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    MuteNameServer(const MuteNameServer&) = delete;
+    MuteNameServer& operator=(const MuteNameServer&) = delete;
+
+    // resolv.conf's lines that send every lookup here, to be asked for a minute.
+    std::optional<std::string> settings() const {
+        if (address_.empty())
+            return std::nullopt;
+        return "nameserver " + address_ + "\noptions timeout:30 attempts:2\n";
+    }
+
+private:
+    int descriptor_ = -1;
+    std::string address_;
+};
+
+// A refused start whose display check gets no answer shows no window, and says why as a desktop start would:
+// the display takes connections and does not answer, or a network display's host is not found in time.
+TEST_F(MessageWindowTest, ARefusedStartOnADisplayThatDoesNotAnswerSaysSo) {
+    const auto otherInstance = anotherInstance();
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    LocalListener xServer(x.socketName(), LocalListener::Namespace::abstract);
+    ASSERT_TRUE(xServer.listening());
+    xServer.admitEveryone();
+    const MuteNameServer nameServer;
+    const auto resolverSettings = environment_->path() / "resolv.conf";
+    if (const auto settings = nameServer.settings())
+        std::ofstream(resolverSettings) << *settings;
+    const struct {
+        const char* name;
+        std::string display;
+        bool isolated;
+    } cases[] = {
+        {"a display that lets the start in and never answers", x.name(), false},
+        {"a network display whose host name is not found in time", "quorbel-display.invalid:0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.isolated && !nameServer.settings())
+            GTEST_SKIP() << "no name server can be made here (port 53 needs root)";
+        environment_->setVariable("DISPLAY", c.display);
+        environment_->setVariable("WAYLAND_DISPLAY", std::nullopt);
+        apptest::StartedAs how;
+        how.errors = home_ / "errors.txt";
+        if (c.isolated)
+            how.resolverSettings = resolverSettings;
+        child_ = startApp({}, how);
+        ASSERT_GT(child_, 0);
+        const auto ended = waitForStartEnd();
+        ASSERT_TRUE(ended) << "the start went on waiting: " << read(how.errors);
+        child_ = -1;
+        const auto printed = read(how.errors);
+        if (WIFEXITED(*ended) && WEXITSTATUS(*ended) == kNotIsolatedStatus)
+            GTEST_SKIP() << "no mount namespace of the start's own here";
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kAlreadyRunningStatus)
+            << printed;
+        EXPECT_EQ(printed, "quorbel: already running for this home folder\n"
+                           "quorbel: the message window could not be shown: the display " +
+                               c.display + " does not answer\n");
+    }
 }
 
 // zenity's window, on a display the window's process cannot look at, ended from outside or by a crash:
@@ -530,6 +721,62 @@ TEST_F(MessageWindowProcessTest, AShownWindowWaitsForItsOKLongAfterItsTimeToShow
     while (!groupGone() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(groupGone());
+}
+
+// However the app was started (by its file, through the system's loader, by a link from another folder), its
+// message window is shown by the window's own program, found beside the app's file, and each of the window's
+// processes carries that program's name.
+TEST_F(MessageWindowProcessTest, TheWindowsProgramIsFoundAndNamedHoweverTheAppWasStarted) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    const auto otherInstance = anotherInstance();
+    const auto link = environment_->path() / "bin" / "quorbel";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(QUORBEL_APP_BINARY, link);
+    const fs::path loader = "/lib64/ld-linux-x86-64.so.2";
+    const struct {
+        const char* name;
+        std::optional<fs::path> launcher;
+        std::optional<fs::path> appPath;
+    } cases[] = {
+        {"by its file", std::nullopt, std::nullopt},
+        {"through the system's loader", loader, std::nullopt},
+        {"by a link in another folder", std::nullopt, link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.launcher && !fs::exists(*c.launcher))
+            continue;
+        apptest::StartedAs how;
+        how.errors = home_ / "errors.txt";
+        how.launcher = c.launcher;
+        how.appPath = c.appPath;
+        child_ = startApp({}, how);
+        ASSERT_GT(child_, 0);
+        // The window's process, and the process SDL forked to show the window.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> group;
+        while (!((group = apptest::descendantsOf(child_)).size() >= 2 && messageWindows.shown()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(group.size() >= 2 && messageWindows.shown())
+            << "the start showed no message window: " << read(how.errors);
+        for (const pid_t process : group) {
+            const auto status = quorbel::foundation::processStatus(process);
+            ASSERT_TRUE(status);
+            EXPECT_EQ(status->name.rfind("quorbel", 0), 0u) << status->name;
+        }
+        ::kill(child_, SIGTERM);
+        const auto ended = waitForStartEnd();
+        ASSERT_TRUE(ended) << "the start went on after SIGTERM";
+        child_ = -1;
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << read(how.errors);
+        const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (messageWindows.shown() && std::chrono::steady_clock::now() < goneBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(messageWindows.shown()) << "the window outlived its start";
+    }
 }
 
 TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoesWithItsWholeGroupForGood) {

@@ -298,6 +298,62 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatNeverAnswersEndsByItselfOrByASig
     }
 }
 
+// A display that answers the start's check and then lets the window's own connection in and never answers it,
+// or turns it away: the start ends by itself with the reason, as on a display that never answers. One turned
+// away is tried once more and then said in a message window too, which that display turns away as well.
+TEST_F(AppStartTest, ADesktopStartOnADisplayThatAnswersOnlyItsCheckEndsWithTheReason) {
+    quorbel::testing::ReservedXDisplay x;
+    ASSERT_TRUE(x.reserved()) << "no free X display number";
+    quorbel::foundation::testing::TemporaryHome environment;
+    environment.setVariable("QUORBEL_HOME", home_.string());
+    environment.setVariable("DISPLAY", x.name());
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+    // SDL asks for a Wayland display next, which says so when it finds no folder for one.
+    environment.setVariable("XDG_RUNTIME_DIR", environment.path().string());
+    const std::string cannotOpen = "quorbel: the window cannot be opened: ";
+    const struct {
+        const char* name;
+        bool turnedAway; // else let in and never answered
+        std::string said;
+    } cases[] = {
+        {"the window's connection never answered", false,
+         cannotOpen + "the display " + x.name() + " does not answer\n"},
+        {"the window's connection turned away", true,
+         cannotOpen + "cannot use the display " + x.name() +
+             ": SDL started only its offscreen video driver\n" +
+             "quorbel: the message window could not be shown: cannot connect to the display " + x.name() +
+             "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorbel::testing::LocalListener server(x.socketName(),
+                                               quorbel::testing::LocalListener::Namespace::abstract);
+        ASSERT_TRUE(server.listening());
+        const auto answer = quorbel::testing::xSetUpRefusal("No protocol specified");
+        // A start's check comes first, and each window's connection right after its check: answered in turn
+        // (a refusal will do), a window's connection is the display's answer to SDL.
+        server.serveEveryone([&](int connection, int place) {
+            const bool check = place == 0 || (c.turnedAway && place % 2 == 0);
+            if (check && quorbel::testing::LocalListener::receivedSetUp(connection))
+                (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            return !check && !c.turnedAway;
+        });
+        const auto errors = home_ / "errors.txt";
+        child_ = startApp({}, errors);
+        ASSERT_GT(child_, 0);
+        const auto ended = waitForEnd(child_, std::chrono::seconds(90));
+        if (!ended) {
+            for (const pid_t window : quorbel::foundation::childProcesses(child_))
+                ::kill(-window, SIGKILL);
+        }
+        ASSERT_TRUE(ended) << "the start waited for the display: " << read(errors);
+        child_ = -1;
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus)
+            << read(errors);
+        EXPECT_EQ(read(errors), c.said);
+    }
+}
+
 TEST_F(AppStartTest, ASignalAtTheMessageWindowEndsTheWindowWithTheStartAndLeavesTheHomeFree) {
     if (!quorbel::ui::SDLHost::displayAvailable())
         GTEST_SKIP() << "no display for the message window";

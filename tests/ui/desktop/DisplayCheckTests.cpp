@@ -18,11 +18,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
 
+#include "platform/ui/DisplayProbe.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/foundation/TemporaryHome.h"
 #include "tests/support/LocalListener.h"
@@ -182,36 +185,23 @@ TEST_F(DisplayCheck, ANetworkDisplayIsAskedAtItsHostsAddress) {
     ::close(connection);
 }
 
-// The system's lookup of a host name has no limit of its own: the check gives it the time it gives a server
-// to answer. Here a name server of the test's own, on a loopback address, takes the questions and never
-// answers; it is made the one the check asks in a mount namespace of its own, in a child process.
-TEST_F(DisplayCheck, ANetworkDisplayWhoseHostIsNotFoundInTimeDoesNotAnswer) {
-    const Socket nameServer(SOCK_DGRAM);
-    std::string address;
-    for (int host = 1; host < 250 && address.empty(); ++host)
-        if (nameServer.bind("127.83.0." + std::to_string(host), 53))
-            address = "127.83.0." + std::to_string(host);
-    if (address.empty() && errno == EACCES)
-        GTEST_SKIP() << "no name server can be made here (port 53 needs root)";
-    ASSERT_FALSE(address.empty()) << strerror(errno);
-    const auto resolverSettings = environment.path() / "resolv.conf";
-    std::ofstream(resolverSettings) << "nameserver " << address << "\noptions timeout:30 attempts:2\n";
-    const std::string display = "quorbel-display.invalid:0";
-    environment.setVariable("DISPLAY", display);
-    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
-
+// Runs `check` in a child process that sees the name server settings `resolverSettings` (in a mount namespace
+// of its own): what it wrote on its pipe, or none when no such namespace can be had here.
+std::optional<std::string> withNameServer(const std::filesystem::path& resolverSettings,
+                                          const std::function<std::string()>& check) {
     int answer[2];
-    ASSERT_EQ(::pipe2(answer, O_CLOEXEC), 0);
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return std::string("no pipe");
     constexpr int kNotIsolated = 77;
-    const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return std::string("no child");
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(resolverSettings.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
             ::_exit(kNotIsolated);
-        const auto said = SDLHost::displayUnreachable().value_or("reachable");
+        const auto said = check();
         (void)!::write(answer[1], said.data(), said.size());
         ::_exit(0);
     }
@@ -222,15 +212,84 @@ TEST_F(DisplayCheck, ANetworkDisplayWhoseHostIsNotFoundInTimeDoesNotAnswer) {
     for (ssize_t got = 1; got > 0 && ::poll(&reading, 1, 60'000) == 1;)
         if ((got = ::read(answer[0], buffer, sizeof buffer)) > 0)
             said.append(buffer, static_cast<std::size_t>(got));
-    const auto took = std::chrono::steady_clock::now() - started;
     ::close(answer[0]);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kNotIsolated)
+        return std::nullopt;
+    return said;
+}
+
+// The threads of this process.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
+// The system's lookup of a host name has no limit of its own: the check gives it the time it gives a server
+// to answer. Here a name server of the test's own, on a loopback address, takes the questions and never
+// answers; it is made the one the check asks in a mount namespace of its own, in a child process.
+// A name server of the test's own on a loopback address, taking every question and never answering: the
+// settings that make it the one asked.
+class DisplayCheckWithAMuteNameServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int host = 1; host < 250 && address.empty(); ++host)
+            if (nameServer.bind("127.83.0." + std::to_string(host), 53))
+                address = "127.83.0." + std::to_string(host);
+        if (address.empty() && errno == EACCES)
+            GTEST_SKIP() << "no name server can be made here (port 53 needs root)";
+        ASSERT_FALSE(address.empty()) << strerror(errno);
+        std::ofstream(resolverSettings) << "nameserver " << address << "\noptions timeout:30 attempts:2\n";
+    }
+
+    foundation::testing::TemporaryHome environment;
+    const Socket nameServer{SOCK_DGRAM};
+    std::string address;
+    const std::filesystem::path resolverSettings = environment.path() / "resolv.conf";
+};
+
+// The system's lookup of a host name has no limit of its own: the check gives it the time it gives a server
+// to answer.
+TEST_F(DisplayCheckWithAMuteNameServer, ANetworkDisplayWhoseHostIsNotFoundInTimeDoesNotAnswer) {
+    const std::string display = "quorbel-display.invalid:0";
+    environment.setVariable("DISPLAY", display);
+    environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
+    const auto said =
+        withNameServer(resolverSettings, [] { return SDLHost::displayUnreachable().value_or("reachable"); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (!said)
         GTEST_SKIP() << "no mount namespace of the test's own here";
-    EXPECT_EQ(said, "the display " + display + " does not answer");
+    EXPECT_EQ(*said, "the display " + display + " does not answer");
     EXPECT_LT(took, std::chrono::seconds(20)) << "the check waited for the name server";
+}
+
+// Each lookup abandoned at its deadline waits for the name server on a thread of its own: checks made again
+// and again do not pile them up without end.
+TEST_F(DisplayCheckWithAMuteNameServer, LookupsLeftToTheNameServerDoNotPileUp) {
+    constexpr int kChecks = 12;
+    const auto said = withNameServer(resolverSettings, [] {
+        std::string outcomes;
+        for (int i = 0; i < kChecks; ++i)
+            outcomes +=
+                DisplayProbe::x11("quorbel-display.invalid:0", std::chrono::milliseconds(200)).outcome() ==
+                        DisplayProbe::Outcome::silent
+                    ? "s"
+                    : "?";
+        return outcomes + " " + std::to_string(threadCount());
+    });
+    if (!said)
+        GTEST_SKIP() << "no mount namespace of the test's own here";
+    const auto space = said->find(' ');
+    ASSERT_NE(space, std::string::npos) << *said;
+    EXPECT_EQ(said->substr(0, space), std::string(kChecks, 's'));
+    // Its own thread and a few waiting for the name server, not one for each check.
+    EXPECT_LE(std::stoi(said->substr(space + 1)), 1 + kChecks / 2) << *said;
 }
 
 } // namespace
