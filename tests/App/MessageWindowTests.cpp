@@ -651,6 +651,19 @@ protected:
         AppStartFixture::TearDown();
     }
 
+    // The started app's window process and the process SDL forked to show its window, once the window
+    // shows (within a minute); empty when it never does.
+    std::vector<pid_t> shownWindowGroup(const apptest::MessageWindows& messageWindows) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> group;
+        while (!((group = apptest::descendantsOf(child_)).size() >= 2 && messageWindows.shown())) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return group;
+    }
+
     apptest::PrivateDisplay display_;
     std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
 };
@@ -754,14 +767,8 @@ TEST_F(MessageWindowProcessTest, TheWindowsProgramIsFoundAndNamedHoweverTheAppWa
         how.appPath = c.appPath;
         child_ = startApp({}, how);
         ASSERT_GT(child_, 0);
-        // The window's process, and the process SDL forked to show the window.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::vector<pid_t> group;
-        while (!((group = apptest::descendantsOf(child_)).size() >= 2 && messageWindows.shown()) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(group.size() >= 2 && messageWindows.shown())
-            << "the start showed no message window: " << read(how.errors);
+        const std::vector<pid_t> group = shownWindowGroup(messageWindows);
+        ASSERT_FALSE(group.empty()) << "the start showed no message window: " << read(how.errors);
         for (const pid_t process : group) {
             const auto status = quorbel::foundation::processStatus(process);
             ASSERT_TRUE(status);
@@ -810,14 +817,8 @@ TEST_F(MessageWindowProcessTest, AWindowWhoseProcessIsKilledStoppedOrCrashedGoes
         const auto errors = home_ / "errors.txt";
         child_ = startApp({}, errors);
         ASSERT_GT(child_, 0);
-        // The window's process, and the process SDL forked to show the window.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::vector<pid_t> group;
-        while (!((group = apptest::descendantsOf(child_)).size() >= 2 && messageWindows.shown()) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(group.size() >= 2 && messageWindows.shown())
-            << "the start showed no message window: " << read(errors);
+        const std::vector<pid_t> group = shownWindowGroup(messageWindows);
+        ASSERT_FALSE(group.empty()) << "the start showed no message window: " << read(errors);
         const auto windowProcess = quorbel::foundation::childProcesses(child_);
         ASSERT_EQ(windowProcess.size(), 1u);
         const auto sdlsProcess = quorbel::foundation::childProcesses(windowProcess[0]);
