@@ -192,16 +192,7 @@ void SelectionOwner::answer(const xcb_selection_request_event_t& request) {
         else
             converted = convert(request.requestor, request.target, property, text);
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = converted ? property : xcb_atom_t{XCB_ATOM_NONE};
-    xcb_send_event(connection_->get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&notify));
-    xcb_flush(connection_->get());
+    notifySelectionRequest(connection_->get(), request, converted ? property : xcb_atom_t{XCB_ATOM_NONE});
 }
 
 bool SelectionOwner::convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,

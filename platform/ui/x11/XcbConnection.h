@@ -58,4 +58,20 @@ inline std::uint8_t eventKind(const xcb_generic_event_t& event) {
     return event.response_type & 0x7F;
 }
 
+// Answers a selection request: `property` names where the converted data was put, or XCB_ATOM_NONE when the
+// request was refused.
+inline void notifySelectionRequest(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
+                                   xcb_atom_t property) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
+    xcb_flush(connection);
+}
+
 } // namespace quorbel::ui::x11

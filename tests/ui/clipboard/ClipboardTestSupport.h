@@ -220,15 +220,7 @@ private:
                     requestor = request.requestor;
                     property = request.property;
                 }
-                xcb_selection_notify_event_t notify{};
-                notify.response_type = XCB_SELECTION_NOTIFY;
-                notify.time = request.time;
-                notify.requestor = request.requestor;
-                notify.selection = request.selection;
-                notify.target = request.target;
-                notify.property = text ? request.property : xcb_atom_t{XCB_ATOM_NONE};
-                xcb_send_event(c, 0, request.requestor, 0, reinterpret_cast<const char*>(&notify));
-                xcb_flush(c);
+                x11::notifySelectionRequest(c, request, text ? request.property : xcb_atom_t{XCB_ATOM_NONE});
             } else if (x11::eventKind(*event) == XCB_PROPERTY_NOTIFY && requestor != XCB_WINDOW_NONE &&
                        failure_ != Failure::startsChunksAndStops) {
                 const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
