@@ -12,6 +12,7 @@
 
 #include "ImageSources/CropGeometry.h"
 #include "ImageSources/WaterfallLayout.h"
+#include "bench/support/HeadlessPhoneWindow.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageTransform.h"
@@ -97,16 +98,8 @@ std::vector<std::shared_ptr<const graphics::Image>> previews() {
     return pictures;
 }
 
-std::shared_ptr<ui::Window> makeWindow() {
-    ui::WindowOptions options;
-    options.headless = true;
-    options.size = ui::Size{375, 667};
-    options.scale = 2;
-    return ui::Window::make(options);
-}
-
 void BM_SearchGridScrollFrame200(benchmark::State& state) {
-    auto window = makeWindow();
+    auto window = bench::makeHeadlessPhoneWindow();
     auto items = std::make_shared<Items>(200, previews());
     auto layout = WaterfallLayout::make();
     layout->delegate = items;
@@ -139,7 +132,7 @@ void BM_SearchGridScrollFrame200(benchmark::State& state) {
 }
 
 void BM_Reference_Plain200ImageViews(benchmark::State& state) {
-    auto window = makeWindow();
+    auto window = bench::makeHeadlessPhoneWindow();
     auto root = std::make_shared<ui::View>(window->bounds());
     window->addSubview(root);
     auto pictures = previews();

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ClockSeconds.h"
+#include "bench/support/HeadlessPhoneWindow.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/ReferenceRatioReporter.h"
 
@@ -46,12 +48,6 @@ std::string messageOf(const std::string& kind) {
     while (text.size() < 1'000'000)
         text += mixed;
     return text;
-}
-
-double seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // An outbox of its own holding the older requests, and the kind's request as the newest when `withNewest`.
@@ -90,14 +86,6 @@ private:
     std::string message_;
 };
 
-std::shared_ptr<ui::Window> makeWindow() {
-    ui::WindowOptions options;
-    options.headless = true;
-    options.size = ui::Size{375, 667};
-    options.scale = 2;
-    return ui::Window::make(options);
-}
-
 std::shared_ptr<ui::NavigationController> openList(ui::Window& window) {
     auto navigation =
         ui::NavigationController::make(hd::RequestListViewController::build({{"Support", {"linux"}}}));
@@ -127,7 +115,7 @@ void BM_HelpDeskList_Open(benchmark::State& state, const std::string& kind) {
         state.SkipWithError("the outbox cannot be written");
         return;
     }
-    auto window = makeWindow();
+    auto window = bench::makeHeadlessPhoneWindow();
     window->makeKeyAndVisible();
     double peak = 0;
     for (auto _ : state) {
@@ -151,7 +139,7 @@ void BM_HelpDeskList_ScrollFrame(benchmark::State& state, const std::string& kin
         state.SkipWithError("the outbox cannot be written");
         return;
     }
-    auto window = makeWindow();
+    auto window = bench::makeHeadlessPhoneWindow();
     window->makeKeyAndVisible();
     auto navigation = openList(*window);
     auto list = findView<ui::ScrollView>(navigation->topViewController()->view());
@@ -161,7 +149,7 @@ void BM_HelpDeskList_ScrollFrame(benchmark::State& state, const std::string& kin
         return;
     }
     double y = 0;
-    const double start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double start = bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         y += 9; // about 540 points a second at 60 frames a second
         if (y > list->contentSize().height - list->bounds().size.height)
@@ -170,13 +158,13 @@ void BM_HelpDeskList_ScrollFrame(benchmark::State& state, const std::string& kin
         drawFrame(*window);
     }
     if (state.iterations() > 0)
-        state.counters["cpu_ms"] =
-            (seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3 / static_cast<double>(state.iterations());
+        state.counters["cpu_ms"] = (bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3 /
+                                   static_cast<double>(state.iterations());
 }
 
 void BM_HelpDeskList_Send(benchmark::State& state, const std::string& kind) {
     Outbox outbox(kind);
-    auto window = makeWindow();
+    auto window = bench::makeHeadlessPhoneWindow();
     window->makeKeyAndVisible();
     double cpu = 0;
     for (auto _ : state) {
@@ -192,7 +180,7 @@ void BM_HelpDeskList_Send(benchmark::State& state, const std::string& kind) {
         form->messageField()->setText(outbox.message());
         drawFrame(*window);
         state.ResumeTiming();
-        const double start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double start = bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (!form->send()) {
             state.SkipWithError("not sent");
             return;
@@ -200,7 +188,7 @@ void BM_HelpDeskList_Send(benchmark::State& state, const std::string& kind) {
         navigation->popViewController(false);
         window->layoutIfNeeded();
         drawFrame(*window);
-        cpu += seconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        cpu += bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
     }
     if (state.iterations() > 0)
         state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ClockSeconds.h"
 #include "bench/support/ReferenceRatioReporter.h"
 
 #include <algorithm>
@@ -54,12 +55,6 @@ std::string textOf(const std::string& kind) {
     return text;
 }
 
-double seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // A headless window holding a field or a message area being edited, with `text` in it.
 struct Editing {
     std::shared_ptr<ui::Window> window;
@@ -95,9 +90,9 @@ void BM_Typing(benchmark::State& state, bool field, const std::string& kind) {
     Editing editing(field, textOf(kind));
     auto& input = ui::TextInput::shared();
     for (auto _ : state) {
-        const double start = seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double start = bench::clockSeconds(CLOCK_THREAD_CPUTIME_ID);
         input.insertText("x");
-        state.SetIterationTime(seconds(CLOCK_THREAD_CPUTIME_ID) - start);
+        state.SetIterationTime(bench::clockSeconds(CLOCK_THREAD_CPUTIME_ID) - start);
         input.deleteBackward();
     }
 }
@@ -112,15 +107,15 @@ void BM_CaretMove(benchmark::State& state, bool field, const std::string& kind) 
 
 void BM_Frame(benchmark::State& state, bool field, const std::string& kind) {
     Editing editing(field, textOf(kind));
-    const double start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double start = bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         editing.window->setNeedsRedraw();
         editing.window->renderFrame();
         editing.window->waitUntilFrameCompleted();
     }
     if (state.iterations() > 0)
-        state.counters["cpu_ms"] =
-            (seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3 / static_cast<double>(state.iterations());
+        state.counters["cpu_ms"] = (bench::clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3 /
+                                   static_cast<double>(state.iterations());
 }
 
 void BM_Paste(benchmark::State& state, bool field, const std::string& kind) {
