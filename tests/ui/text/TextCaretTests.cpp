@@ -52,6 +52,9 @@ TEST(TextCaretTest, TheCaretStandsWhereTheNextCharacterTypedAppears) {
         {"latin inside", "hello", 2, 1, Edge::right},
         {"latin start", "hello", 0, 0, Edge::left},
         {"latin end", "hello", 5, 4, Edge::right},
+        // x with a tilde the face draws as a glyph of its own after the x: a cluster drawn in two pieces,
+        // whose leading edge is that of its first piece drawn (the x), not of the tilde.
+        {"before a letter with a mark drawn apart", "ax\u0303b", 1, 1, Edge::left},
         // shin lamed vav final-mem: right to left, two bytes each.
         {"hebrew inside", "\u05e9\u05dc\u05d5\u05dd", 2, 0, Edge::left},
         {"hebrew start", "\u05e9\u05dc\u05d5\u05dd", 0, 0, Edge::right},
