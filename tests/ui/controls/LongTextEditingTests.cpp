@@ -176,6 +176,26 @@ TEST_F(LongTextEditingTest, WordMovesInOneLongWordGoAWindowAtATime) {
     TextInput::shared().setFirstResponder(nullptr);
 }
 
+// Where the laid-out window reaches further (a tall text view lays out its lines and two more, here about a
+// thousand letters), a word move in a longer word goes its reach, 256 bytes a press, and no further.
+TEST_F(LongTextEditingTest, WordMovesInOneLongWordGoTheirReachWhereTheWindowGoesFurther) {
+    openHeadlessWindow({400, 600}, 1);
+    auto view = TextView::make({10, 10, 380, 580});
+    window_->addSubview(view);
+    window_->layoutIfNeeded();
+    view->setText(std::string(100'000, 'a'));
+    ASSERT_TRUE(view->becomeFirstResponder());
+    TextInput::shared().moveCaret(CaretMove::documentStart);
+    ASSERT_EQ(view->caretOffset(), 0u);
+    constexpr std::size_t kReach = 256;
+    for (std::size_t press = 1; press <= 3; ++press) {
+        TextInput::shared().moveCaret(CaretMove::wordRight);
+        EXPECT_EQ(view->caretOffset(), press * kReach) << "press " << press;
+    }
+    TextInput::shared().moveCaret(CaretMove::wordLeft);
+    EXPECT_EQ(view->caretOffset(), 2 * kReach);
+}
+
 class TextViewWheelTest : public testing::UiTest {
 protected:
     void SetUp() override {

@@ -383,24 +383,24 @@ TEST_F(TextSelectionKeysTest, AFieldsOneLineIsTheWholeText) {
 }
 
 // Page Down moves the caret and the text a page (the view's height less a line) together: the caret shows
-// where it was (within half a line), a page's lines further, in the column Up and Down keep; at the text's
-// end the view stops and the caret goes on to the last line, then to the end. Page Up comes back the same
-// way; Shift extends.
+// where it was (within half a line), a page's lines further, in the column Up and Down keep (the one Down
+// left for a shorter line too); at the text's end the view stops and the caret goes on to the last line,
+// then to the end. Page Up comes back the same way; Shift extends.
 TEST_F(TextSelectionKeysTest, PageUpAndPageDownMoveTheCaretAndTheTextAPage) {
     std::string text;
     std::vector<std::size_t> lineStarts;
     for (int i = 0; i < 60; ++i) {
         lineStarts.push_back(text.size());
-        text += "line " + std::to_string(100 + i) + "\n";
+        text += i == 1 ? "l\n" : "line " + std::to_string(100 + i) + "\n";
     }
     lineStarts.push_back(text.size());
     view_->setText(text);
     ASSERT_TRUE(view_->becomeFirstResponder());
     press(SDLK_HOME, kCtrl);
-    press(SDLK_DOWN);
     press(SDLK_RIGHT);
-    press(SDLK_RIGHT); // "line 101": after "li"
-    ASSERT_EQ(view_->caretOffset(), lineStarts[1] + 2);
+    press(SDLK_RIGHT); // "line 100": after "li"
+    press(SDLK_DOWN);  // the short line "l": at its end
+    ASSERT_EQ(view_->caretOffset(), lineStarts[1] + 1);
     const double lineHeight = view_->font()->lineHeight();
     const double editorHeight = view_->bounds().size.height - 1; // inside the half-point border
     const int linesAPage = static_cast<int>(std::floor((editorHeight - lineHeight) / lineHeight + 0.5));
@@ -411,7 +411,7 @@ TEST_F(TextSelectionKeysTest, PageUpAndPageDownMoveTheCaretAndTheTextAPage) {
     };
     const Rect shown = view_->caretRect();
     press(SDLK_PAGEDOWN);
-    EXPECT_EQ(lineOf(view_->caretOffset()), 1 + linesAPage);
+    EXPECT_EQ(view_->caretOffset(), lineStarts[1 + linesAPage] + 2) << "a page down, back after \"li\"";
     EXPECT_NEAR(view_->caretRect().minY(), shown.minY(), lineHeight / 2) << "the text went with the caret";
     press(SDLK_PAGEDOWN, kShift);
     EXPECT_EQ(lineOf(view_->caretOffset()), 1 + 2 * linesAPage);

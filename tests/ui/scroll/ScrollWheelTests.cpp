@@ -136,33 +136,38 @@ TEST_F(ScrollWheelTest, ARunOfTurnsIsOneDragLetGoAtRest) {
 TEST_F(ScrollWheelTest, APagingViewTurnsAPageANotchAndSettlesFineStepsOnTheNearestPage) {
     struct Case {
         const char* name;
+        Size content; // pages of the 200 x 300 view side by side, or one above another
         Point delta;
         int events;
-        double page; // where it rests
+        Point rest;
         std::vector<std::string> log;
     };
+    const Size sideways{800, 300}, vertical{200, 1200};
     const std::vector<std::string> atRest{"willBeginDragging", "willEndDragging", "didEndDragging"};
     const std::vector<std::string> settling{"willBeginDragging", "willEndDragging",
                                             "didEndDragging(decelerate)", "didEndDecelerating"};
     const Case cases[] = {
-        {"one notch", {kNotch, 0}, 1, 200, atRest},
-        {"two notches", {kNotch, 0}, 2, 400, atRest},
-        {"a notch down leaves sideways pages", {0, kNotch}, 1, 0, {}},
+        {"one notch", sideways, {kNotch, 0}, 1, {200, 0}, atRest},
+        {"two notches", sideways, {kNotch, 0}, 2, {400, 0}, atRest},
+        {"a notch down leaves sideways pages", sideways, {0, kNotch}, 1, {0, 0}, {}},
         // A quarter of a notch a step turns a quarter of a page.
-        {"a notch in four fine steps", {kNotch / 4, 0}, 4, 200, atRest},
-        {"fine steps past half a page", {kNotch / 4, 0}, 3, 200, settling},
-        {"fine steps short of half a page", {kNotch / 4, 0}, 1, 0, settling},
+        {"a notch in four fine steps", sideways, {kNotch / 4, 0}, 4, {200, 0}, atRest},
+        {"fine steps past half a page", sideways, {kNotch / 4, 0}, 3, {200, 0}, settling},
+        {"fine steps short of half a page", sideways, {kNotch / 4, 0}, 1, {0, 0}, settling},
+        // Pages one above another turn by the view's height.
+        {"two notches down", vertical, {0, kNotch}, 2, {0, 600}, atRest},
+        {"a notch down in four fine steps", vertical, {0, kNotch / 4}, 4, {0, 300}, atRest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delegate_->log.clear();
-        auto scroll = addScrollView({800, 300});
+        auto scroll = addScrollView(c.content);
         scroll->isPagingEnabled = true;
         for (int i = 0; i < c.events; ++i)
             wheel(c.delta);
         pause();
         settle();
-        EXPECT_EQ(scroll->contentOffset(), (Point{c.page, 0}));
+        EXPECT_EQ(scroll->contentOffset(), c.rest);
         EXPECT_EQ(delegate_->log, c.log);
         scroll->removeFromSuperview();
     }

@@ -52,6 +52,12 @@ TEST(TextCaretTest, TheCaretStandsWhereTheNextCharacterTypedAppears) {
         {"latin inside", "hello", 2, 1, Edge::right},
         {"latin start", "hello", 0, 0, Edge::left},
         {"latin end", "hello", 5, 4, Edge::right},
+        // x with a tilde the face draws as a glyph of its own after the x: a cluster drawn in two pieces,
+        // whose leading edge is that of its first piece drawn (the x), not of the tilde.
+        {"before a letter with a mark drawn apart", "ax\u0303b", 1, 1, Edge::left},
+        // Bengali ka with the vowel sign o, which is drawn in two pieces, one before the ka and one after it:
+        // the caret before the cluster stands at the first piece drawn, left of the ka.
+        {"before a consonant with a split vowel sign", "a\u0995\u09cbb", 1, 1, Edge::left},
         // shin lamed vav final-mem: right to left, two bytes each.
         {"hebrew inside", "\u05e9\u05dc\u05d5\u05dd", 2, 0, Edge::left},
         {"hebrew start", "\u05e9\u05dc\u05d5\u05dd", 0, 0, Edge::right},
