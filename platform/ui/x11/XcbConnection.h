@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +71,11 @@ inline void notifySelectionRequest(xcb_connection_t* connection, const xcb_selec
     notify.selection = request.selection;
     notify.target = request.target;
     notify.property = property;
-    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&notify));
+    // xcb_send_event sends 32 bytes, 8 more than this event: zeros, not what lies past it.
+    std::array<char, 32> bytes{};
+    static_assert(sizeof notify <= bytes.size());
+    std::memcpy(bytes.data(), &notify, sizeof notify);
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes.data());
     xcb_flush(connection);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -162,14 +163,18 @@ TEST_F(X11SelectionTest, ConvertsSeveralTargetsAtOnce) {
     xcb_convert_selection(c, window, atoms->selection, atoms->multiple, list, XCB_CURRENT_TIME);
     xcb_flush(c);
     xcb_atom_t answered = XCB_ATOM_NONE;
+    std::array<unsigned char, 32> raw{};
     const auto deadline = SteadyClock::now() + 30s;
     while (const x11::XcbEvent event = connection->nextEvent(deadline)) {
         if (x11::eventKind(*event) == XCB_SELECTION_NOTIFY) {
             answered = reinterpret_cast<const xcb_selection_notify_event_t&>(*event).property;
+            std::memcpy(raw.data(), event.get(), raw.size());
             break;
         }
     }
     ASSERT_EQ(answered, list);
+    // The event's 32 bytes on the wire end in 8 the owner sent as they were: zeros, nothing of its memory.
+    EXPECT_EQ((std::vector<unsigned char>(raw.begin() + 24, raw.end())), std::vector<unsigned char>(8, 0));
     const auto property = [&](xcb_atom_t atom) {
         const x11::XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
