@@ -44,11 +44,21 @@ public:
 
     // The next event, waiting for it until `deadline`; null at the deadline or when the connection broke.
     XcbEvent nextEvent(SteadyClock::time_point deadline) const;
+    // The reply to a request of this connection (its cookie), waiting for it until `deadline`; null at the
+    // deadline (the reply is then dropped when it comes), on an error, or when the connection broke.
+    template <typename Reply, typename Cookie>
+    XcbPointer<Reply> reply(Cookie cookie, SteadyClock::time_point deadline) const {
+        return XcbPointer<Reply>(static_cast<Reply*>(awaitReply(cookie.sequence, deadline)));
+    }
     // An event already read, or null without waiting.
     XcbEvent polledEvent() const { return XcbEvent(xcb_poll_for_event(connection_)); }
     int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
 
 private:
+    void* awaitReply(unsigned int sequence, SteadyClock::time_point deadline) const;
+    // False at the deadline, before anything more came to be read.
+    bool waitReadable(SteadyClock::time_point deadline) const;
+
     XcbConnection(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
 
     xcb_connection_t* connection_;

@@ -3,10 +3,13 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ClipboardTestSupport.h"
+#include "platform/ui/x11/SelectionOwner.h"
 #include "platform/ui/x11/X11Selection.h"
 
 namespace quorbel::ui {
@@ -138,6 +141,74 @@ TEST_F(X11SelectionTest, AFailedTransferGivesNothing) {
         const double took = seconds([&] { got = quick->text(); });
         EXPECT_EQ(got, std::nullopt);
         EXPECT_LT(took, 5.0) << "a stalled owner held the read";
+    }
+}
+
+// Whatever another program does on the other side of a transfer, a read of its text holds the caller no
+// longer than the paste's bound, 5 s, and gives nothing unless all came by then; the clipboard's owner serves
+// a requestor that keeps within the 3 s a step may take however long it takes in all, and lets one go, with
+// its watch on the requestor's window and its hold on the text, once it stops.
+TEST_F(X11SelectionTest, PacedPeersHoldNeitherSidePastItsBound) {
+    using Failure = FailingOwner::Failure;
+    using Pace = PacedRequestor::Pace;
+    const std::chrono::milliseconds bound = 5s, stall = 3s, margin = 1500ms;
+    enum class Outcome { cutAtTheBound, servedExactly, letGoAtTheStall };
+    struct Case {
+        const char* what;
+        std::variant<Failure, Pace> peer;
+        Outcome expected;
+    };
+    const std::vector<Case> cases{
+        {"an owner slow but steady", Failure::slowButSteady, Outcome::cutAtTheBound},
+        {"an owner dribbling a byte every 2.5 s", Failure::dribbles, Outcome::cutAtTheBound},
+        {"an owner that stops, then dies", Failure::stopsThenDies, Outcome::cutAtTheBound},
+        {"an owner refusing each target late", Failure::refusesSlowly, Outcome::cutAtTheBound},
+        {"an owner holding the server", Failure::grabsTheServer, Outcome::cutAtTheBound},
+        {"a requestor pausing 2 s before each chunk", Pace{2s, SIZE_MAX, false}, Outcome::servedExactly},
+        {"a requestor asking at the owner's own time", Pace{0ms, SIZE_MAX, true}, Outcome::servedExactly},
+        {"a requestor that stops taking chunks", Pace{0ms, 1, false}, Outcome::letGoAtTheStall},
+    };
+    const auto owner =
+        x11::SelectionOwner::start(x11::XcbConnection::open(displayName().c_str()), "CLIPBOARD", stall);
+    ASSERT_TRUE(owner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (const auto* failure = std::get_if<Failure>(&c.peer)) {
+            ASSERT_TRUE(clipboard_->setText("older text of ours"));
+            const FailingOwner other(*failure);
+            ASSERT_TRUE(other.owns());
+            std::optional<std::string> got;
+            const double took = seconds([&] { got = clipboard_->text(); });
+            EXPECT_EQ(got, std::nullopt);
+            EXPECT_GE(took, std::chrono::duration<double>(bound).count()) << "cut before the bound";
+            EXPECT_LT(took, std::chrono::duration<double>(bound + margin).count()) << "held past the bound";
+            std::printf("%s: read given up in %.3f s\n", c.what, took);
+            continue;
+        }
+        const Pace& pace = std::get<Pace>(c.peer);
+        const std::string text = pace.atOwnersTime ? "Grüße" : mixedText(1'500'000);
+        ASSERT_TRUE(owner->offer(text));
+        std::weak_ptr<const std::string> held = owner->offered();
+        PacedRequestor requestor;
+        ASSERT_TRUE(requestor.valid());
+        const std::optional<std::string> got = requestor.read(pace);
+        if (c.expected == Outcome::servedExactly) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->size(), text.size());
+            EXPECT_TRUE(*got == text);
+            continue;
+        }
+        EXPECT_EQ(got, std::nullopt);
+        ASSERT_TRUE(requestor.eventsWatched() & XCB_EVENT_MASK_PROPERTY_CHANGE)
+            << "the transfer is not watched";
+        const double letGo = seconds([&] {
+            EXPECT_TRUE(waitUntil([&] { return requestor.eventsWatched() == 0; }, stall + margin))
+                << "the owner still watches the requestor's window";
+        });
+        std::printf("%s: let go %.3f s after it stopped\n", c.what, letGo);
+        // Once another text is offered, only a transfer kept could hold the old one.
+        ASSERT_TRUE(owner->offer("another text"));
+        EXPECT_TRUE(waitUntil([&] { return held.expired(); }, margin)) << "the owner holds the text";
     }
 }
 
