@@ -179,7 +179,7 @@ TEST_F(X11SelectionTest, PacedPeersHoldNeitherSidePastItsBound) {
             ASSERT_TRUE(other.owns());
             std::optional<std::string> got;
             const double took = seconds([&] { got = clipboard_->text(); });
-            EXPECT_EQ(got, std::nullopt);
+            EXPECT_FALSE(got) << "a text of " << got->size() << " bytes came";
             EXPECT_GE(took, std::chrono::duration<double>(bound).count()) << "cut before the bound";
             EXPECT_LT(took, std::chrono::duration<double>(bound + margin).count()) << "held past the bound";
             std::printf("%s: read given up in %.3f s\n", c.what, took);
@@ -198,7 +198,7 @@ TEST_F(X11SelectionTest, PacedPeersHoldNeitherSidePastItsBound) {
             EXPECT_TRUE(*got == text);
             continue;
         }
-        EXPECT_EQ(got, std::nullopt);
+        EXPECT_FALSE(got) << "a text of " << got->size() << " bytes came";
         ASSERT_TRUE(requestor.eventsWatched() & XCB_EVENT_MASK_PROPERTY_CHANGE)
             << "the transfer is not watched";
         const double letGo = seconds([&] {
