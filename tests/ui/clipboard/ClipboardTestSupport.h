@@ -329,7 +329,7 @@ class PacedRequestor {
 public:
     struct Pace {
         std::chrono::milliseconds pause{0}; // before it takes each chunk
-        std::size_t chunks = SIZE_MAX;      // it takes, then it stops taking them
+        std::size_t chunks = SIZE_MAX;      // taken at most, the empty last one counted; then it stops
         bool atOwnersTime = false; // asks at the time the owner took the selection (its TIMESTAMP), not "now"
     };
 
@@ -344,7 +344,6 @@ public:
                           1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
     bool valid() const { return atoms_.has_value(); }
-    xcb_window_t window() const { return window_; }
 
     // The owner's UTF-8 text, taken whole at `pace`; nullopt when the owner refused it, or once it stopped.
     std::optional<std::string> read(const Pace& pace) {
