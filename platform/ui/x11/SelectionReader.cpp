@@ -16,12 +16,12 @@ struct Property {
     std::string bytes;
 };
 
-std::optional<Property> takeProperty(const XcbConnection& connection, xcb_window_t window, xcb_atom_t atom) {
+std::optional<Property> takeProperty(const XcbConnection& connection, xcb_window_t window, xcb_atom_t atom,
+                                     SteadyClock::time_point deadline) {
     // Asked for all of it (the length counts 32-bit units), so that it is deleted once read.
-    const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection.get(),
+    const auto reply = connection.reply<xcb_get_property_reply_t>(
         xcb_get_property(connection.get(), 1, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
-        nullptr));
+        deadline);
     if (!reply || reply->bytes_after != 0)
         return std::nullopt;
     const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
@@ -63,7 +63,7 @@ SelectionReader::Conversion SelectionReader::convert(xcb_window_t window, xcb_at
     xcb_connection_t* c = connection_.get();
     xcb_convert_selection(c, window, atoms_.selection, target, atoms_.transferProperty, XCB_CURRENT_TIME);
     xcb_flush(c);
-    const auto deadline = SteadyClock::now() + stall_;
+    const auto deadline = stepDeadline();
     for (;;) {
         const XcbEvent event = connection_.nextEvent(deadline);
         if (!event)
@@ -75,7 +75,7 @@ SelectionReader::Conversion SelectionReader::convert(xcb_window_t window, xcb_at
             continue;
         if (notify.property == XCB_ATOM_NONE)
             return {true, std::nullopt};
-        std::optional<Property> property = takeProperty(connection_, window, notify.property);
+        std::optional<Property> property = takeProperty(connection_, window, notify.property, stepDeadline());
         if (!property)
             return {};
         if (property->type == atoms_.incr) {
@@ -97,7 +97,7 @@ std::optional<std::string> SelectionReader::readIncrementally(xcb_window_t windo
     // The owner's size is a lower bound; a wild one is not reserved ahead.
     bytes.reserve(std::min<std::size_t>(sizeHint, std::size_t{1} << 28));
     xcb_atom_t type = XCB_ATOM_NONE;
-    auto deadline = SteadyClock::now() + stall_;
+    auto deadline = stepDeadline();
     for (;;) {
         const XcbEvent event = connection_.nextEvent(deadline);
         if (!event)
@@ -108,7 +108,8 @@ std::optional<std::string> SelectionReader::readIncrementally(xcb_window_t windo
         if (change.window != window || change.atom != atoms_.transferProperty ||
             change.state != XCB_PROPERTY_NEW_VALUE)
             continue;
-        std::optional<Property> chunk = takeProperty(connection_, window, atoms_.transferProperty);
+        std::optional<Property> chunk =
+            takeProperty(connection_, window, atoms_.transferProperty, stepDeadline());
         if (!chunk || (chunk->format != 8 && !chunk->bytes.empty()))
             return std::nullopt;
         if (chunk->bytes.empty())
@@ -116,7 +117,7 @@ std::optional<std::string> SelectionReader::readIncrementally(xcb_window_t windo
         if (type == XCB_ATOM_NONE)
             type = chunk->type;
         bytes += chunk->bytes;
-        deadline = SteadyClock::now() + stall_;
+        deadline = stepDeadline();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <xcb/xcbext.h>
 
 namespace quorbel::ui::x11 {
 
@@ -44,17 +45,38 @@ xcb_window_t XcbConnection::makeHiddenWindow() const {
 
 XcbEvent XcbConnection::nextEvent(SteadyClock::time_point deadline) const {
     for (;;) {
+        // Not even one already read once the deadline passed: a flood of events cannot hold the caller.
+        if (SteadyClock::now() >= deadline)
+            return nullptr;
         if (XcbEvent event = polledEvent())
             return event;
-        if (broken())
-            return nullptr;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-        if (left <= 0)
-            return nullptr;
-        pollfd waiting{fileDescriptor(), POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60'000))) < 0 && errno != EINTR)
+        if (broken() || !waitReadable(deadline))
             return nullptr;
     }
+}
+
+void* XcbConnection::awaitReply(unsigned int sequence, SteadyClock::time_point deadline) const {
+    xcb_flush(connection_);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return reply;
+        }
+        if (!waitReadable(deadline)) {
+            xcb_discard_reply(connection_, sequence);
+            return nullptr;
+        }
+    }
+}
+
+bool XcbConnection::waitReadable(SteadyClock::time_point deadline) const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0)
+        return false;
+    pollfd waiting{fileDescriptor(), POLLIN, 0};
+    return ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60'000))) >= 0 || errno == EINTR;
 }
 
 } // namespace quorbel::ui::x11

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,11 +44,21 @@ public:
 
     // The next event, waiting for it until `deadline`; null at the deadline or when the connection broke.
     XcbEvent nextEvent(SteadyClock::time_point deadline) const;
+    // The reply to a request of this connection (its cookie), waiting for it until `deadline`; null at the
+    // deadline (the reply is then dropped when it comes), on an error, or when the connection broke.
+    template <typename Reply, typename Cookie>
+    XcbPointer<Reply> reply(Cookie cookie, SteadyClock::time_point deadline) const {
+        return XcbPointer<Reply>(static_cast<Reply*>(awaitReply(cookie.sequence, deadline)));
+    }
     // An event already read, or null without waiting.
     XcbEvent polledEvent() const { return XcbEvent(xcb_poll_for_event(connection_)); }
     int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
 
 private:
+    void* awaitReply(unsigned int sequence, SteadyClock::time_point deadline) const;
+    // False at the deadline, before anything more came to be read.
+    bool waitReadable(SteadyClock::time_point deadline) const;
+
     XcbConnection(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
 
     xcb_connection_t* connection_;
@@ -69,8 +81,11 @@ inline void notifySelectionRequest(xcb_connection_t* connection, const xcb_selec
     notify.selection = request.selection;
     notify.target = request.target;
     notify.property = property;
-    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&notify));
+    // xcb_send_event sends 32 bytes, 8 more than this event: zeros, not what lies past it.
+    std::array<char, 32> bytes{};
+    static_assert(sizeof notify <= bytes.size());
+    std::memcpy(bytes.data(), &notify, sizeof notify);
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, bytes.data());
     xcb_flush(connection);
 }
 

@@ -103,14 +103,23 @@ TEST_F(ClipboardPasteTest, CtrlVPastesAnotherProgramsTextWhole) {
     }
 }
 
-// A paste whose transfer stalls leaves the field as it was, and the app goes on.
+// A paste whose transfer stalls, or would go on past the paste's bound (5 s), leaves the field as it was,
+// none of what came inserted, by that bound, and the app goes on.
 TEST_F(ClipboardPasteTest, AFailedPasteLeavesTheFieldAsItWas) {
-    Clipboard::setString("older text of ours");
-    const FailingOwner owner(FailingOwner::Failure::startsChunksAndStops);
-    ASSERT_TRUE(owner.owns());
-    const std::string& text = edit(false, "before");
-    pressWithControl(SDLK_v);
-    EXPECT_EQ(text, "before");
+    using Failure = FailingOwner::Failure;
+    for (const Failure failure : {Failure::startsChunksAndStops, Failure::slowButSteady}) {
+        SCOPED_TRACE(failure == Failure::slowButSteady ? "slow but steady" : "stalled");
+        Clipboard::setString("older text of ours");
+        const FailingOwner owner(failure);
+        ASSERT_TRUE(owner.owns());
+        const std::string& text = edit(false, "before");
+        const auto start = SteadyClock::now();
+        pressWithControl(SDLK_v);
+        const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        EXPECT_EQ(text, "before");
+        EXPECT_LT(took, 6.5) << "the paste held the window past its bound";
+        std::printf("a failed paste held the window %.3f s\n", took);
+    }
 }
 
 // Copy and cut of a 20 MB text reach another program exactly.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ClipboardTestSupport.h"
+#include "platform/ui/x11/SelectionOwner.h"
 #include "platform/ui/x11/X11Selection.h"
 
 namespace quorbel::ui {
@@ -140,6 +144,74 @@ TEST_F(X11SelectionTest, AFailedTransferGivesNothing) {
     }
 }
 
+// Whatever another program does on the other side of a transfer, a read of its text holds the caller no
+// longer than the paste's bound, 5 s, and gives nothing unless all came by then; the clipboard's owner serves
+// a requestor that keeps within the 3 s a step may take however long it takes in all, and lets one go, with
+// its watch on the requestor's window and its hold on the text, once it stops.
+TEST_F(X11SelectionTest, PacedPeersHoldNeitherSidePastItsBound) {
+    using Failure = FailingOwner::Failure;
+    using Pace = PacedRequestor::Pace;
+    const std::chrono::milliseconds bound = 5s, stall = 3s, margin = 1500ms;
+    enum class Outcome { cutAtTheBound, servedExactly, letGoAtTheStall };
+    struct Case {
+        const char* what;
+        std::variant<Failure, Pace> peer;
+        Outcome expected;
+    };
+    const std::vector<Case> cases{
+        {"an owner slow but steady", Failure::slowButSteady, Outcome::cutAtTheBound},
+        {"an owner dribbling a byte every 2.5 s", Failure::dribbles, Outcome::cutAtTheBound},
+        {"an owner that stops, then dies", Failure::stopsThenDies, Outcome::cutAtTheBound},
+        {"an owner refusing each target late", Failure::refusesSlowly, Outcome::cutAtTheBound},
+        {"an owner holding the server", Failure::grabsTheServer, Outcome::cutAtTheBound},
+        {"a requestor pausing 2 s before each chunk", Pace{2s, SIZE_MAX, false}, Outcome::servedExactly},
+        {"a requestor asking at the owner's own time", Pace{0ms, SIZE_MAX, true}, Outcome::servedExactly},
+        {"a requestor that stops taking chunks", Pace{0ms, 1, false}, Outcome::letGoAtTheStall},
+    };
+    const auto owner =
+        x11::SelectionOwner::start(x11::XcbConnection::open(displayName().c_str()), "CLIPBOARD", stall);
+    ASSERT_TRUE(owner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (const auto* failure = std::get_if<Failure>(&c.peer)) {
+            ASSERT_TRUE(clipboard_->setText("older text of ours"));
+            const FailingOwner other(*failure);
+            ASSERT_TRUE(other.owns());
+            std::optional<std::string> got;
+            const double took = seconds([&] { got = clipboard_->text(); });
+            EXPECT_FALSE(got) << "a text of " << got->size() << " bytes came";
+            EXPECT_GE(took, std::chrono::duration<double>(bound).count()) << "cut before the bound";
+            EXPECT_LT(took, std::chrono::duration<double>(bound + margin).count()) << "held past the bound";
+            std::printf("%s: read given up in %.3f s\n", c.what, took);
+            continue;
+        }
+        const Pace& pace = std::get<Pace>(c.peer);
+        const std::string text = pace.atOwnersTime ? "Grüße" : mixedText(1'500'000);
+        ASSERT_TRUE(owner->offer(text));
+        std::weak_ptr<const std::string> held = owner->offered();
+        PacedRequestor requestor;
+        ASSERT_TRUE(requestor.valid());
+        const std::optional<std::string> got = requestor.read(pace);
+        if (c.expected == Outcome::servedExactly) {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->size(), text.size());
+            EXPECT_TRUE(*got == text);
+            continue;
+        }
+        EXPECT_FALSE(got) << "a text of " << got->size() << " bytes came";
+        ASSERT_TRUE(requestor.eventsWatched() & XCB_EVENT_MASK_PROPERTY_CHANGE)
+            << "the transfer is not watched";
+        const double letGo = seconds([&] {
+            EXPECT_TRUE(waitUntil([&] { return requestor.eventsWatched() == 0; }, stall + margin))
+                << "the owner still watches the requestor's window";
+        });
+        std::printf("%s: let go %.3f s after it stopped\n", c.what, letGo);
+        // Once another text is offered, only a transfer kept could hold the old one.
+        ASSERT_TRUE(owner->offer("another text"));
+        EXPECT_TRUE(waitUntil([&] { return held.expired(); }, margin)) << "the owner holds the text";
+    }
+}
+
 // Several targets at once (MULTIPLE): each one served is written, one that is not is replaced by None.
 TEST_F(X11SelectionTest, ConvertsSeveralTargetsAtOnce) {
     ASSERT_TRUE(clipboard_->setText("Grüße"));
@@ -162,14 +234,18 @@ TEST_F(X11SelectionTest, ConvertsSeveralTargetsAtOnce) {
     xcb_convert_selection(c, window, atoms->selection, atoms->multiple, list, XCB_CURRENT_TIME);
     xcb_flush(c);
     xcb_atom_t answered = XCB_ATOM_NONE;
+    std::array<unsigned char, 32> raw{};
     const auto deadline = SteadyClock::now() + 30s;
     while (const x11::XcbEvent event = connection->nextEvent(deadline)) {
         if (x11::eventKind(*event) == XCB_SELECTION_NOTIFY) {
             answered = reinterpret_cast<const xcb_selection_notify_event_t&>(*event).property;
+            std::memcpy(raw.data(), event.get(), raw.size());
             break;
         }
     }
     ASSERT_EQ(answered, list);
+    // The event's 32 bytes on the wire end in 8 the owner sent as they were: zeros, nothing of its memory.
+    EXPECT_EQ((std::vector<unsigned char>(raw.begin() + 24, raw.end())), std::vector<unsigned char>(8, 0));
     const auto property = [&](xcb_atom_t atom) {
         const x11::XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr));
