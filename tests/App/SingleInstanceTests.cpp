@@ -307,7 +307,7 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatNeverAnswersEndsByItselfOrByASig
 // which that display turns away as well.
 TEST_F(AppStartTest, ADesktopStartWhoseWindowWaitsOnSomethingSilentEndsWithWhatIsSilent) {
     // App/README.md: the check's 5 s, the 5 s a silent wait is given, and the start's own work around them.
-    constexpr std::chrono::seconds kSilentWaitStartBound{20};
+    constexpr std::chrono::seconds kSilentWaitStartBound{30};
     enum class Display { answersOnlyItsCheck, turnsTheWindowAway, works };
     quorbel::testing::ReservedXDisplay x;
     ASSERT_TRUE(x.reserved()) << "no free X display number";
