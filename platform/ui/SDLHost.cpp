@@ -8,16 +8,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SwapchainSurface.h"
 #include "platform/ui/DisplayProbe.h"
+#include "platform/ui/OpeningWaitNames.h"
 #include "platform/ui/StalledThreadGuard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/EditableTextControl.h"
@@ -120,6 +124,39 @@ Reach reachDisplay() {
     return {"cannot connect to " + namedDisplays(), std::nullopt};
 }
 
+// While it lives, a write of this thread to a connection its peer has closed fails (EPIPE) instead of ending
+// the process by SIGPIPE: a display that lets SDL's connection in and closes it at once turns the window
+// away, which is said and tried again, yet Xlib may be writing the connection's set-up just as it closes. A
+// SIGPIPE held back meanwhile is taken as this goes.
+class BrokenPipesFail {
+public:
+    BrokenPipesFail() {
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+        sigset_t pending;
+        wasPending_ = ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~BrokenPipesFail() {
+        const timespec now{};
+        while (!wasPending_ && ::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipesFail(const BrokenPipesFail&) = delete;
+    BrokenPipesFail& operator=(const BrokenPipesFail&) = delete;
+
+private:
+    static sigset_t onlyPipe() {
+        sigset_t set;
+        ::sigemptyset(&set);
+        ::sigaddset(&set, SIGPIPE);
+        return set;
+    }
+
+    const sigset_t pipe_ = onlyPipe();
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
+
 // Editable text is under `at`: Shift with the left button there is a click with Shift held.
 bool editsTextAt(Window& window, Point at) {
     window.layoutIfNeeded();
@@ -127,14 +164,6 @@ bool editsTextAt(Window& window, Point at) {
         if (dynamic_cast<const EditableTextControl*>(view.get()))
             return true;
     return false;
-}
-
-// SDL's own connection to the X display it asks: said not to answer once the thread asking it has waited
-// as long as the check waits, without running at all.
-std::string stalledDisplay() {
-    const auto x = environmentValue("DISPLAY");
-    return (x.empty() ? "the Wayland display " + environmentValue("WAYLAND_DISPLAY") : "the display " + x) +
-           " does not answer";
 }
 
 } // namespace
@@ -157,6 +186,7 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     if (openFailureForTesting)
         if (auto refused = openFailureForTesting())
             return fail(*refused);
+    const BrokenPipesFail writesMayFail;
     // SDL would fall back to a driver that draws nowhere and blame what that driver lacks. The check's
     // connection is held until SDL's own is made.
     const Reach display = reachDisplay();
@@ -165,15 +195,19 @@ std::unique_ptr<SDLHost> SDLHost::open(Window& window, const std::string& title,
     // A termination signal before the window is up ends the start (the application takes the signals
     // once it runs); SDL would turn it into a close request for a window not yet shown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A server that answered the check may take SDL's connection and never answer it: SDL's wait has no
-    // limit, so the start ends from another thread once this one has waited as long as the check would.
-    std::optional<StalledThreadGuard> stall(std::in_place, kAnswerDeadline, [reason = stalledDisplay()] {
-        if (onOpenStalled)
-            onOpenStalled(reason);
-        std::fprintf(stderr, "quorbel: the window cannot be opened: %s\n", reason.c_str());
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
+    // A server that answered the check may take SDL's connection and never answer it, and a session bus may
+    // take D-Bus's connection for SDL and never answer it: both waits have no limit, so the start ends from
+    // another thread once this one has waited on either as long as the check would. The display is named
+    // only for a wait on its own connection.
+    std::optional<StalledThreadGuard> stall(
+        std::in_place, kAnswerDeadline, openingWaitNames(), [](const std::string& awaited) {
+            const std::string reason = awaited + " does not answer";
+            if (onOpenStalled)
+                onOpenStalled(reason);
+            std::fprintf(stderr, "quorbel: the window cannot be opened: %s\n", reason.c_str());
+            std::fflush(nullptr);
+            std::_Exit(1);
+        });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("the display cannot be used: ") + SDL_GetError());
     std::unique_ptr<SDLHost> host(new SDLHost(window));

@@ -57,10 +57,11 @@ public:
         // No display could be reached: neither another try nor a message window can be shown on it.
         bool displayUnreachable = false;
     };
-    // Runs, on a thread of its own, when the display that answered the check stops answering SDL's own
-    // connection while the window opens (the thread opening it has slept as long as the check waits, never
-    // running); `why` names the display. It must not return. Without one the reason is printed as "quorbel:
-    // the window cannot be opened: <why>" and the process ends with status 1.
+    // Runs, on a thread of its own, when what the window's opening waits on without a limit stops answering:
+    // the display that answered the check (SDL's own connection to it), or the session bus D-Bus connects to
+    // for SDL (the thread opening the window has waited on it as long as the check waits, never running);
+    // `why` names it ("the display :0 does not answer"). It must not return. Without one the reason is
+    // printed as "quorbel: the window cannot be opened: <why>" and the process ends with status 1.
     static inline std::function<void(const std::string& why)> onOpenStalled;
     // Nil when SDL cannot open a window or Vulkan cannot present to it; `failure` then says why.
     static std::unique_ptr<SDLHost> open(Window& window, const std::string& title, Size points, double scale,

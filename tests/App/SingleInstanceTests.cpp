@@ -4,6 +4,7 @@
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "Model/ProjectsDataModel.h"
+#include "PrivateDisplay.h"
 #include "ProcessTree.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TemporaryFolder.h"
@@ -298,59 +299,95 @@ TEST_F(AppStartTest, ADesktopStartOnADisplayThatNeverAnswersEndsByItselfOrByASig
     }
 }
 
-// A display that answers the start's check and then lets the window's own connection in and never answers it,
-// or turns it away: the start ends by itself with the reason, as on a display that never answers. One turned
-// away is tried once more and then said in a message window too, which that display turns away as well.
-TEST_F(AppStartTest, ADesktopStartOnADisplayThatAnswersOnlyItsCheckEndsWithTheReason) {
+// What the window's opening waits on does not answer: the start ends by itself with the reason, naming what
+// is silent. A display that answers the start's check and then lets the window's own connection in and never
+// answers it, as a display that never answers; a session bus that lets D-Bus in for SDL and never answers, on
+// a display that works, is named and the display is not. Both end within the bound App/README.md states. A
+// display that turns the window's connection away is tried once more and then said in a message window too,
+// which that display turns away as well.
+TEST_F(AppStartTest, ADesktopStartWhoseWindowWaitsOnSomethingSilentEndsWithWhatIsSilent) {
+    // App/README.md: the check's 5 s, the 5 s a silent wait is given, and the start's own work around them.
+    constexpr std::chrono::seconds kSilentWaitStartBound{30};
+    enum class Display { answersOnlyItsCheck, turnsTheWindowAway, works };
     quorbel::testing::ReservedXDisplay x;
     ASSERT_TRUE(x.reserved()) << "no free X display number";
     quorbel::foundation::testing::TemporaryHome environment;
     environment.setVariable("QUORBEL_HOME", home_.string());
-    environment.setVariable("DISPLAY", x.name());
     environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
     // SDL asks for a Wayland display next, which says so when it finds no folder for one.
     environment.setVariable("XDG_RUNTIME_DIR", environment.path().string());
+    const std::string hungBus = "unix:path=" + (environment.path() / "hung-bus").string();
     const std::string cannotOpen = "quorbel: the window cannot be opened: ";
     const struct {
         const char* name;
-        bool turnedAway; // else let in and never answered
+        Display display;
+        bool busHangs; // else nothing listens where the bus is named: D-Bus gives up at once
         std::string said;
+        std::chrono::seconds within;
     } cases[] = {
-        {"the window's connection never answered", false,
-         cannotOpen + "the display " + x.name() + " does not answer\n"},
-        {"the window's connection turned away", true,
+        {"the window's connection never answered", Display::answersOnlyItsCheck, false,
+         cannotOpen + "the display " + x.name() + " does not answer\n", kSilentWaitStartBound},
+        {"the window's connection turned away", Display::turnsTheWindowAway, false,
          cannotOpen + "cannot use the display " + x.name() +
              ": SDL started only its offscreen video driver\n" +
              "quorbel: the message window could not be shown: cannot connect to the display " + x.name() +
-             "\n"},
+             "\n",
+         std::chrono::seconds(90)},
+        {"a session bus that never answers, on a display that works", Display::works, true,
+         cannotOpen + "the session bus " + hungBus + " does not answer\n", kSilentWaitStartBound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quorbel::testing::LocalListener server(x.socketName(),
-                                               quorbel::testing::LocalListener::Namespace::abstract);
-        ASSERT_TRUE(server.listening());
-        const auto answer = quorbel::testing::xSetUpRefusal("No protocol specified");
-        // A start's check comes first, and each window's connection right after its check: answered in turn
-        // (a refusal will do), a window's connection is the display's answer to SDL.
-        server.serveEveryone([&](int connection, int place) {
-            const bool check = place == 0 || (c.turnedAway && place % 2 == 0);
-            if (check && quorbel::testing::LocalListener::receivedSetUp(connection))
-                (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-            return !check && !c.turnedAway;
-        });
+        std::optional<apptest::PrivateDisplay> working;
+        std::optional<quorbel::testing::LocalListener> server;
+        if (c.display == Display::works) {
+            working.emplace();
+            ASSERT_FALSE(working->name().empty()) << "no X server of the test's own";
+            environment.setVariable("DISPLAY", working->name());
+        } else {
+            environment.setVariable("DISPLAY", x.name());
+            server.emplace(x.socketName(), quorbel::testing::LocalListener::Namespace::abstract);
+            ASSERT_TRUE(server->listening());
+            const auto answer = quorbel::testing::xSetUpRefusal("No protocol specified");
+            const bool turnedAway = c.display == Display::turnsTheWindowAway;
+            // A start's check comes first, and each window's connection right after its check: answered in
+            // turn (a refusal will do), a window's connection is the display's answer to SDL.
+            server->serveEveryone([answer, turnedAway](int connection, int place) {
+                const bool check = place == 0 || (turnedAway && place % 2 == 0);
+                if (check && quorbel::testing::LocalListener::receivedSetUp(connection))
+                    (void)!::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+                return !check && !turnedAway;
+            });
+        }
+        quorbel::testing::LocalListener bus((environment.path() / "hung-bus").string(),
+                                            quorbel::testing::LocalListener::Namespace::path);
+        if (c.busHangs) {
+            ASSERT_TRUE(bus.listening());
+            bus.admitEveryone();
+        } else {
+            bus.close();
+        }
+        environment.setVariable("DBUS_SESSION_BUS_ADDRESS", hungBus);
         const auto errors = home_ / "errors.txt";
+        const auto started = std::chrono::steady_clock::now();
         child_ = startApp({}, errors);
         ASSERT_GT(child_, 0);
+        // Longer than any row's bound: a start that ends late is told from one that waits without end.
         const auto ended = waitForEnd(child_, std::chrono::seconds(90));
+        const auto took = std::chrono::steady_clock::now() - started;
         if (!ended) {
             for (const pid_t window : quorbel::foundation::childProcesses(child_))
                 ::kill(-window, SIGKILL);
         }
-        ASSERT_TRUE(ended) << "the start waited for the display: " << read(errors);
+        ASSERT_TRUE(ended) << "the start waited without end: " << read(errors);
         child_ = -1;
         EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == StartRefusal::kNoWindowStatus)
+            << (WIFSIGNALED(*ended) ? std::string("ended by ") + strsignal(WTERMSIG(*ended)) + ": " : "")
             << read(errors);
         EXPECT_EQ(read(errors), c.said);
+        EXPECT_LE(took, c.within) << "the start took "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                  << " ms";
     }
 }
 

@@ -102,6 +102,21 @@ public:
         return false;
     }
 
+    // A caller's connection, made as a client library makes it: waiting for room in the backlog, and its
+    // reads and writes waiting too. -1 when it could not be made (turned away as this closed meanwhile).
+    int connectWaiting() const {
+        sockaddr_un address{};
+        socklen_t length = 0;
+        if (!fill(address, length))
+            return -1;
+        const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (caller >= 0 && ::connect(caller, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+            ::close(caller);
+            return -1;
+        }
+        return caller;
+    }
+
     // From now on every caller is let in and its connection closed at once, as by a server that turns
     // everyone away.
     void refuseEveryone() {
