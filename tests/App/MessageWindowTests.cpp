@@ -58,14 +58,15 @@ std::unique_ptr<SingleInstanceLock> anotherInstance() {
 
 // Stands in for zenity, which SDL asks for a message window when it cannot show its own: each window asked
 // for is one line of its arguments; the first `failures` fail as a zenity that cannot start (with a few
-// lines of complaint), the others are answered at once as if OK were pressed, or stay on screen (a process
-// named "sleep") until killed. Found first on PATH while it lives.
+// lines of complaint), the window numbered `slowWindow` (from 1) only after 5.5 s, the others are answered
+// at once as if OK were pressed, or stay on screen (a process named "sleep") until killed. Found first on
+// PATH while it lives.
 class FakeZenity {
 public:
     enum class Window { answered, staysOpen };
 
     FakeZenity(quorbel::foundation::testing::TemporaryHome& environment, int failures,
-               Window shown = Window::answered)
+               Window shown = Window::answered, int slowWindow = 0)
         : folder_(environment.path() / "zenity-bin"), log_(environment.path() / "zenity.log") {
         fs::create_directories(folder_);
         const auto script = folder_ / "zenity";
@@ -74,6 +75,8 @@ public:
                               << "for word in \"$@\"; do printf '%s|' \"$word\"; done >> '" << log_.string()
                               << "'\n"
                               << "echo >> '" << log_.string() << "'\n"
+                              << "[ \"$(wc -l < '" << log_.string() << "')\" -eq " << slowWindow
+                              << " ] && sleep 5.5\n"
                               << "if [ \"$(wc -l < '" << log_.string() << "')\" -le " << failures
                               << " ]; then\n"
                               << "  echo '(zenity): Gtk-WARNING: cannot open display' >&2\n"
@@ -260,8 +263,12 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
         bool onTerminal;
         bool childEndsIgnored;
         std::optional<std::string> reason; // none when the window is shown in the end
+        int slowWindow = 0;                // a try that fails only after the 5 s of tries are over
     } cases[] = {
         {"shown at the third try", 2, std::nullopt, false, false, std::nullopt},
+        // Tried twice again, however long the tries took.
+        {"shown at the third try, the second failing after 5 s", 2, std::nullopt, false, false, std::nullopt,
+         2},
         {"never shown", 1000, x.name(), false, false, "cannot connect to the display " + x.name()},
         {"never shown, on a terminal that stops background writers", 1000, x.name(), true, false,
          "cannot connect to the display " + x.name()},
@@ -273,7 +280,7 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
         quorbel::foundation::testing::TemporaryHome zenityHome;
         zenityHome.setVariable("QUORBEL_HOME", home_.string());
         zenityHome.setVariable("DISPLAY", c.display);
-        const FakeZenity zenity(zenityHome, c.failures);
+        const FakeZenity zenity(zenityHome, c.failures, FakeZenity::Window::answered, c.slowWindow);
         std::string printed;
         int status = -1;
         if (c.onTerminal) {
