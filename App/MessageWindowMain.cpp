@@ -159,8 +159,9 @@ bool startedByAStart() {
     // Programs it runs (zenity) do not tell the start anything.
     ::fcntl(kProgressDescriptor, F_SETFD, FD_CLOEXEC);
     watchOwnProcesses();
-    // Blocked since the start forked, so that none ended this process before it could tell the start.
-    handleEndingSignals(&endWindowGroup);
+    // Blocked since the start forked, so that none ended this process before it could tell the start. Those
+    // it finds ignored, the start was started ignoring: they stay so here, and in SDL's process and zenity.
+    handleEndingSignals(&endWindowGroup, ignoredEndingSignals());
     const sigset_t ending = endingSignals();
     ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     ::pthread_atfork([] { gLooking.lock(); }, [] { gLooking.unlock(); }, [] { gLooking.unlock(); });

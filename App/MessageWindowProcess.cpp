@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/foundation/SignalsAtStart.h"
+
 namespace MessageWindowProcess {
 
 namespace {
@@ -405,6 +407,17 @@ std::filesystem::path ownProgramFile() {
     return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
+// The ending signals the app was started ignoring: they stay ignored while the window shows, in the start
+// and, inherited, in the window's processes.
+sigset_t ignoredAtStart() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals)
+        if (quorbel::foundation::SignalsAtStart::ignored(signal))
+            sigaddset(&set, signal);
+    return set;
+}
+
 std::string windowProgram() {
     return gProgram ? *gProgram : (ownProgramFile().parent_path() / kProgramName).string();
 }
@@ -421,7 +434,7 @@ bool show(Kind kind, const std::string& text) {
     sigset_t mask;
     ::pthread_sigmask(SIG_BLOCK, &ending, &mask);
     std::array<struct sigaction, kEndingSignals.size()> previous{};
-    handleEndingSignals(&endWindowAndStart, &previous);
+    handleEndingSignals(&endWindowAndStart, ignoredAtStart(), &previous);
     ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     const ChildEndsSeen childEnds;
 

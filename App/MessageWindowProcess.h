@@ -22,7 +22,8 @@ enum class Kind { information, error };
 // answered are given up and said the same way; on an X display a window counts as on screen only once seen
 // there. One killed, stopped or crashed from outside, any process of it, is not tried again; the signal that
 // ended or stopped it is said. SIGTERM, SIGINT and SIGHUP meanwhile close the window and end this process by
-// that signal, as their default action does. True when a person closed the window.
+// that signal, as their default action does; one this process was started ignoring stays ignored, here and
+// in the window's processes. True when a person closed the window.
 [[nodiscard]] bool show(Kind kind, const std::string& text);
 
 // The window's program: by default quorbel-message-window in the folder of this program's own file (found

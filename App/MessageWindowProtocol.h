@@ -42,22 +42,37 @@ inline constexpr int kProgressDescriptor = 3;
 // Signals that end the start, and the window with it.
 inline constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// Has `handler` take the ending signals, keeping what took them before in `previous` when given.
-inline void handleEndingSignals(void (*handler)(int),
-                                std::array<struct sigaction, kEndingSignals.size()>* previous = nullptr) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-        ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
-}
-
 inline sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kEndingSignals)
         sigaddset(&set, signal);
     return set;
+}
+
+// The ending signals this process ignores now. The window's program finds those ignored that its start was
+// started ignoring: the start leaves them so for it.
+inline sigset_t ignoredEndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// Has `handler` take the ending signals but those in `ignored`, which are ignored (whoever started the app
+// asked it not to end by them), keeping what took them before in `previous` when given.
+inline void handleEndingSignals(void (*handler)(int), const sigset_t& ignored,
+                                std::array<struct sigaction, kEndingSignals.size()>* previous = nullptr) {
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction action {};
+        action.sa_handler = sigismember(&ignored, kEndingSignals[i]) == 1 ? SIG_IGN : handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kEndingSignals[i], &action, previous ? &(*previous)[i] : nullptr);
+    }
 }
 
 } // namespace MessageWindowProtocol

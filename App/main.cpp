@@ -6,7 +6,7 @@
 // A start that cannot go on (another instance, a home folder or store that cannot be used, no window)
 // says why on standard error, on the desktop also in a message window, and exits with a status of its own.
 // It lets go of the home folder and the temporary folder before that window shows, and a termination
-// signal while it shows ends the window with the start.
+// signal while it shows ends the window with the start, unless the start was started ignoring it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include "App/SingleInstanceLock.h"
 #include "App/StartRefusal.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SignalsAtStart.h"
 #include "platform/foundation/TemporaryFolder.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
@@ -131,6 +132,8 @@ int runFrames(ui::Application& app, const std::shared_ptr<AppDelegate>& delegate
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything could change them: a signal the app was started ignoring stays ignored.
+    foundation::SignalsAtStart::record();
     Options options = parse(argc, argv);
     if (!options.valid) {
         std::fprintf(stderr, "usage: quorbel [--headless] [--frames N] [--snapshot out.png] [URL...]\n");

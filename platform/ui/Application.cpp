@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SignalsAtStart.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/SDLHost.h"
 #include "platform/ui/Window.h"
@@ -72,10 +73,11 @@ int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const std::v
         tearDown();
         return 1;
     }
-    std::signal(SIGTERM, onTerminationSignal);
-    std::signal(SIGINT, onTerminationSignal);
-    // The end of the desktop session.
-    std::signal(SIGHUP, onTerminationSignal);
+    // SIGHUP is the end of the desktop session. One the app was started ignoring (under nohup, a shell's
+    // background job's SIGINT) stays ignored: whoever started it asked it not to end that way.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        if (!foundation::SignalsAtStart::ignored(signal))
+            std::signal(signal, onTerminationSignal);
     // Signals only set a flag; the loop notices it within a tenth of a second and terminates cleanly.
     bool endedBySignal = false;
     auto watcher = foundation::Timer::scheduledTimer(0.1, true, [this, &endedBySignal](foundation::Timer&) {

@@ -39,8 +39,9 @@ public:
 enum class ApplicationState : int { active = 0, inactive = 1, background = 2 };
 
 // The process's application: owns the delegate, runs the main run loop, and turns window events into
-// life-cycle calls. Closing the window (or SIGTERM/SIGINT/SIGHUP, or losing the display) sends
-// did-enter-background and then will-terminate before the loop stops, so the delegate can save.
+// life-cycle calls. Closing the window (or SIGTERM/SIGINT/SIGHUP, but one the process was started ignoring,
+// or losing the display) sends did-enter-background and then will-terminate before the loop stops, so the
+// delegate can save.
 class Application {
 public:
     static Application& shared();

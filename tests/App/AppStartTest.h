@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,8 @@ struct StartedAs {
     std::optional<uid_t> user;
     // Started with SIGCHLD ignored, as some launchers leave it.
     bool childEndsIgnored = false;
+    // Started with these signals ignored, as nohup leaves SIGHUP and a shell a background job's SIGINT.
+    std::vector<int> signalsIgnored = {};
     // A program that runs the app's file (the system's dynamic loader), or a path to run the app by (a link
     // to it), instead of the app's file itself.
     std::optional<std::filesystem::path> launcher = std::nullopt;
@@ -156,10 +159,21 @@ protected:
         const std::string errors = how.terminal ? how.terminal->string() : how.errors.string();
         const std::string output = how.terminal ? how.terminal->string() : how.output.string();
         const std::string input = how.terminal ? how.terminal->string() : "/dev/null";
+        // Closed by the child as its program runs (or as it ends without): a signal sent once this returns
+        // reaches the app, never a fork still carrying this process's handlers.
+        int running[2];
+        if (::pipe2(running, O_CLOEXEC) != 0)
+            return -1;
         // Only calls a forked child of a process with threads may make, until the program runs.
         const pid_t pid = ::fork();
-        if (pid != 0)
+        if (pid != 0) {
+            ::close(running[1]);
+            char none;
+            while (pid > 0 && ::read(running[0], &none, 1) < 0 && errno == EINTR) {
+            }
+            ::close(running[0]);
             return pid;
+        }
         if (how.terminal)
             ::setsid(); // the terminal opened next becomes its controlling terminal
         const auto use = [](const std::string& path, int descriptor, int flags) {
@@ -180,6 +194,8 @@ protected:
         }
         if (how.childEndsIgnored)
             ::signal(SIGCHLD, SIG_IGN); // kept across exec
+        for (const int signal : how.signalsIgnored)
+            ::signal(signal, SIG_IGN);
         if (how.resolverSettings &&
             (::unshare(CLONE_NEWNS) != 0 ||
              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

@@ -35,6 +35,7 @@
 #include "PrivateDisplay.h"
 #include "ProcessTree.h"
 #include "platform/foundation/ProcessStatus.h"
+#include "platform/gpu/Device.h"
 #include "platform/ui/SDLHost.h"
 #include "tests/foundation/TemporaryHome.h"
 #include "tests/support/LocalListener.h"
@@ -57,14 +58,15 @@ std::unique_ptr<SingleInstanceLock> anotherInstance() {
 
 // Stands in for zenity, which SDL asks for a message window when it cannot show its own: each window asked
 // for is one line of its arguments; the first `failures` fail as a zenity that cannot start (with a few
-// lines of complaint), the others are answered at once as if OK were pressed, or stay on screen (a process
-// named "sleep") until killed. Found first on PATH while it lives.
+// lines of complaint), the window numbered `slowWindow` (from 1) only after 5.5 s, the others are answered
+// at once as if OK were pressed, or stay on screen (a process named "sleep") until killed. Found first on
+// PATH while it lives.
 class FakeZenity {
 public:
     enum class Window { answered, staysOpen };
 
     FakeZenity(quorbel::foundation::testing::TemporaryHome& environment, int failures,
-               Window shown = Window::answered)
+               Window shown = Window::answered, int slowWindow = 0)
         : folder_(environment.path() / "zenity-bin"), log_(environment.path() / "zenity.log") {
         fs::create_directories(folder_);
         const auto script = folder_ / "zenity";
@@ -73,6 +75,8 @@ public:
                               << "for word in \"$@\"; do printf '%s|' \"$word\"; done >> '" << log_.string()
                               << "'\n"
                               << "echo >> '" << log_.string() << "'\n"
+                              << "[ \"$(wc -l < '" << log_.string() << "')\" -eq " << slowWindow
+                              << " ] && sleep 5.5\n"
                               << "if [ \"$(wc -l < '" << log_.string() << "')\" -le " << failures
                               << " ]; then\n"
                               << "  echo '(zenity): Gtk-WARNING: cannot open display' >&2\n"
@@ -259,8 +263,12 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
         bool onTerminal;
         bool childEndsIgnored;
         std::optional<std::string> reason; // none when the window is shown in the end
+        int slowWindow = 0;                // a try that fails only after the 5 s of tries are over
     } cases[] = {
         {"shown at the third try", 2, std::nullopt, false, false, std::nullopt},
+        // Tried twice again, however long the tries took.
+        {"shown at the third try, the second failing after 5 s", 2, std::nullopt, false, false, std::nullopt,
+         2},
         {"never shown", 1000, x.name(), false, false, "cannot connect to the display " + x.name()},
         {"never shown, on a terminal that stops background writers", 1000, x.name(), true, false,
          "cannot connect to the display " + x.name()},
@@ -272,7 +280,7 @@ TEST_F(MessageWindowTest, AWindowThatCannotBeShownIsTriedAgainAndThenItsReasonSa
         quorbel::foundation::testing::TemporaryHome zenityHome;
         zenityHome.setVariable("QUORBEL_HOME", home_.string());
         zenityHome.setVariable("DISPLAY", c.display);
-        const FakeZenity zenity(zenityHome, c.failures);
+        const FakeZenity zenity(zenityHome, c.failures, FakeZenity::Window::answered, c.slowWindow);
         std::string printed;
         int status = -1;
         if (c.onTerminal) {
@@ -667,6 +675,87 @@ protected:
     apptest::PrivateDisplay display_;
     std::unique_ptr<quorbel::foundation::testing::TemporaryHome> environment_;
 };
+
+// A termination signal whoever started the app left ignored (SIGHUP under nohup, SIGINT for a shell's
+// background job) stays ignored, by the running app and by a refused start, its message window and the
+// window's processes: the start or app ends by the next SIGTERM. Not ignored, it ends them as ever.
+TEST_F(MessageWindowProcessTest, ATerminationSignalTheAppWasStartedIgnoringStaysIgnored) {
+    if (!quorbel::ui::SDLHost::displayAvailable())
+        GTEST_SKIP() << "no display for the message window";
+    const apptest::MessageWindows messageWindows;
+    enum class Start { refused, running };
+    const struct {
+        int signal;
+        bool ignoredAtStart;
+        Start start;
+    } cases[] = {
+        {SIGHUP, false, Start::refused}, {SIGHUP, true, Start::refused},  {SIGINT, false, Start::refused},
+        {SIGINT, true, Start::refused},  {SIGHUP, false, Start::running}, {SIGHUP, true, Start::running},
+        {SIGINT, false, Start::running}, {SIGINT, true, Start::running},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + (c.ignoredAtStart ? " ignored at the start" : "") +
+                     (c.start == Start::refused ? ", a refused start" : ", a running app"));
+        if (c.start == Start::running && !quorbel::gpu::Device::systemDefault())
+            GTEST_SKIP() << "no Vulkan device for the app to run on";
+        const auto otherInstance = c.start == Start::refused ? anotherInstance() : nullptr;
+        apptest::StartedAs how;
+        how.errors = home_ / "errors.txt";
+        if (c.ignoredAtStart)
+            how.signalsIgnored = {c.signal};
+        child_ = startApp(c.start == Start::refused ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{"--headless"},
+                          how);
+        ASSERT_GT(child_, 0);
+        // What the signal reaches: the start and its window's processes once the window shows, or the app
+        // once it runs, which it knows by its handlers.
+        std::vector<pid_t> reached = {child_};
+        if (c.start == Start::refused) {
+            const auto group = shownWindowGroup(messageWindows);
+            ASSERT_FALSE(group.empty()) << "the start showed no message window: " << read(how.errors);
+            reached.insert(reached.end(), group.begin(), group.end());
+        } else {
+            const auto running = [&] {
+                for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                    if (!apptest::handles(child_, signal) && !apptest::ignores(child_, signal))
+                        return false;
+                return true;
+            };
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!running() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(running()) << "the app did not run: " << read(how.errors);
+        }
+        if (c.ignoredAtStart) {
+            for (const pid_t process : reached) {
+                EXPECT_TRUE(apptest::ignores(process, c.signal)) << "process " << process;
+                ::kill(process, c.signal);
+            }
+            ::kill(child_, SIGTERM);
+        } else {
+            ::kill(child_, c.signal);
+        }
+        const auto ended = waitForStartEnd();
+        ASSERT_TRUE(ended) << "it went on after the signal: " << read(how.errors);
+        child_ = -1;
+        const auto printed = read(how.errors);
+        if (c.start == Start::running) {
+            EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << "saved and ended: " << printed;
+            continue;
+        }
+        const int endedBy = c.ignoredAtStart ? SIGTERM : c.signal;
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == endedBy)
+            << (WIFSIGNALED(*ended) ? sigabbrev_np(WTERMSIG(*ended)) : "exited") << ": " << printed;
+        EXPECT_EQ(printed, "quorbel: already running for this home folder\n");
+        const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto gone = [&] {
+            return !messageWindows.shown() && std::all_of(reached.begin(), reached.end(), apptest::hasEnded);
+        };
+        while (!gone() && std::chrono::steady_clock::now() < goneBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(gone()) << "the window outlived its start";
+    }
+}
 
 // A top-level window titled "Quorbel", mapped on `display` (an X connection of the test's own).
 ::Window mapTitledWindow(Display* display) {

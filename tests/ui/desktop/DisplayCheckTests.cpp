@@ -162,7 +162,8 @@ struct Socket {
     int descriptor;
 };
 
-// A display on another host is found at the address its name has, and asked as a local one is.
+// A display on another host is found at the address its name has, and asked as a local one is, check after
+// check: more of them than lookups may run at once, each lookup over before the next begins.
 TEST_F(DisplayCheck, ANetworkDisplayIsAskedAtItsHostsAddress) {
     const Socket server(SOCK_STREAM);
     std::optional<int> number;
@@ -173,16 +174,26 @@ TEST_F(DisplayCheck, ANetworkDisplayIsAskedAtItsHostsAddress) {
     environment.setVariable("DISPLAY", "localhost:" + std::to_string(*number));
     environment.setVariable("WAYLAND_DISPLAY", std::nullopt);
 
-    auto answer = std::async(std::launch::async, [] { return SDLHost::displayUnreachable(); });
-    pollfd caller{server.descriptor, POLLIN, 0};
-    ASSERT_EQ(::poll(&caller, 1, 30'000), 1) << "the check did not connect";
-    const int connection = ::accept4(server.descriptor, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(connection, 0);
     const auto refusal = quorbel::testing::xSetUpRefusal("No protocol specified");
-    if (LocalListener::receivedSetUp(connection))
-        (void)!::send(connection, refusal.data(), refusal.size(), MSG_NOSIGNAL);
-    EXPECT_EQ(answer.get(), std::nullopt);
-    ::close(connection);
+    for (int check = 1; check <= 6; ++check) {
+        SCOPED_TRACE("check " + std::to_string(check));
+        auto answer = std::async(std::launch::async, [] { return SDLHost::displayUnreachable(); });
+        // Its connection, unless it answers without one.
+        pollfd caller{server.descriptor, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::poll(&caller, 1, 20) == 0 &&
+               answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        const int connection =
+            caller.revents & POLLIN ? ::accept4(server.descriptor, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        if (connection >= 0 && LocalListener::receivedSetUp(connection))
+            (void)!::send(connection, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+        EXPECT_EQ(answer.get(), std::nullopt);
+        EXPECT_GE(connection, 0) << "the check did not connect";
+        if (connection >= 0)
+            ::close(connection);
+    }
 }
 
 // Runs `check` in a child process that sees the name server settings `resolverSettings` (in a mount namespace
