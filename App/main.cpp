@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::exit(status);
     };
-    // The display answered the check and then stopped answering SDL as the window opened: nothing of the
-    // app runs yet, and the display cannot show a message window either.
+    // What the window's opening waits on without a limit of its own (the display that answered the check, the
+    // session bus) stopped answering: nothing of the app runs yet, and a message window could not be shown
+    // either, since its own SDL would wait on the same.
     ui::SDLHost::onOpenStalled = [](const std::string& why) {
         const int status = StartRefusal::noWindow(why, false).present();
         std::fflush(nullptr);
