@@ -1,4 +1,5 @@
 #include "platform/ui/DisplayProbe.h"
+#include "platform/ui/DisplayNames.h"
 
 #include <algorithm>
 #include <array>
@@ -74,10 +75,10 @@ struct Connection {
     DisplayProbe::Outcome failure = DisplayProbe::Outcome::notListening;
 };
 
-// A connection to the local socket of display `number`: its abstract name, then its file, as Xlib tries
-// them. A server whose backlog is full is asked again until the deadline.
-Connection connectLocally(const std::string& number, Clock::time_point deadline) {
-    const std::string path = "/tmp/.X11-unix/X" + number;
+// A connection to the display's local socket: its abstract name, then its file, as Xlib tries them. A server
+// whose backlog is full is asked again until the deadline.
+Connection connectLocally(const XDisplayName& display, Clock::time_point deadline) {
+    const std::string path = display.socketPath();
     for (;;) {
         bool busy = false;
         for (const bool abstract : {true, false}) {
@@ -180,10 +181,9 @@ std::optional<std::vector<Address>> addressesOf(const std::string& host, const s
     return std::move(lookup->found);
 }
 
-// A TCP connection to display `number` on `host` (port 6000 + number).
-Connection connectOverNetwork(const std::string& host, const std::string& number,
-                              Clock::time_point deadline) {
-    const auto addresses = addressesOf(host, std::to_string(6000 + std::stoi(number)), deadline);
+// A TCP connection to the display on its host.
+Connection connectOverNetwork(const XDisplayName& display, Clock::time_point deadline) {
+    const auto addresses = addressesOf(display.host, std::to_string(display.port()), deadline);
     if (!addresses)
         return {-1, DisplayProbe::Outcome::silent};
     Connection result;
@@ -241,24 +241,15 @@ DisplayProbe::Outcome exchangeSetUp(int descriptor, Clock::time_point deadline) 
     return DisplayProbe::Outcome::silent;
 }
 
-bool isNumber(const std::string& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 DisplayProbe DisplayProbe::x11(const std::string& display, std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;
-    const auto colon = display.rfind(':');
-    if (colon == std::string::npos || (colon > 0 && display[colon - 1] == ':'))
+    const auto name = XDisplayName::parse(display);
+    if (!name)
         return {Outcome::notListening, -1};
-    const auto host = display.substr(0, colon);
-    const auto number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-    if (!isNumber(number) || number.size() > 5)
-        return {Outcome::notListening, -1};
-    const Connection connection = host.empty() || host == "unix" ? connectLocally(number, until)
-                                                                 : connectOverNetwork(host, number, until);
+    const Connection connection =
+        name->local() ? connectLocally(*name, until) : connectOverNetwork(*name, until);
     if (connection.descriptor < 0)
         return {connection.failure, -1};
     const Outcome outcome = exchangeSetUp(connection.descriptor, until);

@@ -1,4 +1,5 @@
 #include "platform/ui/OpeningWaitNames.h"
+#include "platform/ui/DisplayNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,14 +21,11 @@ std::string environmentValue(const char* name) {
 // The sockets of the X display `display` (as DISPLAY names it): its local socket's file and abstract name,
 // and its network port.
 std::vector<SocketAddress> xDisplaySockets(const std::string& display) {
-    const auto colon = display.rfind(':');
-    if (colon == std::string::npos)
+    const auto name = XDisplayName::parse(display);
+    if (!name)
         return {};
-    const auto number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos)
-        return {};
-    const std::string local = "/tmp/.X11-unix/X" + number;
-    return {{local}, {"@" + local}, {{}, 6000 + std::stoi(number)}};
+    const std::string local = name->socketPath();
+    return {{local}, {"@" + local}, {{}, name->port()}};
 }
 
 // A D-Bus address's value with its %-escapes undone.
@@ -93,11 +91,9 @@ StalledThreadGuard::Judge openingWaitNames() {
     const auto x = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
     for (auto& socket : xDisplaySockets(x))
         named.emplace_back(std::move(socket), "the display " + x);
-    if (!wayland.empty()) {
-        const auto runtime = environmentValue("XDG_RUNTIME_DIR");
-        named.push_back(
-            {{wayland.front() == '/' ? wayland : runtime + "/" + wayland}, "the Wayland display " + wayland});
-    }
+    if (!wayland.empty())
+        if (const auto path = waylandSocketPath(wayland))
+            named.push_back({{*path}, "the Wayland display " + wayland});
     for (auto& [socket, address] : sessionBusSockets())
         named.emplace_back(std::move(socket), "the session bus " + address);
     return [named = std::move(named)](const std::vector<SocketAddress>& peers) -> std::optional<std::string> {

@@ -20,6 +20,7 @@
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SwapchainSurface.h"
+#include "platform/ui/DisplayNames.h"
 #include "platform/ui/DisplayProbe.h"
 #include "platform/ui/OpeningWaitNames.h"
 #include "platform/ui/StalledThreadGuard.h"
@@ -91,12 +92,10 @@ bool socketListens(const std::string& path) {
     return true;
 }
 
-// A compositor listens on the socket `name` (absolute, or below XDG_RUNTIME_DIR).
+// A compositor listens on the socket `name` names.
 bool waylandDisplayAnswers(const std::string& name) {
-    if (name.front() == '/')
-        return socketListens(name);
-    const auto runtime = environmentValue("XDG_RUNTIME_DIR");
-    return !runtime.empty() && socketListens(runtime + "/" + name);
+    const auto path = waylandSocketPath(name);
+    return path && socketListens(*path);
 }
 
 // Whether a window can be asked for; while it lives, `probe` holds the X connection the check made.
