@@ -226,6 +226,7 @@ StalledThreadGuard::StalledThreadGuard(std::chrono::milliseconds limit, Judge ju
                     since = Clock::now();
                 } else if (Clock::now() - since >= limit) {
                     onStall(*awaited);
+                    return; // said once: the guard looks no further
                 }
             }
         });
